@@ -239,6 +239,66 @@ std::vector<int32_t> AreaPlaces(const TxBaseRecord& record) {
   }
 }
 
+// A table's SORTDATA: after its header and flags, the area sorted (first row, last row, first
+// column, last column, 32 bits each), the count of sort conditions and the table's id; then each
+// condition: its flags (order, and what it sorts on: values, cell or font colour, icons), the
+// area of its key, a format (colours) or an icon, and a custom list (a count of characters and,
+// past a flags byte, the characters). Where the areas lie, or nothing when the body does not read
+// so to its end. Some writers give a sort on values four more bytes; both readings are tried.
+constexpr int32_t SortDataId = 0x0895, SortAreaAt = 14, SortCountAt = 30, SortConditionsAt = 38, RfxSize = 16;
+
+std::optional<std::vector<int32_t>> SortAreaPlaces(const TxBaseRecord& record, int32_t valueExtra) {
+  const std::vector<uint8_t>& data = record.Data;
+  if (record.Continue || data.size() < size_t{SortConditionsAt}) return std::nullopt;
+  const int64_t count = BitOps::GetCardinal(data, SortCountAt);
+  if (count > 1024) return std::nullopt;
+  std::vector<int32_t> places{SortAreaAt};
+  size_t pos = SortConditionsAt;
+  const auto fits = [&](size_t bytes) { return pos + bytes <= data.size(); };
+  for (int64_t i = 0; i < count; ++i) {
+    if (!fits(2 + RfxSize)) return std::nullopt;
+    const int32_t sortOn = (BitOps::GetWord(data, int32_t(pos)) >> 1) & 0xF;
+    places.push_back(int32_t(pos) + 2);
+    pos += 2 + RfxSize;
+    switch (sortOn) {
+    case 0: pos += size_t(valueExtra); break;
+    case 1:
+    case 2:
+      if (!fits(4)) return std::nullopt;
+      pos += 4 + size_t(BitOps::GetCardinal(data, int32_t(pos)));
+      break;
+    case 3: pos += 8; break;
+    default: return std::nullopt;
+    }
+    if (!fits(4)) return std::nullopt;
+    const size_t chars = size_t(BitOps::GetCardinal(data, int32_t(pos)));
+    pos += 4;
+    if (chars > 0) {
+      if (!fits(1) || chars > data.size()) return std::nullopt;
+      pos += 1 + chars * ((data[pos] & 1) ? 2 : 1);
+    }
+  }
+  if (pos != data.size()) return std::nullopt;
+  return places;
+}
+
+std::optional<std::vector<int32_t>> SortAreaPlaces(const TxBaseRecord& record) {
+  if (auto places = SortAreaPlaces(record, 0)) return places;
+  return SortAreaPlaces(record, 4);
+}
+
+TXlsCellRange RfxAt(const std::vector<uint8_t>& data, int32_t at) {
+  const auto line = [&](int32_t pos) { return static_cast<int32_t>(std::min<int64_t>(BitOps::GetCardinal(data, pos), 0xFFFFF)); };
+  return TXlsCellRange(line(at), line(at + 8), line(at + 4), line(at + 12));
+}
+
+void SetRfx(std::vector<uint8_t>& data, int32_t at, const TXlsCellRange& a) {
+  BitOps::SetCardinal(data, at, a.Top);
+  BitOps::SetCardinal(data, at + 4, a.Bottom);
+  BitOps::SetCardinal(data, at + 8, a.Left);
+  BitOps::SetCardinal(data, at + 12, a.Right);
+}
+
 bool Inside(const TXlsCellRange& a, const TXlsCellRange& b) {
   return a.Top >= b.Top && a.Bottom <= b.Bottom && a.Left >= b.Left && a.Right <= b.Right;
 }
@@ -252,6 +312,15 @@ std::u16string XlsTablesCannotFollow(const TMiscRecordList* records, const TArea
                                      const TXlsCellRange& block, TTableEdit edit) {
   for (int32_t i = 0; records && i < records->Get_Count(); ++i) {
     const auto* record = dynamic_cast<const TxBaseRecord*>(records->Get_Item(i));
+    if (record && record->Get_GetId() == SortDataId && record->Data.size() >= size_t{SortAreaAt + RfxSize} &&
+        !SortAreaPlaces(*record)) {
+      // Sort settings that do not read to their end stay as read while the edit leaves them.
+      const TXlsCellRange sorted = RfxAt(record->Data, SortAreaAt);
+      TXlsCellRange moved = sorted;
+      const bool stays = edit == TTableEdit::Move ? !Meet(sorted, block) : follow(moved) && moved == sorted;
+      if (!stays) return u"a table's sort settings cannot be read";
+      continue;
+    }
     if (!record || (record->Get_GetId() != Feat11Id && record->Get_GetId() != Feat12Id)) continue;
     for (const int32_t at : AreaPlaces(*record)) {
       const TXlsCellRange table = AreaAt(record->Data, at);
@@ -280,6 +349,13 @@ void XlsTablesFollow(TMiscRecordList* records, const TAreaFollow& follow) {
   for (int32_t i = 0; records && i < records->Get_Count(); ++i) {
     auto* record = dynamic_cast<TxBaseRecord*>(records->Get_Item(i));
     if (!record) continue;
+    if (record->Get_GetId() == SortDataId) {
+      for (const int32_t at : SortAreaPlaces(*record).value_or(std::vector<int32_t>{})) {
+        TXlsCellRange area = RfxAt(record->Data, at);
+        if (follow(area)) SetRfx(record->Data, at, area);
+      }
+      continue;
+    }
     for (const int32_t at : AreaPlaces(*record)) {
       TXlsCellRange area = AreaAt(record->Data, at);
       if (!follow(area)) continue;

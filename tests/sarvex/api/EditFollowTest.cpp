@@ -571,6 +571,89 @@ TEST(EditFollowTest, XlsTableAreasFollowOrRefuseTheEdit) {
   }
 }
 
+namespace {
+// The SORTDATA of the table over B2:C5: its data rows B3:C5 sorted on column C, descending, with
+// `extra` bytes after the condition's area (some writers put four there) and a custom list.
+Bytes TableSort(size_t extra, const std::string& list) {
+  Bytes body(38, 0);
+  body[0] = 0x95, body[1] = 0x08, body[12] = 1 << 3, body[30] = 1, body[34] = 1;
+  const auto rfx = [](Bytes& b, size_t at, int top, int bottom, int left, int right) {
+    for (const int v : {top, bottom, left, right}) b[at] = uint8_t(v), at += 4;
+  };
+  rfx(body, 14, 2, 4, 1, 2);
+  Bytes condition(18 + extra + 4, 0);
+  condition[0] = 1;
+  rfx(condition, 2, 2, 4, 2, 2);
+  condition[18 + extra] = uint8_t(list.size());
+  body.insert(body.end(), condition.begin(), condition.end());
+  if (!list.empty()) body.push_back(0), body.insert(body.end(), list.begin(), list.end());
+  return body;
+}
+
+// The sorted area and the key's, "top-bottom,left-right" (0-based).
+std::vector<std::string> SortAreas(const TMiscRecordList& records) {
+  for (int32_t i = 0; i < records.Get_Count(); ++i) {
+    if (records.Get_Item(i)->Get_GetId() != 0x0895) continue;
+    const Bytes& d = static_cast<const TxBaseRecord*>(records.Get_Item(i))->Data;
+    const auto text = [&](size_t at) {
+      return std::to_string(d[at]) + "-" + std::to_string(d[at + 4]) + "," + std::to_string(d[at + 8]) + "-" +
+             std::to_string(d[at + 12]);
+    };
+    return {text(14), text(40)};
+  }
+  return {};
+}
+} // namespace
+
+// A table's sort settings follow with it: the area sorted and the key column's area, for sorts
+// that read to their end in either form; sort settings that cannot be read refuse only edits
+// that would move them.
+TEST(EditFollowTest, XlsTableSortFollowsItsTable) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXlsFile&)> Edit;
+    std::vector<std::string> Areas; // sorted area, key area
+  };
+  const TCase cases[] = {
+      {"rows inserted above", [](TXlsFile& x) { InsertRows(x, 1, 2); }, {"4-6,1-2", "4-6,2-2"}},
+      {"rows inserted inside", [](TXlsFile& x) { InsertRows(x, 4, 2); }, {"2-6,1-2", "2-6,2-2"}},
+      {"a data row deleted", [](TXlsFile& x) { DeleteRows(x, 4, 1); }, {"2-3,1-2", "2-3,2-2"}},
+      {"column A deleted", [](TXlsFile& x) { DeleteCols(x, 1, 1); }, {"2-4,0-1", "2-4,1-1"}},
+      {"moved whole to E10", [](TXlsFile& x) {
+         x.MoveRange(TXlsCellRange(1, 1, 6, 4), 10, 5, TVevInsertMode::RepeatDown, false);
+       }, {"11-13,5-6", "11-13,6-6"}},
+      {"rows inserted below", [](TXlsFile& x) { InsertRows(x, 9, 2); }, {"2-4,1-2", "2-4,2-2"}},
+  };
+  for (const auto& [extra, list] : {std::pair<size_t, std::string>{0, ""}, {4, ""}, {0, "Low"}}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(extra) + " more bytes, list " + list);
+      TXlsFile xls;
+      xls.NewFile(1, TExcelFileFormat::v2010);
+      AddXlsTable(*ActiveSheet(xls).Features11);
+      ActiveSheet(xls).Features11->Add(std::make_unique<TxBaseRecord>(0x0895, TableSort(extra, list)));
+      c.Edit(xls);
+      const std::unique_ptr<TXlsFile> again = Reopened(xls, TFileFormats::Xls);
+      EXPECT_EQ(SortAreas(*ActiveSheet(*again).Features11), c.Areas);
+    }
+  }
+  // Cut short: an edit below the table leaves it as read; one that would move it is refused.
+  TXlsFile xls;
+  xls.NewFile(1, TExcelFileFormat::v2010);
+  AddXlsTable(*ActiveSheet(xls).Features11);
+  Bytes cut = TableSort(0, "");
+  cut.resize(cut.size() - 3);
+  ActiveSheet(xls).Features11->Add(std::make_unique<TxBaseRecord>(0x0895, cut));
+  InsertRows(xls, 9, 2);
+  try {
+    InsertRows(xls, 1, 1);
+    ADD_FAILURE() << "not refused";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("tables on sheet"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("sort settings"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(SortAreas(*ActiveSheet(xls).Features11), (std::vector<std::string>{"2-4,1-2", "2-4,2-2"}));
+}
+
 // The row and column label ranges of a sheet (A2:A5 and B1:C1) follow inserted and deleted rows
 // and columns; an area deleted whole goes, and the record with its last area.
 TEST(EditFollowTest, LabelRangesFollowTheirCells) {
