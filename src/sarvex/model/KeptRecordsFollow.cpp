@@ -394,4 +394,140 @@ bool LabelRangesFollow(std::vector<uint8_t>& body, const TAreaFollow& follow) {
   return any;
 }
 
+namespace {
+
+constexpr int32_t SxViewId = 0x00B0, DConRefId = 0x0051;
+constexpr int32_t FirstHeadRowAt = 8, FirstDataRowAt = 10, FirstDataColAt = 12, PageFieldsAt = 28, SxViewSize = 44;
+
+// The cells a pivot table covers: its area and, above it, its page fields with the row between.
+TXlsCellRange PivotRegion(const std::vector<uint8_t>& data) {
+  TXlsCellRange region = AreaAt(data, 0);
+  if (const int32_t pages = BitOps::GetWord(data, PageFieldsAt); pages > 0)
+    region.Top = std::max(0, region.Top - pages - 1);
+  return region;
+}
+
+enum class TRegionMove { Whole, Deleted, Split };
+
+// How an edit moves a block of cells that must stay together; the offset when it moves whole.
+TRegionMove RegionMove(const TXlsCellRange& region, const TAreaFollow& follow, int32_t& rows, int32_t& cols) {
+  int32_t deleted = 0, moved = 0;
+  std::optional<std::pair<int32_t, int32_t>> offset;
+  bool same = true;
+  for (const auto& [row, col] : {std::pair{region.Top, region.Left}, {region.Top, region.Right},
+                                 {region.Bottom, region.Left}, {region.Bottom, region.Right}}) {
+    TXlsCellRange cell(row, col, row, col);
+    if (!follow(cell)) {
+      ++deleted;
+      continue;
+    }
+    ++moved;
+    const std::pair<int32_t, int32_t> by{cell.Top - row, cell.Left - col};
+    if (offset && *offset != by) same = false;
+    offset = by;
+  }
+  TXlsCellRange whole = region;
+  if (moved == 0) return follow(whole) ? TRegionMove::Split : TRegionMove::Deleted;
+  if (deleted > 0 || !same) return TRegionMove::Split;
+  rows = offset->first, cols = offset->second;
+  if (!follow(whole) || whole.RowCount() != region.RowCount() || whole.ColCount() != region.ColCount() ||
+      whole.Top != region.Top + rows || whole.Left != region.Left + cols)
+    return TRegionMove::Split;
+  return TRegionMove::Whole;
+}
+
+const TxBaseRecord* SxView(const TBaseRecord* record) {
+  const auto* raw = dynamic_cast<const TxBaseRecord*>(record);
+  return raw && raw->Get_GetId() == SxViewId && raw->Data.size() >= size_t{SxViewSize} ? raw : nullptr;
+}
+
+// The sheet a DCONREF names: its area (first row, last row as words, first and last column as
+// bytes), then a file name of a counted length and a flags byte, for a sheet of the workbook
+// itself the character 2 and the sheet's name.
+bool SourceOnSheet(const std::vector<uint8_t>& data, std::u16string_view sheet, bool own) {
+  if (data.size() < 8) return false;
+  const size_t length = BitOps::GetWord(data, 6);
+  if (length == 0) return own;
+  if (data.size() < 9) return false;
+  const bool wide = data[8] & 1;
+  if (data.size() < 9 + length * (wide ? 2 : 1)) return false;
+  const auto at = [&](size_t i) { return wide ? char16_t(BitOps::GetWord(data, int32_t(9 + 2 * i))) : char16_t(data[9 + i]); };
+  if (at(0) != 2 || length - 1 != sheet.size()) return false;
+  for (size_t i = 1; i < length; ++i)
+    if (at(i) != sheet[i - 1]) return false;
+  return true;
+}
+
+TXlsCellRange SourceArea(const std::vector<uint8_t>& data) {
+  return TXlsCellRange(BitOps::GetWord(data, 0), data[4], BitOps::GetWord(data, 2), data[5]);
+}
+
+} // namespace
+
+std::u16string XlsPivotTablesCannotFollow(const TMiscRecordList* records, const TAreaFollow& follow,
+                                          const TXlsCellRange* moveDest) {
+  for (int32_t i = 0; records && i < records->Get_Count(); ++i) {
+    const TxBaseRecord* view = SxView(records->Get_Item(i));
+    if (!view) continue;
+    const TXlsCellRange region = PivotRegion(view->Data);
+    int32_t rows = 0, cols = 0;
+    switch (RegionMove(region, follow, rows, cols)) {
+    case TRegionMove::Split: return u"only part of a pivot table would change";
+    case TRegionMove::Deleted: continue;
+    case TRegionMove::Whole: break;
+    }
+    if (moveDest && rows == 0 && cols == 0 && Meet(region, *moveDest)) return u"cells would be moved onto a pivot table";
+    if (region.Bottom + rows > TVevConsts::Get_Max_Rows() || region.Right + cols > TVevConsts::Get_Max_Columns())
+      return u"a pivot table would be moved off the sheet";
+  }
+  return {};
+}
+
+void XlsPivotTablesFollow(TMiscRecordList& records, const TAreaFollow& follow) {
+  for (int32_t i = 0; i < records.Get_Count(); ++i) {
+    const TxBaseRecord* view = SxView(records.Get_Item(i));
+    if (!view) continue;
+    int32_t rows = 0, cols = 0;
+    const TRegionMove move = RegionMove(PivotRegion(view->Data), follow, rows, cols);
+    if (move == TRegionMove::Deleted) {
+      // The pivot table goes with its cells: its view record and the records after it.
+      int32_t end = i + 1;
+      while (end < records.Get_Count() && !SxView(records.Get_Item(end))) ++end;
+      while (end-- > i) records.Delete(i);
+      --i;
+      continue;
+    }
+    if (move != TRegionMove::Whole || (rows == 0 && cols == 0)) continue;
+    auto& data = static_cast<TxBaseRecord*>(records.Get_Item(i))->Data;
+    for (const auto& [at, by] : {std::pair{0, rows}, {2, rows}, {4, cols}, {6, cols}, {FirstHeadRowAt, rows},
+                                 {FirstDataRowAt, rows}, {FirstDataColAt, cols}})
+      BitOps::SetWord(data, at, BitOps::GetWord(data, at) + by);
+  }
+}
+
+std::u16string SourceRangesCannotFollow(const TMiscRecordList* records, std::u16string_view sheet, bool own,
+                                        const TAreaFollow& follow) {
+  for (int32_t i = 0; records && i < records->Get_Count(); ++i) {
+    const auto* record = dynamic_cast<const TxBaseRecord*>(records->Get_Item(i));
+    if (!record || record->Get_GetId() != DConRefId || !SourceOnSheet(record->Data, sheet, own)) continue;
+    TXlsCellRange area = SourceArea(record->Data);
+    if (!follow(area)) return u"all of a source range would be deleted";
+    if (area.Right > 0xFF) return u"a source range would be moved past the columns XLS holds";
+  }
+  return {};
+}
+
+void SourceRangesFollow(TMiscRecordList* records, std::u16string_view sheet, bool own, const TAreaFollow& follow) {
+  for (int32_t i = 0; records && i < records->Get_Count(); ++i) {
+    auto* record = dynamic_cast<TxBaseRecord*>(records->Get_Item(i));
+    if (!record || record->Get_GetId() != DConRefId || !SourceOnSheet(record->Data, sheet, own)) continue;
+    TXlsCellRange area = SourceArea(record->Data);
+    if (!follow(area) || area.Right > 0xFF) continue;
+    BitOps::SetWord(record->Data, 0, area.Top);
+    BitOps::SetWord(record->Data, 2, area.Bottom);
+    record->Data[4] = static_cast<uint8_t>(area.Left);
+    record->Data[5] = static_cast<uint8_t>(area.Right);
+  }
+}
+
 } // namespace sarvex

@@ -44,4 +44,21 @@ std::u16string XlsTablesCannotFollow(const TMiscRecordList* records, const TArea
 // The areas of the tables' records follow; check first with XlsTablesCannotFollow.
 void XlsTablesFollow(TMiscRecordList* records, const TAreaFollow& follow);
 
+// The pivot tables of an XLS sheet, kept as their records (SXVIEW and the records after it): a
+// pivot table moves whole with its cells, page fields included, or stays; an edit that would
+// change some of its cells and not the others, or move cells onto it, cannot be followed (why),
+// as the application refuses it. A pivot table whose cells are all deleted goes with them.
+// `moveDest`: where a move puts the moved cells.
+std::u16string XlsPivotTablesCannotFollow(const TMiscRecordList* records, const TAreaFollow& follow,
+                                          const TXlsCellRange* moveDest);
+void XlsPivotTablesFollow(TMiscRecordList& records, const TAreaFollow& follow);
+
+// The source ranges (DCONREF) of pivot caches and of data consolidation that lie on the sheet
+// named `sheet` (a reference into the workbook, or, with `own`, one naming no sheet) follow its
+// cells: they grow and shrink with rows and columns inserted and deleted through them. Why one
+// cannot follow (all of it deleted, or moved past the columns XLS holds), or empty.
+std::u16string SourceRangesCannotFollow(const TMiscRecordList* records, std::u16string_view sheet, bool own,
+                                        const TAreaFollow& follow);
+void SourceRangesFollow(TMiscRecordList* records, std::u16string_view sheet, bool own, const TAreaFollow& follow);
+
 } // namespace sarvex

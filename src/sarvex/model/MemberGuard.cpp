@@ -139,19 +139,17 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   // have no comments to follow them.
   if (sheet.Drawing) Add(uses, sheet.Drawing->NotFollowingRanges(), s, sheet.Drawing->NotFollowingRanges().empty() ? 0 : 1);
   Add(uses, u"notes", s, sheet.Drawing ? 0 : (sheet.Notes ? sheet.Notes->NoteCount() : 0));
-  // Custom views, scenarios and XLS tables follow (the tables refuse the edits they cannot
-  // take); a scenario whose record cannot be read does not. The
-  // rest are kept as the records that were read, whose cells nothing interprets. Records of
-  // unknown meaning hold no cell position to follow: they stay as read and block nothing.
+  // Custom views, scenarios, label ranges, XLS tables and pivot tables, the source ranges of
+  // pivot caches and data consolidation follow (tables and pivot tables refuse the edits they
+  // cannot take); query tables fill a defined name, which follows. A scenario or label-range
+  // record that cannot be read does not follow, nor do web publishing items, whose records hold
+  // their place in no form that is read. Records of unknown meaning hold no cell position to
+  // follow: they stay as read and block nothing.
   if (sheet.Scenarios) Add(uses, u"scenarios that cannot be read", s, ScenariosNotRead(*sheet.Scenarios));
   if (const auto* labels = dynamic_cast<const TxBaseRecord*>(sheet.LRng.get());
       sheet.LRng && (!labels || labels->Continue || !LabelRangesReadable(labels->Data)))
     Add(uses, u"label ranges that cannot be read", s, 1);
-  if (sheet.Connections && sheet.Connections->DCon) Add(uses, u"data consolidation", s, 1);
-  if (sheet.QueryTables) Add(uses, u"query tables", s, CountItems(&sheet.QueryTables->QueryRecords, {0x01AD}));
-  if (sheet.PivotViews) Add(uses, u"pivot tables", s, CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
   Add(uses, u"web publishing items", s, CountItems(sheet.WebPublish.get()));
-  Add(uses, u"pivot caches", -1, CountItems(workbook.Globals->PivotCacheRecords.get(), {0x00D5}));
   // Kept by position: they would stay behind when cells move.
   if (sheet.XlsxParts) Add(uses, u"cell extensions", s, sheet.XlsxParts->CellXml.Count());
   return uses;

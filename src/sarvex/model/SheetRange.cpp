@@ -289,6 +289,7 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   FollowFeatures(Features.get(), moved);
   if (Scenarios) ScenariosFollow(*Scenarios, moved);
   XlsTablesFollow(Features11.get(), moved);
+  if (PivotViews) XlsPivotTablesFollow(PivotViews->PivotRecords, moved);
   LabelRangesFollow(moved);
 }
 
@@ -332,6 +333,7 @@ void TSheet::FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block
   FollowFeatures(Features.get(), follow);
   if (Scenarios) ScenariosFollow(*Scenarios, follow);
   XlsTablesFollow(Features11.get(), follow);
+  if (PivotViews) XlsPivotTablesFollow(PivotViews->PivotRecords, follow);
   LabelRangesFollow(follow);
   if (CustomViews) {
     if (CoversWholeRows(block)) CustomViewsFollow(*CustomViews, true, block.Top, rowCount);

@@ -561,6 +561,42 @@ void CheckXlsTablesFollow(const TWorkbook& workbook, int32_t sheetIndex, const T
       sheet.Features11.get(), [&](TXlsCellRange& a) { return ShiftRange(a, block, rowCount, colCount); }, block, edit);
   if (!reason.empty()) TMemberGuard::Refuse(workbook, {TMemberUse{u"tables", sheetIndex, 1}}, reason);
 }
+
+// The source ranges on the sheet of the workbook's pivot caches and of every sheet's data
+// consolidation: why one cannot follow, naming it, or each follows.
+void SourceRangesFollowEdit(TWorkbook& workbook, int32_t sheetIndex, const TAreaFollow& follow, bool check) {
+  const std::u16string name = workbook.Globals->GetSheetName(sheetIndex);
+  const auto visit = [&](TMiscRecordList* records, std::u16string_view member, int32_t sheet, bool own) {
+    if (!records) return;
+    if (!check) return SourceRangesFollow(records, name, own, follow);
+    const std::u16string reason = SourceRangesCannotFollow(records, name, own, follow);
+    if (!reason.empty()) TMemberGuard::Refuse(workbook, {TMemberUse{std::u16string(member), sheet, 1}}, reason);
+  };
+  visit(workbook.Globals->PivotCacheRecords.get(), u"pivot caches", -1, false);
+  for (int32_t i = 0; i < workbook.Sheets->Get_Count(); ++i)
+    if (TSheet& sheet = *workbook.Sheets->Get_Item(i); sheet.Connections)
+      visit(&sheet.Connections->DConRecords, u"data consolidation", i, i == sheetIndex);
+}
+
+// The pivot tables and the source ranges refuse an edit they cannot follow before anything changes.
+void CheckKeptRecordsFollow(TWorkbook& workbook, int32_t sheetIndex, const TAreaFollow& follow,
+                            const TXlsCellRange* moveDest) {
+  const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
+  if (sheet.PivotViews) {
+    const std::u16string reason = XlsPivotTablesCannotFollow(&sheet.PivotViews->PivotRecords, follow, moveDest);
+    if (!reason.empty()) TMemberGuard::Refuse(workbook, {TMemberUse{u"pivot tables", sheetIndex, 1}}, reason);
+  }
+  SourceRangesFollowEdit(workbook, sheetIndex, follow, true);
+}
+
+// What a move does to an area: moved with the block when it lies inside it.
+TAreaFollow MovedWith(const TXlsCellRange& range, int32_t newRow, int32_t newCol) {
+  return [=](TXlsCellRange& a) {
+    if (a.Top >= range.Top && a.Bottom <= range.Bottom && a.Left >= range.Left && a.Right <= range.Right)
+      a = a.Offset(a.Top + newRow - range.Top, a.Left + newCol - range.Left);
+    return true;
+  };
+}
 } // namespace
 
 void TWorkbook::CheckMembersFollow(int32_t sheetIndex) const {
@@ -724,11 +760,16 @@ void TWorkbook::InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sour
   CheckXlsTablesFollow(*this, sheetIndex, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
                        static_cast<int64_t>(opened.ColCount()) * colCount,
                        rowCount != 0 ? TTableEdit::Rows : TTableEdit::Columns);
+  const int64_t shiftRows = static_cast<int64_t>(opened.RowCount()) * rowCount,
+                shiftCols = static_cast<int64_t>(opened.ColCount()) * colCount;
+  const TAreaFollow follow = [&](TXlsCellRange& a) { return ShiftRange(a, opened, shiftRows, shiftCols); };
+  CheckKeptRecordsFollow(*this, sheetIndex, follow, nullptr);
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
                   Sheets->Get_Item(sheetIndex), false);
   XlsxPivots::TRangeEdit pivots(*this, sheetIndex, opened, rowCount, colCount);
   Sheets->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, info);
   Globals->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, info);
+  SourceRangesFollowEdit(*this, sheetIndex, follow, false);
   pivots.Commit();
   if (rowCount != 0 || colCount != 0)
     Globals->Names->ArrangeInsertRange(sourceRange.OffsetForIns(destRow, destCol, insertMode), rowCount, colCount,
@@ -758,10 +799,16 @@ void TWorkbook::DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVev
   const bool up = mode == TVevInsertMode::InsertWholeRows || mode == TVevInsertMode::InsertShiftDown;
   CheckXlsTablesFollow(*this, sheetIndex, range, up ? -static_cast<int64_t>(range.RowCount()) : 0,
                        up ? 0 : -static_cast<int64_t>(range.ColCount()), up ? TTableEdit::Rows : TTableEdit::Columns);
+  const TAreaFollow follow = [&](TXlsCellRange& a) {
+    return ShiftRange(a, range, up ? -static_cast<int64_t>(range.RowCount()) : 0,
+                      up ? 0 : -static_cast<int64_t>(range.ColCount()));
+  };
+  CheckKeptRecordsFollow(*this, sheetIndex, follow, nullptr);
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), &sheet, &sheet, false);
   XlsxPivots::TRangeEdit pivots(*this, sheetIndex, range, up ? -1 : 0, up ? 0 : -1);
   Sheets->DeleteRange(range, up ? 1 : 0, up ? 0 : 1, info);
   Globals->DeleteRange(range, up ? 1 : 0, up ? 0 : 1, info);
+  SourceRangesFollowEdit(*this, sheetIndex, follow, false);
   pivots.Commit();
 }
 
@@ -774,11 +821,15 @@ void TWorkbook::MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_
   CheckSheetIndex(sheetIndex);
   CheckMembersFollow(sheetIndex);
   CheckXlsTablesFollow(*this, sheetIndex, range, 0, 0, TTableEdit::Move);
+  const TXlsCellRange dest = range.Offset(newRow, newCol);
+  const TAreaFollow follow = MovedWith(range, newRow, newCol);
+  CheckKeptRecordsFollow(*this, sheetIndex, follow, &dest);
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
                   Sheets->Get_Item(sheetIndex), false);
   XlsxPivots::TRangeEdit pivots(*this, sheetIndex, range, newRow, newCol, true);
   Sheets->MoveRange(range, newRow, newCol, info, updateOthers);
   Globals->MoveRange(range, newRow, newCol, info);
+  SourceRangesFollowEdit(*this, sheetIndex, follow, false);
   pivots.Commit();
 }
 

@@ -26,6 +26,7 @@
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/styles/ImageCodec.h"
 #include "sarvex/styles/ImageUtils.h"
@@ -652,6 +653,109 @@ TEST(EditFollowTest, XlsTableSortFollowsItsTable) {
     EXPECT_NE(std::string(e.what()).find("sort settings"), std::string::npos) << e.what();
   }
   EXPECT_EQ(SortAreas(*ActiveSheet(xls).Features11), (std::vector<std::string>{"2-4,1-2", "2-4,2-2"}));
+}
+
+namespace {
+// A pivot table on B5:D8 with one page field (its region B3:D8), its view record followed by one
+// field record; the source range F10:G15 of its cache on the same sheet; and the data
+// consolidation of the sheet from H2:H5.
+void AddPivotTable(TXlsFile& xls) {
+  TSheet& sheet = ActiveSheet(xls);
+  Bytes view(44, 0);
+  for (const auto& [at, value] : {std::pair{0, 4}, {2, 7}, {4, 1}, {6, 3}, {8, 5}, {10, 6}, {12, 2}, {22, 2}, {28, 1}})
+    view[size_t(at)] = uint8_t(value);
+  sheet.PivotViews->PivotRecords.Add(std::make_unique<TxBaseRecord>(0x00B0, view));
+  sheet.PivotViews->PivotRecords.Add(std::make_unique<TxBaseRecord>(0x00B1, Bytes(10, 0)));
+  Bytes source{9, 0, 14, 0, 5, 6, 7, 0, 0, 2};
+  for (const char16_t c : xls.GetSheetName(1)) source.push_back(uint8_t(c));
+  sarvex::test::ModelOf(xls).Globals->PivotCacheRecords->Add(std::make_unique<TxBaseRecord>(0x0051, source));
+  sheet.Connections->DCon = std::make_unique<TxBaseRecord>(0x0050, Bytes(8, 0));
+  sheet.Connections->DConRecords.Add(std::make_unique<TxBaseRecord>(0x0051, Bytes{1, 0, 4, 0, 7, 7, 0, 0}));
+}
+
+// The view's area, first header row, first data row and column; the cache's source, the
+// consolidation's source (0-based): empty when gone.
+std::vector<std::vector<int32_t>> PivotPlaces(TXlsFile& xls) {
+  std::vector<std::vector<int32_t>> places;
+  const TMiscRecordList& views = ActiveSheet(xls).PivotViews->PivotRecords;
+  const auto word = [](const Bytes& d, size_t at) { return int32_t(d[at] | d[at + 1] << 8); };
+  std::vector<int32_t> view;
+  for (int32_t i = 0; i < views.Get_Count(); ++i)
+    if (views.Get_Item(i)->Get_GetId() == 0x00B0)
+      for (const size_t at : {0, 2, 4, 6, 8, 10, 12})
+        view.push_back(word(static_cast<const TxBaseRecord*>(views.Get_Item(i))->Data, at));
+  view.push_back(views.Get_Count());
+  places.push_back(view);
+  const auto source = [&](const TMiscRecordList& records) {
+    for (int32_t i = 0; i < records.Get_Count(); ++i)
+      if (records.Get_Item(i)->Get_GetId() == 0x0051) {
+        const Bytes& d = static_cast<const TxBaseRecord*>(records.Get_Item(i))->Data;
+        return std::vector<int32_t>{word(d, 0), word(d, 2), d[4], d[5]};
+      }
+    return std::vector<int32_t>{};
+  };
+  places.push_back(source(*sarvex::test::ModelOf(xls).Globals->PivotCacheRecords));
+  places.push_back(source(ActiveSheet(xls).Connections->DConRecords));
+  return places;
+}
+} // namespace
+
+// A pivot table moves whole with its cells or stays, and goes when all its cells are deleted;
+// edits that change only some of its cells, or move cells onto it, are refused naming it, as
+// the application refuses them. The source ranges of pivot caches and of data consolidation on
+// the sheet grow and shrink with their cells; an edit deleting all of one is refused.
+TEST(EditFollowTest, PivotTablesAndSourceRangesFollowTheirCells) {
+  using TPlaces = std::vector<std::vector<int32_t>>;
+  struct TCase {
+    const char* Name;
+    std::function<void(TXlsFile&)> Edit;
+    TPlaces Places;      // as PivotPlaces gives them; empty: refused
+    const char* Refused; // the member named
+  };
+  const TPlaces before{{4, 7, 1, 3, 5, 6, 2, 2}, {9, 14, 5, 6}, {1, 4, 7, 7}};
+  const TCase cases[] = {
+      {"rows inserted above", [](TXlsFile& x) { InsertRows(x, 1, 2); },
+       {{6, 9, 1, 3, 7, 8, 2, 2}, {11, 16, 5, 6}, {3, 6, 7, 7}}, nullptr},
+      {"column A deleted", [](TXlsFile& x) { DeleteCols(x, 1, 1); },
+       {{4, 7, 0, 2, 5, 6, 1, 2}, {9, 14, 4, 5}, {1, 4, 6, 6}}, nullptr},
+      {"rows inserted through the cache's source", [](TXlsFile& x) { InsertRows(x, 12, 2); },
+       {{4, 7, 1, 3, 5, 6, 2, 2}, {9, 16, 5, 6}, {1, 4, 7, 7}}, nullptr},
+      {"the pivot table's rows deleted", [](TXlsFile& x) { DeleteRows(x, 3, 6); },
+       {{0}, {3, 8, 5, 6}, {1, 1, 7, 7}}, nullptr},
+      {"moved whole to K20", [](TXlsFile& x) {
+         x.MoveRange(TXlsCellRange(3, 2, 8, 4), 20, 11, TVevInsertMode::RepeatDown, false);
+       }, {{21, 24, 10, 12, 22, 23, 11, 2}, {9, 14, 5, 6}, {1, 4, 7, 7}}, nullptr},
+      {"rows inserted through it", [](TXlsFile& x) { InsertRows(x, 6, 1); }, {}, "pivot tables"},
+      {"cells of column B shifted down", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(1, 2, 1, 2), 1, 2, 1, TVevInsertMode::InsertShiftDown, 2);
+       }, {}, "pivot tables"},
+      {"part moved", [](TXlsFile& x) {
+         x.MoveRange(TXlsCellRange(3, 2, 4, 3), 20, 11, TVevInsertMode::RepeatDown, false);
+       }, {}, "pivot tables"},
+      {"a cell moved onto it", [](TXlsFile& x) {
+         x.MoveRange(TXlsCellRange(1, 1, 1, 1), 6, 3, TVevInsertMode::RepeatDown, false);
+       }, {}, "pivot tables"},
+      {"the consolidation's source deleted", [](TXlsFile& x) { DeleteCols(x, 8, 1); }, {}, "data consolidation"},
+      {"the cache's source deleted", [](TXlsFile& x) { DeleteCols(x, 6, 2); }, {}, "pivot caches"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2010);
+    AddPivotTable(xls);
+    if (c.Refused) {
+      try {
+        c.Edit(xls);
+        ADD_FAILURE() << "not refused";
+      } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find(c.Refused), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(PivotPlaces(xls), before);
+      continue;
+    }
+    c.Edit(xls);
+    EXPECT_EQ(PivotPlaces(xls), c.Places);
+  }
 }
 
 // The row and column label ranges of a sheet (A2:A5 and B1:C1) follow inserted and deleted rows
