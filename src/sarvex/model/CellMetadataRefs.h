@@ -4,6 +4,7 @@
 // the same cells. Cells are added in reading order, so the list stays sorted by row and column.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace sarvex {
@@ -18,6 +19,12 @@ struct TCellMetadataRef {
 struct TCellMetadataAt {
   int32_t Row = 0, Col = 0;
   uint32_t CellMeta = 0, ValueMeta = 0;
+};
+
+// The further XML of one XLSX cell, placed relative to the first cell of a copied rectangle.
+struct TCellXmlAt {
+  int32_t Row = 0, Col = 0;
+  std::u16string Xml;
 };
 
 class TCellMetadataRefs {

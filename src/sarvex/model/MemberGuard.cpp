@@ -139,6 +139,7 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   // have no comments to follow them.
   if (sheet.Drawing) Add(uses, sheet.Drawing->NotFollowingRanges(), s, sheet.Drawing->NotFollowingRanges().empty() ? 0 : 1);
   Add(uses, u"notes", s, sheet.Drawing ? 0 : (sheet.Notes ? sheet.Notes->NoteCount() : 0));
+  // The further XML of XLSX cells goes with its cells, as their metadata indexes do.
   // Custom views, scenarios, label ranges, XLS tables and pivot tables, the source ranges of
   // pivot caches and data consolidation follow (tables and pivot tables refuse the edits they
   // cannot take); query tables fill a defined name, which follows. A scenario or label-range
@@ -150,8 +151,6 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
       sheet.LRng && (!labels || labels->Continue || !LabelRangesReadable(labels->Data)))
     Add(uses, u"label ranges that cannot be read", s, 1);
   Add(uses, u"web publishing items", s, CountItems(sheet.WebPublish.get()));
-  // Kept by position: they would stay behind when cells move.
-  if (sheet.XlsxParts) Add(uses, u"cell extensions", s, sheet.XlsxParts->CellXml.Count());
   return uses;
 }
 

@@ -335,6 +335,9 @@ public:
   std::vector<TCellMetadataAt> MetadataToCopy(const TXlsCellRange& range, int32_t copyMode) const;
   // Gives the cells at destRow, destCol on the indexes of a copy.
   void PutMetadata(const std::vector<TCellMetadataAt>& items, int32_t destRow, int32_t destCol);
+  // The further XML of XLSX cells goes with copies of its cells likewise.
+  std::vector<TCellXmlAt> CellXmlToCopy(const TXlsCellRange& range, int32_t copyMode) const;
+  void PutCellXml(const std::vector<TCellXmlAt>& items, int32_t destRow, int32_t destCol);
   // Query tables, slicers, timelines, OLE objects and ActiveX controls of an XLSX sheet part.
   std::unique_ptr<TXlsxKeptSheetParts> XlsxParts;
 
@@ -367,6 +370,8 @@ private:
   // deleted (negative) at block; ClearMetadata drops those of the cleared cells.
   void MetadataFollows(const TXlsCellRange& block, int64_t rowCount, int64_t colCount);
   void ClearMetadata(const TXlsCellRange& range);
+  // The metadata indexes and the further XML of cells: each cell's new place, or false when gone.
+  void ArrangeByCell(const std::function<bool(int32_t&, int32_t&)>& move);
   // Protected ranges and the auto-filter after rowCount rows or colCount columns were inserted
   // (positive) or deleted (negative) at block.
   void FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block, int64_t rowCount, int64_t colCount);

@@ -203,6 +203,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
   }
   if (Drawing) Drawing->SaveObjectCoords(sheetInfo);
   const std::vector<TCellMetadataAt> metadata = MetadataToCopy(sourceRange, copyMode);
+  const std::vector<TCellXmlAt> cellXml = CellXmlToCopy(sourceRange, copyMode);
   try {
     // Tables go before the cells, so their copies are placed by the header cells still in place.
     if (Tables)
@@ -228,8 +229,14 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
   PaneFollows(opened, rowCount, colCount);
   MetadataFollows(opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
                   static_cast<int64_t>(opened.ColCount()) * colCount);
-  for (int32_t k = 0; k < rowCount; ++k) PutMetadata(metadata, destRow + k * sourceRange.RowCount(), destCol);
-  for (int32_t k = 0; k < colCount; ++k) PutMetadata(metadata, destRow, destCol + k * sourceRange.ColCount());
+  for (int32_t k = 0; k < rowCount; ++k) {
+    PutMetadata(metadata, destRow + k * sourceRange.RowCount(), destCol);
+    PutCellXml(cellXml, destRow + k * sourceRange.RowCount(), destCol);
+  }
+  for (int32_t k = 0; k < colCount; ++k) {
+    PutMetadata(metadata, destRow, destCol + k * sourceRange.ColCount());
+    PutCellXml(cellXml, destRow, destCol + k * sourceRange.ColCount());
+  }
   if (Chart && (rowCount != 0 || colCount != 0)) Chart->ArrangeInsertRange(opened, rowCount, colCount, sheetInfo);
   FollowInsertOrDelete(sheetInfo.InsSheet, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
                        static_cast<int64_t>(opened.ColCount()) * colCount);
@@ -267,10 +274,10 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   if (Drawing) Drawing->MoveRange(range, newRow, newCol, sheetInfo, Notes.get());
   if (Chart) Chart->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
   ConditionalFormats->Commit(std::move(formats));
-  if (CellMetadata) {
+  {
     // What the moved cells cover loses its indexes; the moved cells take theirs along.
     const TXlsCellRange dest = range.Offset(newRow, newCol);
-    CellMetadata->Arrange([&](int32_t& row, int32_t& col) {
+    ArrangeByCell([&](int32_t& row, int32_t& col) {
       if (Inside(row, col, range)) {
         row += newRow - range.Top;
         col += newCol - range.Left;
@@ -315,9 +322,13 @@ void TSheet::PaneFollows(const TXlsCellRange& range, int32_t rowCount, int32_t c
   if (frozen && Window->Pane->RowSplit <= 0 && Window->Pane->ColSplit <= 0) FreezePanes(0, 0);
 }
 
+void TSheet::ArrangeByCell(const std::function<bool(int32_t&, int32_t&)>& move) {
+  if (CellMetadata) CellMetadata->Arrange(move);
+  if (XlsxParts) XlsxParts->CellXml.Arrange(move);
+}
+
 void TSheet::MetadataFollows(const TXlsCellRange& block, int64_t rowCount, int64_t colCount) {
-  if (!CellMetadata) return;
-  CellMetadata->Arrange([&](int32_t& row, int32_t& col) {
+  ArrangeByCell([&](int32_t& row, int32_t& col) {
     TXlsCellRange cell(row, col, row, col);
     if (!ShiftRange(cell, block, rowCount, colCount)) return false;
     row = cell.Top;
@@ -399,8 +410,28 @@ void TSheet::PutMetadata(const std::vector<TCellMetadataAt>& items, int32_t dest
   }
 }
 
+std::vector<TCellXmlAt> TSheet::CellXmlToCopy(const TXlsCellRange& range, int32_t copyMode) const {
+  if (!XlsxParts || IsCopyMode(copyMode, TRangeCopyMode::FormatsOnly) || IsCopyMode(copyMode, TRangeCopyMode::Nothing))
+    return {};
+  std::vector<TCellXmlAt> items = XlsxParts->CellXml.Within(range.Top, range.Left, range.Bottom, range.Right);
+  std::erase_if(items, [&](const TCellXmlAt& item) {
+    TCell cell;
+    if (Cells) Cells->GetCell(range.Top + item.Row, range.Left + item.Col, cell);
+    return !Cells || !TCellList::CopyModeAdmits(copyMode, cell);
+  });
+  return items;
+}
+
+void TSheet::PutCellXml(const std::vector<TCellXmlAt>& items, int32_t destRow, int32_t destCol) {
+  for (const TCellXmlAt& item : items) {
+    const int64_t row = int64_t{destRow} + item.Row, col = int64_t{destCol} + item.Col;
+    if (row <= TVevConsts::Get_Max_Rows() && col <= TVevConsts::Get_Max_Columns())
+      XlsxParts->CellXml.Put(static_cast<int32_t>(row), static_cast<int32_t>(col), item.Xml);
+  }
+}
+
 void TSheet::ClearMetadata(const TXlsCellRange& range) {
-  if (CellMetadata) CellMetadata->Arrange([&](int32_t row, int32_t col) { return !Inside(row, col, range); });
+  ArrangeByCell([&](int32_t& row, int32_t& col) { return !Inside(row, col, range); });
 }
 
 void TSheet::ClearRange(const TXlsCellRange& range) {

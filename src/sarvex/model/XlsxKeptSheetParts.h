@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sarvex/core/SarvexObject.h"
+#include "sarvex/model/CellMetadataRefs.h"
 
 namespace sarvex {
 
@@ -183,6 +184,33 @@ public:
     return it != FItems.end() && it->Key == key ? std::u16string_view(it->Xml) : std::u16string_view();
   }
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // The XML of the cells of the rectangle (0-based bounds), each placed relative to its first cell.
+  std::vector<TCellXmlAt> Within(int32_t top, int32_t left, int32_t bottom, int32_t right) const {
+    std::vector<TCellXmlAt> found;
+    for (const TItem& item : FItems) {
+      const auto row = static_cast<int32_t>(item.Key >> 32), col = static_cast<int32_t>(item.Key & 0xFFFFFFFFu);
+      if (row >= top && row <= bottom && col >= left && col <= right) found.push_back({row - top, col - left, item.Xml});
+    }
+    return found;
+  }
+  // A copy's XML replaces what the cell had.
+  void Put(int32_t row, int32_t col, const std::u16string& xml) {
+    Arrange([&](int32_t r, int32_t c) { return r != row || c != col; });
+    Add(row, col, xml);
+  }
+  // Inserted, deleted, moved or cleared cells: move(row, col) gives each cell its new place, or
+  // returns false when the cell is gone with its XML.
+  template <class F>
+  void Arrange(F&& move) {
+    std::vector<TItem> kept;
+    kept.reserve(FItems.size());
+    for (TItem& item : FItems) {
+      int32_t row = static_cast<int32_t>(item.Key >> 32), col = static_cast<int32_t>(item.Key & 0xFFFFFFFFu);
+      if (move(row, col)) kept.push_back({KeyOf(row, col), std::move(item.Xml)});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const TItem& a, const TItem& b) { return a.Key < b.Key; });
+    FItems = std::move(kept);
+  }
 
 private:
   struct TItem {

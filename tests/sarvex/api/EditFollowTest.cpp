@@ -180,6 +180,59 @@ TEST(EditFollowTest, CellMetadataFollowsItsCells) {
   }
 }
 
+// The further XML an XLSX file gives inside cells goes with them as their metadata indexes do:
+// through insertions, deletions, moves, clears and copies on the sheet; an XLSX save writes it
+// in the cells' new places.
+TEST(EditFollowTest, CellExtensionsFollowTheirCells) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXlsFile&)> Edit;
+    std::vector<std::string> Cells; // "row,column:whose" (0-based) after the edit
+  };
+  // XML in B2 and D4 before each edit.
+  const TCase cases[] = {
+      {"rows inserted", [](TXlsFile& x) { InsertRows(x, 1, 2); }, {"3,1:B2", "5,3:D4"}},
+      {"row 2 deleted", [](TXlsFile& x) { DeleteRows(x, 2, 1); }, {"2,3:D4"}},
+      {"column inserted between", [](TXlsFile& x) { InsertCols(x, 3, 1); }, {"1,1:B2", "3,4:D4"}},
+      {"cells shifted right in row 2", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(2, 1, 2, 1), 2, 1, 1, TVevInsertMode::InsertShiftRight, 2);
+       }, {"1,2:B2", "3,3:D4"}},
+      {"B2 moved over D4", [](TXlsFile& x) {
+         x.MoveRange(TXlsCellRange(2, 2, 2, 2), 4, 4, TVevInsertMode::RepeatDown, false);
+       }, {"3,3:B2"}},
+      {"D4 cleared", [](TXlsFile& x) { x.DeleteRange(TXlsCellRange(4, 4, 4, 4), TVevInsertMode::RepeatDown); },
+       {"1,1:B2"}},
+      {"row 2 copied at row 5", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(2, 1, 2, 1), 5, 1, 1, TVevInsertMode::InsertWholeRows, 0);
+       }, {"1,1:B2", "3,3:D4", "4,1:B2"}},
+  };
+  const std::u16string b2 = u"<extLst><ext uri=\"{B2}\"/></extLst>", d4 = u"<extLst><ext uri=\"{D4}\"/></extLst>";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    WithDrawings(xls);
+    xls.NewFile(1, TExcelFileFormat::v2010);
+    xls.SetCellValue(2, 2, TCellValue(1.0));
+    xls.SetCellValue(4, 4, TCellValue(2.0));
+    TSheet& sheet = ActiveSheet(xls);
+    sheet.XlsxParts = std::make_unique<TXlsxKeptSheetParts>();
+    sheet.XlsxParts->CellXml.Add(1, 1, b2);
+    sheet.XlsxParts->CellXml.Add(3, 3, d4);
+    c.Edit(xls);
+    const std::unique_ptr<TXlsFile> again = Reopened(xls, TFileFormats::Xlsx);
+    ASSERT_TRUE(ActiveSheet(*again).XlsxParts);
+    const TKeptCellXml& kept = ActiveSheet(*again).XlsxParts->CellXml;
+    std::vector<std::string> cells;
+    for (int32_t r = 0; r < 8; ++r)
+      for (int32_t col = 0; col < 8; ++col)
+        if (const std::u16string_view xml = kept.Find(r, col); !xml.empty())
+          cells.push_back(std::to_string(r) + "," + std::to_string(col) +
+                          (xml.find(u"{B2}") != std::u16string_view::npos ? ":B2" : ":D4"));
+    EXPECT_EQ(kept.Count(), static_cast<int32_t>(cells.size()));
+    EXPECT_EQ(cells, c.Cells);
+  }
+}
+
 // Copies of cells carry their metadata indexes, referring to the same entries, within the
 // workbook: copies inserted or repeated on the sheet, onto another sheet, of a single cell and of
 // the whole sheet; a copy of formats alone does not. Cells with indexes do not go into another
