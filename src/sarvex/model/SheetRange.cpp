@@ -388,16 +388,25 @@ void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   ConditionalFormats->UpdateDeletedRanges(deletedRanges);
 }
 
+namespace {
+// The items of the cells the copy mode copies, each placed relative to the range's first cell.
+template <class T>
+std::vector<T> CopiedCellsOnly(const TCellList* cells, const TXlsCellRange& range, int32_t copyMode,
+                               std::vector<T> items) {
+  std::erase_if(items, [&](const T& item) {
+    TCell cell;
+    if (cells) cells->GetCell(range.Top + item.Row, range.Left + item.Col, cell);
+    return !cells || !TCellList::CopyModeAdmits(copyMode, cell);
+  });
+  return items;
+}
+} // namespace
+
 std::vector<TCellMetadataAt> TSheet::MetadataToCopy(const TXlsCellRange& range, int32_t copyMode) const {
   if (!CellMetadata || IsCopyMode(copyMode, TRangeCopyMode::FormatsOnly) || IsCopyMode(copyMode, TRangeCopyMode::Nothing))
     return {};
-  std::vector<TCellMetadataAt> items = CellMetadata->Within(range.Top, range.Left, range.Bottom, range.Right);
-  std::erase_if(items, [&](const TCellMetadataAt& item) {
-    TCell cell;
-    if (Cells) Cells->GetCell(range.Top + item.Row, range.Left + item.Col, cell);
-    return !Cells || !TCellList::CopyModeAdmits(copyMode, cell);
-  });
-  return items;
+  return CopiedCellsOnly(Cells.get(), range, copyMode,
+                         CellMetadata->Within(range.Top, range.Left, range.Bottom, range.Right));
 }
 
 void TSheet::PutMetadata(const std::vector<TCellMetadataAt>& items, int32_t destRow, int32_t destCol) {
@@ -413,13 +422,8 @@ void TSheet::PutMetadata(const std::vector<TCellMetadataAt>& items, int32_t dest
 std::vector<TCellXmlAt> TSheet::CellXmlToCopy(const TXlsCellRange& range, int32_t copyMode) const {
   if (!XlsxParts || IsCopyMode(copyMode, TRangeCopyMode::FormatsOnly) || IsCopyMode(copyMode, TRangeCopyMode::Nothing))
     return {};
-  std::vector<TCellXmlAt> items = XlsxParts->CellXml.Within(range.Top, range.Left, range.Bottom, range.Right);
-  std::erase_if(items, [&](const TCellXmlAt& item) {
-    TCell cell;
-    if (Cells) Cells->GetCell(range.Top + item.Row, range.Left + item.Col, cell);
-    return !Cells || !TCellList::CopyModeAdmits(copyMode, cell);
-  });
-  return items;
+  return CopiedCellsOnly(Cells.get(), range, copyMode,
+                         XlsxParts->CellXml.Within(range.Top, range.Left, range.Bottom, range.Right));
 }
 
 void TSheet::PutCellXml(const std::vector<TCellXmlAt>& items, int32_t destRow, int32_t destCol) {
