@@ -671,10 +671,9 @@ TEST(XlsxSheetReaderTest, CellExtensionXmlIsWrittenBackInItsCell) {
     EXPECT_GT(xlsOut.Size(), 0);
   }
   EXPECT_EQ(leftOut.Members, (std::vector<std::u16string>{u"cell extensions", u"cell extensions"}));
-  try {
-    reopened.InsertAndCopyRange(TXlsCellRange(5, 1, 5, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows);
-    ADD_FAILURE() << "rows inserted";
-  } catch (const ESarvexException& e) {
-    EXPECT_NE(std::string(e.what()).find("cell extensions"), std::string::npos) << e.what();
-  }
+  // A row inserted above takes them down with their cells.
+  reopened.InsertAndCopyRange(TXlsCellRange(5, 1, 5, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows);
+  const std::string moved = SavedSheetXml(reopened);
+  for (const std::string cell : {"<c r=\"A2\"><v>1</v><extLst ", "<c r=\"B2\"><f>A2+1</f><v>2</v><extLst "})
+    EXPECT_NE(moved.find(cell), std::string::npos) << cell << "\n" << moved;
 }
