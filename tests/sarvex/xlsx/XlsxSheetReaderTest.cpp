@@ -637,7 +637,7 @@ TEST(XlsxSheetReaderTest, CustomRowHeightIsWrittenAtTheDefaultHeight) {
   EXPECT_NE(saved.find("<row r=\"3\">"), std::string::npos) << saved;
 }
 // Children of a cell other than its value and formula (an extension list) are written back inside
-// the same cell; an XLS save leaves them out with one report each, and moving cells is refused.
+// the same cell; an XLS save leaves them out with one report each, and they move with their cells.
 TEST(XlsxSheetReaderTest, CellExtensionXmlIsWrittenBackInItsCell) {
   const std::string ext = "<extLst><ext uri=\"{00000000-AAAA-4000-8000-000000000002}\"><zz:q xmlns:zz=\"urn:zz\"/>"
                           "</ext></extLst>";
