@@ -13,6 +13,7 @@
 #include "LibreOffice.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
@@ -230,4 +231,29 @@ TEST(EditFollowInteropTest, ScenarioCellsFollowEditsAsLibreOfficeReadsThem) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(text.empty()) << read.Out;
   EXPECT_NE(text.find("table:scenario-ranges=\"Best.A4:Best.A5\""), std::string::npos) << read.Out;
+}
+
+// The pivot table of a public sample, on B32 of its "Database" sheet with its cache's source
+// A24:E30 there: two rows inserted at the top, LibreOffice reads the XLS save with both two rows
+// further down.
+TEST(EditFollowInteropTest, PivotTableAndItsSourceFollowEditsAsLibreOfficeReadsThem) {
+  if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+  const fs::path sample = fs::path(morvaine::test::CorpusDir()) / "xls" / "sheetjs-formula_stress_test.xls";
+  if (!fs::exists(sample)) MORVAINE_SKIP_MISSING() << "no sample files";
+  morvaine::test::TTempDir dir;
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  xls.Open(sample.u16string());
+  ASSERT_EQ(xls.GetSheetName(1), u"Database");
+  xls.Set_ActiveSheet(1);
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 2, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows, 2);
+  xls.Save((dir.Path / "edited.xls").u16string(), TFileFormats::Xls, u'\t');
+
+  const TRun read = morvaine::test::ConvertWithLibreOffice({dir.Path / "edited.xls"}, "fods", dir.Path / "lo",
+                                                           dir.Path / "profile");
+  std::ifstream in(dir.Path / "lo" / "edited.fods");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty()) << read.Out;
+  EXPECT_NE(text.find("table:target-range-address=\"Database.B34:"), std::string::npos) << read.Out;
+  EXPECT_NE(text.find("table:cell-range-address=\"Database.A26:Database.E32\""), std::string::npos) << read.Out;
 }
