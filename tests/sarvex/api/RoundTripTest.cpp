@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -719,6 +720,28 @@ std::string ViewDifferences(const TView& orig, const TView& saved) {
   return OneLine(text);
 }
 
+// The view without the cells past the XLS grid of the sheets whose XLS save left them out with an
+// entry.
+TView WithinXlsGrid(const TView& view, const std::vector<std::pair<std::string, std::string>>& leftOut) {
+  std::set<std::string> sheets;
+  for (const auto& [member, sheet] : leftOut)
+    if (member == "cells past row 65,536 or column 256") sheets.insert(sheet);
+  if (sheets.empty()) return view;
+  TView kept;
+  for (const auto& [what, value] : view) {
+    const size_t bang = what.rfind('!');
+    if (bang != std::string::npos && sheets.contains(what.substr(0, bang))) {
+      size_t at = bang + 1;
+      int64_t col = 0, row = 0;
+      for (; at < what.size() && std::isupper(static_cast<unsigned char>(what[at])); ++at) col = col * 26 + (what[at] - 'A' + 1);
+      for (; at < what.size() && std::isdigit(static_cast<unsigned char>(what[at])); ++at) row = row * 10 + (what[at] - '0');
+      if (at == what.size() && (row > 65536 || col > 256)) continue;
+    }
+    kept.emplace(what, value);
+  }
+  return kept;
+}
+
 // Opens the original and saves it in both formats into dir.
 void OpenAndSave(TEntry& entry, const fs::path& dir, int index) {
   TXlsFile xls;
@@ -760,7 +783,7 @@ void OpenAndSave(TEntry& entry, const fs::path& dir, int index) {
     back.Protection().OnPassword = [password](TSarvexObject*, TOnPasswordEventArgs& e) { e.Password = password; };
   try {
     back.Open(fs::path(xlsSave.Path).u16string());
-    xlsSave.SarvexDiffers = ViewDifferences(view, SarvexView(back));
+    xlsSave.SarvexDiffers = ViewDifferences(WithinXlsGrid(view, xlsSave.LeftOut), SarvexView(back));
   } catch (const std::exception& e) {
     xlsSave.SarvexDiffers = "the library cannot read its save: " + OneLine(e.what());
   }
@@ -999,9 +1022,7 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // Open faults of XLS saves of XLSX workbooks, found once their document properties no longer
   // stopped those saves; each is to be mended. Their XLSX saves must still read back as they were,
   // and a listed file whose XLS save reads back right fails, so the list cannot go stale.
-  // The last-row file's XLS save leaves out (with entries) the cell, note and picture past the XLS
-  // grid; the comparison does not yet take those entries into account.
-  const std::set<std::string> openXlsFaults = {"generated/peer/last-row-anchors.xlsx"};
+  const std::set<std::string> openXlsFaults = {};
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];
     EXPECT_EQ(r.Name, entries[i].Name);

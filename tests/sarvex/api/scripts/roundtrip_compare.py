@@ -109,6 +109,7 @@ What legitimately differs between the formats or the readers, and how it is comp
 """
 import concurrent.futures
 import codecs
+import copy
 import io
 import json
 import multiprocessing
@@ -1221,6 +1222,8 @@ def left_out_kind(member):
     detail."""
     if member.startswith("structured reference "):
         return "structured reference"
+    if member.startswith("note of cell "):
+        return "note of cell"
     for cut in (' "', " of column ", ":"):
         if cut in member:
             member = member[:member.index(cut)]
@@ -1426,10 +1429,46 @@ def inside_merged(model, key):
     return False
 
 
+PAST_XLS_GRID = "cells past row 65,536 or column 256"
+_OBJECT_ENTRY = re.compile(r'^(?:picture|shape|group|chart) "(.*)"$')
+
+
+def within_xls_grid(orig, left_out):
+    """The original without what lies past the XLS grid (row 65,536, column 256) on the sheets whose
+    XLS save left it out with entries: cells, notes, and the pictures and objects named."""
+    sheets = {sheet for member, sheet in left_out if member == PAST_XLS_GRID or member.startswith("note of cell ")}
+    if not sheets:
+        return orig
+
+    def past(s, r, c):
+        return s in sheets and (r >= 65536 or c >= 256)
+
+    trimmed = copy.copy(orig)
+    for attr in ("cells", "formats", "formulas"):
+        value = getattr(orig, attr, None)
+        if isinstance(value, dict):
+            setattr(trimmed, attr, {k: v for k, v in value.items() if not past(*k)})
+    trimmed.formula_cells = {k for k in orig.formula_cells if not past(*k)}
+    if getattr(orig, "comments", None) is not None:
+        trimmed.comments = [x for x in orig.comments if not past(x[0], x[1], x[2])]
+    if orig.pictures is not None:
+        def inside(sheet, cell):
+            if sheet not in sheets or not cell:
+                return True
+            col, row = openpyxl.utils.cell.coordinate_from_string(cell)
+            return not past(sheet, row - 1, openpyxl.utils.cell.column_index_from_string(col) - 1)
+        trimmed.pictures = {s: [x for x in items if inside(s, x[1])] for s, items in orig.pictures.items()}
+    if orig.frames is not None:
+        named = {(sheet, m.group(1)) for member, sheet in left_out for m in [_OBJECT_ENTRY.match(member)] if m}
+        trimmed.frames = {s: [x for x in items if (s, x[1]) not in named] for s, items in orig.frames.items()}
+    return trimmed
+
+
 def compare(orig, save, left_out=()):
     """The differences between the original's model and a save's, by kind: kind -> [text];
     left_out the save's left-out entries, (member, sheet)."""
     diffs = {}
+    orig = within_xls_grid(orig, left_out)
 
     def add(kind, text):
         diffs.setdefault(kind, []).append(text)
