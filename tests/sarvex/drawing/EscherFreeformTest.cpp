@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "CustomGeometry.h"
 #include "DrawingWorkbooks.h"
 #include "LibreOffice.h"
 #include "MissingRequirement.h"
@@ -39,15 +40,7 @@ namespace {
 const std::string DrawingMl = "http://schemas.openxmlformats.org/drawingml/2006/main";
 
 IShapeGeomPtr ReadGeom(const std::string& paths, const std::string& guides = "") {
-  const std::string xml = "<a:custGeom xmlns:a=\"" + DrawingMl + "\"><a:gdLst>" + guides + "</a:gdLst><a:pathLst>" +
-                          paths + "</a:pathLst></a:custGeom>";
-  morvaine::runtime::TReadOnlyMemoryStream stream(
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()));
-  const std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateFromSimpleStream(stream);
-  EXPECT_TRUE(reader->NextTag());
-  IShapeGeomPtr geom;
-  TXlsxShapeReader(*reader).ReadShapeDef(u"", geom);
-  return geom;
+  return sarvex::test::ReadCustomGeometry("<a:gdLst>" + guides + "</a:gdLst><a:pathLst>" + paths + "</a:pathLst>");
 }
 
 std::string Pt(int x, int y) { return "<a:pt x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"/>"; }

@@ -13,6 +13,7 @@
 #include "ShellRun.h"
 #include "TestPaths.h"
 #include "../core/ErrorOf.h"
+#include "CustomGeometry.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/SarvexException.h"
@@ -40,17 +41,7 @@ double Eval(const std::u16string& fmla, double w, double h, TShapeGeom* geom = n
   return guide->Value(0, evalId);
 }
 
-IShapeGeomPtr ReadGeom(const std::string& inner) {
-  const std::string xml = "<a:custGeom xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">" + inner +
-                          "</a:custGeom>";
-  morvaine::runtime::TReadOnlyMemoryStream stream(
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()));
-  const std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateFromSimpleStream(stream);
-  EXPECT_TRUE(reader->NextTag());
-  IShapeGeomPtr geom;
-  TXlsxShapeReader(*reader).ReadShapeDef(u"", geom);
-  return geom;
-}
+IShapeGeomPtr ReadGeom(const std::string& inner) { return sarvex::test::ReadCustomGeometry(inner); }
 
 IShapeGuidePtr Named(std::u16string name, std::unique_ptr<TShapeFormula> f) {
   return std::make_shared<TShapeGuide>(std::move(name), std::move(f));

@@ -1227,7 +1227,8 @@ def left_out_kind(member):
     for cut in (' "', " of column ", ":"):
         if cut in member:
             member = member[:member.index(cut)]
-    return member
+    # "pivot cache 13": the kind without the item's number.
+    return re.sub(r" \d+$", "", member)
 
 
 def unreported(e, orig, fmt, save, count):
