@@ -1228,7 +1228,7 @@ def left_out_kind(member):
         if cut in member:
             member = member[:member.index(cut)]
     # "pivot cache 13": the kind without the item's number.
-    return re.sub(r" \d+$", "", member)
+    return re.sub(r"^(pivot cache) \d+$", r"\1", member)
 
 
 def unreported(e, orig, fmt, save, count):
