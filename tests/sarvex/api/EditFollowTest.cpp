@@ -432,6 +432,19 @@ TEST(EditFollowTest, ScenarioCellsFollowTheirCells) {
   }
 }
 
+namespace {
+
+// The body of a custom view's USERSVIEWBEGIN record with the bytes given set: the words of its
+// first cell, split and panes.
+Bytes CustomViewBody(std::initializer_list<std::pair<size_t, uint8_t>> bytes) {
+  Bytes body(64, 0);
+  body[0] = 0x5A, body[20] = 100;
+  for (const auto& [at, value] : bytes) body[at] = value;
+  return body;
+}
+
+} // namespace
+
 // A custom view's first shown cell, the first cells past its split and its page breaks move with
 // whole rows and columns inserted or deleted before them; an XLS save keeps them so.
 TEST(EditFollowTest, CustomViewsFollowWholeRowAndColumnEdits) {
@@ -455,10 +468,7 @@ TEST(EditFollowTest, CustomViewsFollowWholeRowAndColumnEdits) {
     SCOPED_TRACE(c.Name);
     TXlsFile xls;
     xls.NewFile(1, TExcelFileFormat::v2010);
-    Bytes body(64, 0);
-    body[0] = 0x5A, body[20] = 100;
-    for (const auto& [at, value] : {std::pair{36, 5}, {38, 20}, {40, 2}, {42, 8}, {60, 4}, {62, 10}})
-      body[size_t(at)] = uint8_t(value);
+    Bytes body = CustomViewBody({{36, 5}, {38, 20}, {40, 2}, {42, 8}, {60, 4}, {62, 10}});
     TCustomView& view = *ActiveSheet(xls).CustomViews->Add(std::make_unique<TUserSViewBeginRecord>(0x01AA, body));
     view.HPageBreaks.AddBreak(12, true);
     c.Edit(xls);
@@ -504,12 +514,9 @@ TEST(EditFollowTest, FrozenPanesOfCustomViewsFollowWholeRowAndColumnEdits) {
     SCOPED_TRACE(c.Name);
     TXlsFile xls;
     xls.NewFile(1, TExcelFileFormat::v2010);
-    Bytes body(64, 0);
-    body[0] = 0x5A, body[20] = 100;
+    Bytes body = CustomViewBody({{36, 2}, {38, 30}, {40, 1}, {42, 9}, {60, 2}, {62, 5}});
     const uint32_t flags = Frozen | SplitCols | SplitRows | 0x04;
     std::memcpy(body.data() + 32, &flags, 4);
-    for (const auto& [at, value] : {std::pair{36, 2}, {38, 30}, {40, 1}, {42, 9}, {60, 2}, {62, 5}})
-      body[size_t(at)] = uint8_t(value);
     number(body, 44, 1);
     number(body, 52, 3);
     ActiveSheet(xls).CustomViews->Add(std::make_unique<TUserSViewBeginRecord>(0x01AA, body));

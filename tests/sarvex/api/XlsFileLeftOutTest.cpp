@@ -51,10 +51,20 @@ void OpenBytes(TXlsFile& xls, const std::vector<uint8_t>& bytes) {
   xls.Open(in);
 }
 
+// Opens a sample XLS file of the corpus, or says it is missing.
+std::function<bool(TXlsFile&)> OpenCorpusXls(const char* name) {
+  return [name](TXlsFile& x) {
+    const fs::path file = fs::path(morvaine::test::CorpusDir()) / "xls" / name;
+    if (!fs::exists(file)) return false;
+    WithLayers(x);
+    x.Open(file.u16string());
+    return true;
+  };
+}
+
 } // namespace
 
 TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest) {
-  const fs::path corpus = fs::path(morvaine::test::CorpusDir());
   const struct {
     const char* Name;
     std::function<bool(TXlsFile&)> Open;
@@ -80,25 +90,13 @@ TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest)
         "query table of table \"Sales\" on sheet \"Data\" (XLS has no form for XLSX query tables)"},
        1, 2, 1, u"North"},
       {"ActiveX controls of an XLS file, saved as XLSX",
-       [&corpus](TXlsFile& x) {
-         const fs::path file = corpus / "xls" / "poi-WithCheckBoxes.xls";
-         if (!fs::exists(file)) return false;
-         WithLayers(x);
-         x.Open(file.u16string());
-         return true;
-       },
+       OpenCorpusXls("poi-WithCheckBoxes.xls"),
        TFileFormats::Xlsx,
        {"ActiveX control \"CheckBox1\" on sheet \"Sheet1\" (XLSX has no form for the control data of an XLS file: its "
         "picture is written)"},
        1, 1, 1, u""},
       {"names of an XLS file without a formula, saved as XLSX",
-       [&corpus](TXlsFile& x) {
-         const fs::path file = corpus / "xls" / "poi-testNames.xls";
-         if (!fs::exists(file)) return false;
-         WithLayers(x);
-         x.Open(file.u16string());
-         return true;
-       },
+       OpenCorpusXls("poi-testNames.xls"),
        TFileFormats::Xlsx,
        {"name \"crapName\" (XLSX has no form for a name without a formula)",
         "name \"myFunc\" (XLSX has no form for macro names)", "name \"myFunc2\" (XLSX has no form for macro names)"},
