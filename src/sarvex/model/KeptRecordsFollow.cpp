@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "sarvex/core/CellAddress.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/model/BaseRecord.h"
 #include "sarvex/model/CustomView.h"
@@ -528,6 +529,161 @@ void SourceRangesFollow(TMiscRecordList* records, std::u16string_view sheet, boo
     record->Data[4] = static_cast<uint8_t>(area.Left);
     record->Data[5] = static_cast<uint8_t>(area.Right);
   }
+}
+
+namespace {
+
+// A web-publishing item (WEBPUB) as its body holds it: the future-record header (12 bytes, the
+// record id first), the kind of item published (2 bytes: 0 a sheet, 1 a print area, 2 an
+// auto-filter range, 3 a range of cells, 4 a chart, 5 a pivot table, 6 a query, 7 a label),
+// flags (2 bytes), then four strings, each a 16-bit count of characters and a flags byte whose
+// bit 0 marks 16-bit characters: the div id, the source (for a range, its A1 text), the file
+// published to and the title.
+constexpr int32_t WebPubId = 0x0801;
+constexpr int32_t WebPubRange = 3;
+constexpr size_t WebPubFixed = 16;
+// Room left in the body for the source text to grow within one record.
+constexpr size_t WebPubMaxBody = 8224 - 64;
+
+struct TWebPubSource {
+  int32_t Kind = 0;
+  size_t At = 0, End = 0; // the source string with its count and flags byte
+  std::u16string Text;
+};
+
+std::optional<TWebPubSource> WebPubSource(const TBaseRecord* record) {
+  const auto* raw = dynamic_cast<const TxBaseRecord*>(record);
+  if (!raw || raw->Continue) return std::nullopt;
+  const std::vector<uint8_t>& data = raw->Data;
+  if (data.size() < WebPubFixed || data.size() > WebPubMaxBody || BitOps::GetWord(data, 0) != WebPubId)
+    return std::nullopt;
+  TWebPubSource source;
+  source.Kind = BitOps::GetWord(data, 12);
+  size_t pos = WebPubFixed;
+  for (int32_t i = 0; i < 4; ++i) {
+    const std::optional<size_t> end = StringEnd(data, pos);
+    if (!end || (data[pos + 2] & 0xFE) != 0) return std::nullopt;
+    if (i == 1) {
+      source.At = pos;
+      source.End = *end;
+      const bool wide = data[pos + 2] & 1;
+      for (size_t at = pos + 3; at < *end; at += wide ? 2 : 1)
+        source.Text.push_back(wide ? static_cast<char16_t>(BitOps::GetWord(data, static_cast<int32_t>(at))) : data[at]);
+    }
+    pos = *end;
+  }
+  if (pos != data.size()) return std::nullopt;
+  return source;
+}
+
+// One corner of A1 range text: "$"-marked column letters and row digits, 0-based.
+struct TA1Corner {
+  int32_t Row = 0, Col = 0;
+  bool RowAbsolute = false, ColAbsolute = false;
+};
+
+std::optional<TA1Corner> ReadCorner(std::u16string_view text) {
+  TA1Corner corner;
+  size_t pos = 0;
+  const auto dollar = [&] { return pos < text.size() && text[pos] == u'$' ? (++pos, true) : false; };
+  corner.ColAbsolute = dollar();
+  int64_t col = 0, row = 0;
+  const size_t letters = pos;
+  for (; pos < text.size() && pos - letters < 4; ++pos) {
+    const char16_t c = text[pos] >= u'a' && text[pos] <= u'z' ? text[pos] - (u'a' - u'A') : text[pos];
+    if (c < u'A' || c > u'Z') break;
+    col = col * 26 + (c - u'A' + 1);
+  }
+  if (pos == letters) return std::nullopt;
+  corner.RowAbsolute = dollar();
+  const size_t digits = pos;
+  for (; pos < text.size() && pos - digits < 8 && text[pos] >= u'0' && text[pos] <= u'9'; ++pos)
+    row = row * 10 + (text[pos] - u'0');
+  if (pos == digits || pos != text.size() || row < 1 || row > TVevConsts::Get_Max_Rows() + 1 ||
+      col > TVevConsts::Get_Max_Columns() + 1)
+    return std::nullopt;
+  corner.Row = static_cast<int32_t>(row - 1);
+  corner.Col = static_cast<int32_t>(col - 1);
+  return corner;
+}
+
+// A1 range text ("B2", "$A$1:$D$9") with its corners; nothing when it is not cells of this sheet.
+struct TA1Range {
+  TA1Corner First, Last;
+  bool OneCell = false;
+  TXlsCellRange Area() const {
+    return TXlsCellRange(std::min(First.Row, Last.Row), std::min(First.Col, Last.Col), std::max(First.Row, Last.Row),
+                         std::max(First.Col, Last.Col));
+  }
+};
+
+std::optional<TA1Range> ReadA1Range(std::u16string_view text) {
+  const size_t colon = text.find(u':');
+  const std::optional<TA1Corner> first = ReadCorner(text.substr(0, colon));
+  if (!first) return std::nullopt;
+  if (colon == std::u16string_view::npos) return TA1Range{*first, *first, true};
+  const std::optional<TA1Corner> last = ReadCorner(text.substr(colon + 1));
+  if (!last) return std::nullopt;
+  return TA1Range{*first, *last, false};
+}
+
+std::u16string CornerText(const TA1Corner& corner, int32_t row, int32_t col) {
+  std::u16string text = corner.ColAbsolute ? u"$" : u"";
+  text += TCellAddress::EncodeColumn(col + 1);
+  if (corner.RowAbsolute) text += u'$';
+  for (const char c : std::to_string(row + 1)) text += static_cast<char16_t>(c);
+  return text;
+}
+
+// Kinds whose source is a range of cells; a range item must hold one, a print area or
+// auto-filter range may name it instead.
+bool PublishesCells(int32_t kind) { return kind >= 1 && kind <= WebPubRange; }
+
+} // namespace
+
+void WebPublishItemsFollow(TMiscRecordList* records, const TAreaFollow& follow) {
+  for (int32_t i = 0; records && i < records->Get_Count();) {
+    const TBaseRecord* record = records->Get_Item(i);
+    const std::optional<TWebPubSource> source =
+        record && record->Get_GetId() == WebPubId ? WebPubSource(record) : std::nullopt;
+    const std::optional<TA1Range> range =
+        source && PublishesCells(source->Kind) ? ReadA1Range(source->Text) : std::nullopt;
+    if (!range) {
+      ++i;
+      continue;
+    }
+    TXlsCellRange area = range->Area();
+    const TXlsCellRange before = area;
+    if (!follow(area)) {
+      records->Delete(i);
+      continue;
+    }
+    std::vector<uint8_t>& data = static_cast<TxBaseRecord*>(records->Get_Item(i++))->Data;
+    if (area == before) continue;
+    // The source string again with the new text, in the width it had.
+    std::u16string text = CornerText(range->First, area.Top, area.Left);
+    if (!range->OneCell) text += u":" + CornerText(range->Last, area.Bottom, area.Right);
+    const bool wide = data[source->At + 2] & 1;
+    std::vector<uint8_t> bytes{static_cast<uint8_t>(text.size()), static_cast<uint8_t>(text.size() >> 8),
+                               data[source->At + 2]};
+    for (const char16_t c : text) {
+      bytes.push_back(static_cast<uint8_t>(c));
+      if (wide) bytes.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    const auto at = data.begin() + static_cast<std::ptrdiff_t>(source->At);
+    data.insert(data.erase(at, at + static_cast<std::ptrdiff_t>(source->End - source->At)), bytes.begin(), bytes.end());
+  }
+}
+
+int32_t WebPublishItemsNotRead(const TMiscRecordList* records) {
+  int32_t count = 0;
+  for (int32_t i = 0; records && i < records->Get_Count(); ++i) {
+    const TBaseRecord* record = records->Get_Item(i);
+    if (!record || record->Get_GetId() != WebPubId) continue;
+    const std::optional<TWebPubSource> source = WebPubSource(record);
+    if (!source || (source->Kind == WebPubRange && !ReadA1Range(source->Text))) ++count;
+  }
+  return count;
 }
 
 } // namespace sarvex

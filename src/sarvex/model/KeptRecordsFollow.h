@@ -1,7 +1,7 @@
 #pragma once
 // Records kept as read whose bodies hold cell positions follow inserted, deleted and moved
 // cells: the changing cells of scenarios with the result cells of the scenario manager, and the
-// first cells that custom views show, the areas of XLS tables.
+// first cells that custom views show, the areas of XLS tables, the ranges of web-publishing items.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +43,14 @@ std::u16string XlsTablesCannotFollow(const TMiscRecordList* records, const TArea
                                      const TXlsCellRange& block, TTableEdit edit);
 // The areas of the tables' records follow; check first with XlsTablesCannotFollow.
 void XlsTablesFollow(TMiscRecordList* records, const TAreaFollow& follow);
+
+// Web-publishing items (WEBPUB) that publish a range of cells hold it as A1 text, which follows;
+// an item whose cells are all deleted goes with them. Other items name what they publish, which
+// has no cell position here.
+void WebPublishItemsFollow(TMiscRecordList* records, const TAreaFollow& follow);
+// Items whose record cannot be read so (cut short, continued, or a range that is not A1 text
+// of this sheet's cells): they cannot follow.
+int32_t WebPublishItemsNotRead(const TMiscRecordList* records);
 
 // The pivot tables of an XLS sheet, kept as their records (SXVIEW and the records after it): a
 // pivot table moves whole with its cells, page fields included, or stays; an edit that would

@@ -141,16 +141,16 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   Add(uses, u"notes", s, sheet.Drawing ? 0 : (sheet.Notes ? sheet.Notes->NoteCount() : 0));
   // The further XML of XLSX cells goes with its cells, as their metadata indexes do.
   // Custom views, scenarios, label ranges, XLS tables and pivot tables, the source ranges of
-  // pivot caches and data consolidation follow (tables and pivot tables refuse the edits they
-  // cannot take); query tables fill a defined name, which follows. A scenario or label-range
-  // record that cannot be read does not follow, nor do web publishing items, whose records hold
-  // their place in no form that is read. Records of unknown meaning hold no cell position to
-  // follow: they stay as read and block nothing.
+  // pivot caches and data consolidation, the ranges of web publishing items follow (tables and
+  // pivot tables refuse the edits they cannot take); query tables fill a defined name, which
+  // follows. A scenario, label-range or web-publishing record that cannot be read does not
+  // follow. Records of unknown meaning hold no cell position to follow: they stay as read and
+  // block nothing.
   if (sheet.Scenarios) Add(uses, u"scenarios that cannot be read", s, ScenariosNotRead(*sheet.Scenarios));
   if (const auto* labels = dynamic_cast<const TxBaseRecord*>(sheet.LRng.get());
       sheet.LRng && (!labels || labels->Continue || !LabelRangesReadable(labels->Data)))
     Add(uses, u"label ranges that cannot be read", s, 1);
-  Add(uses, u"web publishing items", s, CountItems(sheet.WebPublish.get()));
+  Add(uses, u"web publishing items that cannot be read", s, WebPublishItemsNotRead(sheet.WebPublish.get()));
   return uses;
 }
 

@@ -298,6 +298,7 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   XlsTablesFollow(Features11.get(), moved);
   if (PivotViews) XlsPivotTablesFollow(PivotViews->PivotRecords, moved);
   LabelRangesFollow(moved);
+  WebPublishItemsFollow(WebPublish.get(), moved);
 }
 
 void TSheet::LabelRangesFollow(const std::function<bool(TXlsCellRange&)>& follow) {
@@ -346,6 +347,7 @@ void TSheet::FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block
   XlsTablesFollow(Features11.get(), follow);
   if (PivotViews) XlsPivotTablesFollow(PivotViews->PivotRecords, follow);
   LabelRangesFollow(follow);
+  WebPublishItemsFollow(WebPublish.get(), follow);
   if (CustomViews) {
     if (CoversWholeRows(block)) CustomViewsFollow(*CustomViews, true, block.Top, rowCount);
     if (CoversWholeColumns(block)) CustomViewsFollow(*CustomViews, false, block.Left, colCount);

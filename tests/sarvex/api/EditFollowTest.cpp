@@ -1,13 +1,18 @@
 // What follows cells that are inserted, deleted, moved and cleared through the workbook object:
 // frozen splits with the first cell shown past them, the metadata indexes of XLSX cells, records
-// kept as read; clearing a sheet with its drawings, and replacing and clearing pictures.
+// kept as read, web-publishing ranges; clearing a sheet with its drawings, and replacing and
+// clearing pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/KeptPartsPackage.h"
@@ -15,6 +20,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ImageProperties.h"
@@ -36,6 +42,8 @@
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
+using morvaine::test::Shell;
+using morvaine::test::TRun;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -1020,4 +1028,139 @@ TEST(EditFollowTest, KeptObjectAnchorsFollowWholeRowAndColumnEdits) {
   InsertCols(xls, 1, 1);
   EXPECT_EQ(object.Properties->AnchorXml, anchor(2, 5, 4, 7));
   EXPECT_EQ(object.LegacyPicture->Anchor, u"2, 0, 5, 0, 4, 0, 6, 0");
+}
+
+namespace {
+// A web-publishing item: the future-record header, its kind (3 a range of cells, 4 a chart),
+// flags, then the div id, the source, the file published to and the title, each a 16-bit count,
+// a flags byte (1 for 16-bit characters) and the characters.
+Bytes WebPubBody(int kind, const std::string& source, bool wide = false) {
+  Bytes body{0x01, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(kind), 0, 1, 0};
+  for (const std::string& text :
+       {std::string("div7"), source, std::string("C:\\web\\page.htm"), std::string("Sales")}) {
+    const bool w = wide && text == source;
+    body.insert(body.end(), {uint8_t(text.size()), 0, uint8_t(w ? 1 : 0)});
+    for (const char c : text) {
+      body.push_back(uint8_t(c));
+      if (w) body.push_back(0);
+    }
+  }
+  return body;
+}
+
+std::vector<Bytes> WebPubBodies(const TMiscRecordList& records) {
+  std::vector<Bytes> bodies;
+  for (int32_t i = 0; i < records.Get_Count(); ++i)
+    bodies.push_back(static_cast<const TxBaseRecord*>(records.Get_Item(i))->Data);
+  return bodies;
+}
+
+// Items publishing $B$2:$D$5 and c3 (16-bit text), and a chart, which has no cells to follow.
+void AddWebPubItems(TXlsFile& xls) {
+  TMiscRecordList& items = *ActiveSheet(xls).WebPublish;
+  items.Add(std::make_unique<TxBaseRecord>(0x0801, WebPubBody(3, "$B$2:$D$5")));
+  items.Add(std::make_unique<TxBaseRecord>(0x0801, WebPubBody(3, "c3", true)));
+  items.Add(std::make_unique<TxBaseRecord>(0x0801, WebPubBody(4, "Chart 1")));
+}
+} // namespace
+
+// The range a web-publishing item publishes moves with its cells, grows and shrinks with rows
+// and columns inserted and deleted through it, and the rest of its record stays as it was; an
+// item whose cells are all deleted goes with them. The XLS save keeps them so, and xlrd opens it.
+TEST(EditFollowTest, WebPublishingRangesFollowTheirCells) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXlsFile&)> Edit;
+    std::vector<std::string> Sources; // the range items left, in order
+  };
+  const TCase cases[] = {
+      {"rows inserted above", [](TXlsFile& x) { InsertRows(x, 1, 2); }, {"$B$4:$D$7", "C5"}},
+      {"rows inserted inside", [](TXlsFile& x) { InsertRows(x, 4, 8); }, {"$B$2:$D$13", "c3"}},
+      {"row 3 deleted", [](TXlsFile& x) { DeleteRows(x, 3, 1); }, {"$B$2:$D$4"}},
+      {"rows 2 to 5 deleted", [](TXlsFile& x) { DeleteRows(x, 2, 4); }, {}},
+      {"column A deleted", [](TXlsFile& x) { DeleteCols(x, 1, 1); }, {"$A$2:$C$5", "B3"}},
+      {"B2:D5 moved to F10", [](TXlsFile& x) {
+         x.MoveRange(TXlsCellRange(2, 2, 5, 4), 10, 6, TVevInsertMode::RepeatDown, false);
+       }, {"$F$10:$H$13", "G11"}},
+      {"rows inserted below", [](TXlsFile& x) { InsertRows(x, 9, 2); }, {"$B$2:$D$5", "c3"}},
+  };
+  morvaine::test::TTempDir dir;
+  std::string paths;
+  int files = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2010);
+    xls.SetCellValue(3, 3, TCellValue(7.0));
+    AddWebPubItems(xls);
+    c.Edit(xls);
+    std::vector<Bytes> expected;
+    for (const std::string& source : c.Sources)
+      expected.push_back(WebPubBody(3, source, source == "c3" || source.find(':') == std::string::npos));
+    expected.push_back(WebPubBody(4, "Chart 1"));
+    const std::unique_ptr<TXlsFile> again = Reopened(xls, TFileFormats::Xls);
+    EXPECT_EQ(WebPubBodies(*ActiveSheet(*again).WebPublish), expected);
+
+    TMemoryStream out;
+    xls.Save(out, TFileFormats::Xls);
+    const auto path = dir.Write(std::to_string(++files) + ".xls",
+                                std::string(out.Memory().begin(), out.Memory().end()));
+    paths += " '" + path.string() + "'";
+  }
+  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
+  const TRun run = Shell("/usr/bin/python3 -c 'import sys, xlrd\n"
+                         "for p in sys.argv[1:]: print(xlrd.open_workbook(p).sheet_by_index(0).nrows)'" + paths);
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(run.Out, "5\n3\n0\n0\n3\n11\n3\n");
+}
+
+// A range item whose record cannot be read so refuses edits that could move it, naming it; items
+// that publish no cells never do. The XLSX save leaves the items out, one entry each.
+TEST(EditFollowTest, WebPublishingItemsThatCannotBeReadRefuseEdits) {
+  Bytes cut = WebPubBody(3, "B2:C4");
+  cut.pop_back();
+  Bytes trailing = WebPubBody(3, "B2:C4");
+  trailing.push_back(0);
+  const std::pair<const char*, Bytes> unread[] = {
+      {"cut short", cut},
+      {"bytes past the title", trailing},
+      {"a name, not cells", WebPubBody(3, "Sales")},
+      {"cells of another sheet", WebPubBody(3, "Sheet2!B2:C4")},
+      {"past the last row", WebPubBody(3, "A1:A99999999")},
+  };
+  for (const auto& [name, body] : unread) {
+    SCOPED_TRACE(name);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2010);
+    ActiveSheet(xls).WebPublish->Add(std::make_unique<TxBaseRecord>(0x0801, body));
+    ActiveSheet(xls).WebPublish->Add(std::make_unique<TxBaseRecord>(0x0801, WebPubBody(4, "Chart 1")));
+    try {
+      InsertRows(xls, 1, 1);
+      ADD_FAILURE() << "not refused";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("web publishing items that cannot be read"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(static_cast<const TxBaseRecord*>(ActiveSheet(xls).WebPublish->Get_Item(0))->Data, body);
+  }
+
+  TXlsFile xls;
+  WithDrawings(xls);
+  xls.NewFile(1, TExcelFileFormat::v2010);
+  AddWebPubItems(xls);
+  InsertRows(xls, 1, 1);
+  struct TEntries : ISarvexTraceListener {
+    std::vector<std::string> Lines;
+    void OnError(const TSarvexErrorInfo& info) override {
+      if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info))
+        Lines.push_back(morvaine::runtime::Utf16ToUtf8(left->Description()));
+    }
+  } trace;
+  TMemoryStream out;
+  {
+    TSarvexTrace::TListenerScope scope(trace);
+    xls.Save(out, TFileFormats::Xlsx);
+  }
+  const std::string entry = "web publishing items on sheet \"Sheet1\" (XLSX has no place for it)";
+  EXPECT_EQ(std::count(trace.Lines.begin(), trace.Lines.end(), entry), 3) << ::testing::PrintToString(trace.Lines);
 }
