@@ -127,8 +127,9 @@ int32_t ObjectTypeOf(std::u16string_view name) {
   static constexpr struct {
     std::u16string_view Name;
     int32_t Type;
-  } types[] = {{u"Button", 7}, {u"Pict", 8},  {u"Checkbox", 11}, {u"Radio", 12}, {u"Label", 14}, {u"Dialog", 15}, {u"Spin", 16},
-               {u"Scroll", 17}, {u"List", 18}, {u"GBox", 19},     {u"Drop", 20},  {u"Note", NoteType}};
+  } types[] = {{u"Button", 7},  {u"Pict", 8},   {u"Checkbox", 11}, {u"Radio", 12}, {u"Edit", 13}, {u"Label", 14},
+               {u"Dialog", 15}, {u"Spin", 16},  {u"Scroll", 17},   {u"List", 18},  {u"GBox", 19}, {u"Drop", 20},
+               {u"Note", NoteType}};
   for (const auto& t : types)
     if (t.Name == name) return t.Type;
   return -1;
@@ -138,7 +139,7 @@ int32_t ObjectTypeOf(std::u16string_view name) {
 enum class TClientField {
   Anchor, MoveWithCells, SizeWithCells, Locked, DefaultSize, Disabled, PrintObject, AutoFill, AutoLine, AutoPict,
   FmlaMacro, LinkedFormula, Camera, NoThreeD, TextHAlign, TextVAlign, LockText, Row, Column, Checked, Min, Max, Inc,
-  Page, Dx, Val, Horiz, FmlaRange, DropLines, SelType, MultiSel, Sel, Other
+  Page, Dx, Val, Horiz, FmlaRange, DropLines, SelType, MultiSel, Sel, VTEdit, MultiLine, VScroll, Other
 };
 
 // Sorted by name, for a binary search: a shape has many children and a file many shapes.
@@ -157,12 +158,14 @@ constexpr struct {
     {u"Horiz", TClientField::Horiz},             {u"Inc", TClientField::Inc},
     {u"LockText", TClientField::LockText},       {u"Locked", TClientField::Locked},
     {u"Max", TClientField::Max},                 {u"Min", TClientField::Min},
-    {u"MoveWithCells", TClientField::MoveWithCells}, {u"MultiSel", TClientField::MultiSel},
+    {u"MoveWithCells", TClientField::MoveWithCells}, {u"MultiLine", TClientField::MultiLine},
+    {u"MultiSel", TClientField::MultiSel},
     {u"NoThreeD", TClientField::NoThreeD},       {u"NoThreeD2", TClientField::NoThreeD},
     {u"Page", TClientField::Page},               {u"PrintObject", TClientField::PrintObject},
     {u"Row", TClientField::Row},                 {u"Sel", TClientField::Sel},
     {u"SelType", TClientField::SelType},         {u"SizeWithCells", TClientField::SizeWithCells},
     {u"TextHAlign", TClientField::TextHAlign},   {u"TextVAlign", TClientField::TextVAlign},
+    {u"VScroll", TClientField::VScroll},         {u"VTEdit", TClientField::VTEdit},
     {u"Val", TClientField::Val},
 };
 static_assert(std::is_sorted(std::begin(ClientFields), std::end(ClientFields),
@@ -645,6 +648,15 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
         }
         break;
       }
+      // What an edit box accepts: text, a whole number, a number, a reference or a formula;
+      // any other value is text.
+      case TClientField::VTEdit: {
+        const int32_t v = IntOr(value, 0);
+        props.EditBox.Validation = v >= 0 && v <= 4 ? v : 0;
+        break;
+      }
+      case TClientField::MultiLine: props.EditBox.MultiLine = b; break;
+      case TClientField::VScroll: props.EditBox.VScroll = b; break;
       case TClientField::Other: break;
       }
     }

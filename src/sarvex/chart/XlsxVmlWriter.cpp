@@ -20,6 +20,7 @@
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
+#include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/model/NoteList.h"
 #include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/model/RowColSize.h"
@@ -62,6 +63,7 @@ std::u16string_view ObjectTypeName(int32_t type) {
   case 8: return u"Pict";
   case 11: return u"Checkbox";
   case 12: return u"Radio";
+  case TObjType::EditBox: return u"Edit";
   case 14: return u"Label";
   case 15: return u"Dialog";
   case 16: return u"Spin";
@@ -75,12 +77,12 @@ std::u16string_view ObjectTypeName(int32_t type) {
 }
 
 // Form controls that live in the VML part; ActiveX and OLE objects belong to the kept parts. The
-// frame of a dialog sheet is one of them there.
+// frame and edit boxes of a dialog sheet are among them there.
 bool IsLegacyControl(const RUrObj* obj, bool dialogSheet) {
   if (!obj) return false;
   switch (obj->Get_ObjType()) {
   case 7: case 11: case 12: case 14: case 16: case 17: case 18: case 19: return true;
-  case TObjType::Dialog: return dialogSheet;
+  case TObjType::Dialog: case TObjType::EditBox: return dialogSheet;
   case 20: return !obj->Get_IsSpecialDropdown();
   default: return false;
   }
@@ -461,6 +463,17 @@ void TXlsxVmlWriter::WriteLegacyObject(TSheet& sheet, TEscherContainerRecord& sh
       if (!isNote) {
         const std::u16string link = obj->GetFmlaLinkXlsx(&FGlobals);
         if (!link.empty()) m.Element("x:FmlaLink", link);
+        // The cell a label or edit box shows its text from.
+        if ((type == TObjType::Label || type == TObjType::EditBox) && txo && txo->Get_IsLinkedText())
+          m.Element("x:FmlaTxbx", TFormulaConvertInternalToText::AsString(txo->LinkedFormula->Tokens.get(), 0, 0,
+                                                                          nullptr, &FGlobals, 0, true, false, false,
+                                                                          true, nullptr));
+      }
+      if (type == TObjType::EditBox) {
+        const TEditBoxProperties edit = obj->GetEditBoxProps();
+        if (edit.Validation != 0) m.Element("x:VTEdit", Num(edit.Validation));
+        if (edit.MultiLine) m.Element("x:MultiLine", u"");
+        if (edit.VScroll) m.Element("x:VScroll", u"");
       }
       if (obj->HasSpinProps()) {
         const TSpinProperties spin = obj->GetSpinProps();

@@ -156,6 +156,11 @@ std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecor
     return obj->Get_IsSpecialDropdown() || legacyControls ? std::u16string_view() : u"form controls";
   case TObjType::Dialog:
     return legacyControls && sheetType == TSheetType::Dialog ? std::u16string_view() : u"form controls";
+  // An edit box of a dialog sheet is a control of its legacy drawing; elsewhere it is drawn as a
+  // shape.
+  case TObjType::EditBox:
+    if (sheetType == TSheetType::Dialog) return legacyControls ? std::u16string_view() : u"form controls";
+    break;
   default: break;
   }
   if (obj->Get_IsActiveXWithData()) return u"ActiveX controls";

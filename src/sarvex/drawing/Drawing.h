@@ -426,6 +426,10 @@ public:
   int32_t AddLabel(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
                    std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
                    TEscherContainerRecord* parentGroup = nullptr);
+  // An edit box of a dialog sheet holding text, with what it accepts from the properties.
+  int32_t AddEditBox(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
+                     const TObjectProperties& properties, TExcelFile& workbook,
+                     TEscherContainerRecord* parentGroup = nullptr);
   int32_t AddComboBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData, std::u16string_view name,
                       const TImageProperties* properties, TExcelFile& workbook,
                       TEscherContainerRecord* parentGroup = nullptr);

@@ -149,6 +149,7 @@ constexpr TControlMakers RadioMakers{&TOptionTemplates::CreateFromDataRadioOrChe
 constexpr TControlMakers GroupBoxMakers{&TOptionTemplates::CreateFromDataGroupBox, &RUrObj::CreateEmptyGroupBox, true,
                                         0};
 constexpr TControlMakers LabelMakers{&TOptionTemplates::CreateFromDataLabel, &RUrObj::CreateEmptyLabel, true, 1};
+constexpr TControlMakers EditMakers{&TOptionTemplates::CreateFromDataLabel, &RUrObj::CreateEmptyEditBox, true, 0};
 constexpr TControlMakers ComboMakers{&TOptionTemplates::CreateFromDataComboBox, &RUrObj::CreateEmptyComboBox, false,
                                      1};
 constexpr TControlMakers ListMakers{&TOptionTemplates::CreateFromDataListBox, &RUrObj::CreateEmptyListBox, false, 1};
@@ -214,6 +215,13 @@ int32_t TDrawing::AddLabel(const TClientAnchor& anchor, const TRichString& text,
                            std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
                            TEscherContainerRecord* parentGroup) {
   return AddControl(*this, LabelMakers, anchor, text, clientData, name, properties, workbook, parentGroup, NoStep);
+}
+
+int32_t TDrawing::AddEditBox(const TClientAnchor& anchor, const TRichString& text,
+                             TEscherClientDataRecord*& clientData, const TObjectProperties& properties,
+                             TExcelFile& workbook, TEscherContainerRecord* parentGroup) {
+  return AddControl(*this, EditMakers, anchor, text, clientData, u"", &properties, workbook, parentGroup,
+                    [&properties](RUrObj& obj) { obj.SetEditBoxProps(properties.EditBox); });
 }
 
 int32_t TDrawing::AddComboBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData,

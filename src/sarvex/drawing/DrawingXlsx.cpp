@@ -121,8 +121,8 @@ void TDrawing::AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* par
                                std::unique_ptr<TPartsAndRelationships> related, const TObjectProperties& properties,
                                int32_t formulaSheet) {
   const int32_t type = properties.ShapeProperties ? properties.ShapeProperties->ObjectType : -1;
-  const bool known = type == 7 || type == 8 || type == 11 || type == 12 || type == 14 || type == TObjType::Dialog ||
-                     (type >= 16 && type <= 20);
+  const bool known = type == 7 || type == 8 || type == 11 || type == 12 || type == TObjType::EditBox || type == 14 ||
+                     type == TObjType::Dialog || (type >= 16 && type <= 20);
   if (!known) return;
   // Inside a group the object is placed by its child position, on the sheet by its cells.
   if (parentGroup == DwgCache->Patriarch) parentGroup = nullptr;
@@ -136,6 +136,7 @@ void TDrawing::AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* par
   case TObjType::Dialog: AddDialogFrame(anchor, workbook, client, properties, parentGroup); break;
   case 11: AddCheckbox(anchor, caption, client, u"", &properties, workbook, state, parentGroup); break;
   case 12: AddRadioButton(anchor, caption, client, u"", &properties, workbook, state, parentGroup); break;
+  case TObjType::EditBox: AddEditBox(anchor, caption, client, properties, workbook, parentGroup); break;
   case 14: AddLabel(anchor, caption, client, u"", &properties, workbook, parentGroup); break;
   case 16: AddSpinner(anchor, client, u"", &properties, workbook, parentGroup); break;
   case 17: AddScrollBar(anchor, client, u"", &properties, workbook, parentGroup); break;
@@ -157,7 +158,7 @@ void TDrawing::AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* par
   if (properties.SpinProperties.HasValue()) obj->SetObjectSpinValue(properties.SpinProperties.Val);
   if (const TComboBoxProperties* combo = properties.Get_ComboBoxProperties(); combo && combo->Sel > 0)
     obj->SetObjectSelection(combo->Sel);
-  if (type == 14 && client->Parent)
+  if ((type == 14 || type == TObjType::EditBox) && client->Parent)
     SetShapeLink(*client->Parent, GetFmlaTokens(workbook, formulaSheet, properties.LinkedCellFormula));
   SetMacro(workbook, formulaSheet, *obj, properties);
 }

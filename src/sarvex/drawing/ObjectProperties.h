@@ -125,6 +125,15 @@ struct TSpinProperties {
   bool operator==(const TSpinProperties&) const = default;
 };
 
+// An edit box of a dialog sheet: what it accepts (0 text, 1 whole number, 2 number, 3 cell
+// reference, 4 formula), whether it takes several lines and shows a vertical scroll bar.
+struct TEditBoxProperties {
+  int32_t Validation = 0;
+  bool MultiLine = false;
+  bool VScroll = false;
+  bool operator==(const TEditBoxProperties&) const = default;
+};
+
 // A range of cells given by two corners; a null corner cannot be set.
 class TCellAddressRange {
 public:
@@ -236,6 +245,7 @@ public:
   mutable TClonedPtr<TXlsxObjectExtension> Extension;
   std::u16string ControlXml;
   TSpinProperties SpinProperties = TSpinProperties::Null();
+  TEditBoxProperties EditBox;
   std::vector<IObjectPropertiesPtr> NestedObjects;
   TDrawingPoint FallbackOffset;
   TDrawingSize FallbackExtent;

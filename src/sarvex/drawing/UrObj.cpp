@@ -48,6 +48,8 @@ constexpr uint8_t ComboTemplate[] = {SARVEX_CMO(20, 0x0011), SARVEX_SBS(0, 1),
 constexpr uint8_t ListTemplate[] = {SARVEX_CMO(18, 0x0011), SARVEX_SBS(0, 1),
                                     0x13, 0, 0xEE, 0x1F, 0, 0, 0, 0, 0, 0, 0x08, 0, 0, 0};
 constexpr uint8_t LabelTemplate[] = {SARVEX_CMO(14, 0x0011), SARVEX_END};
+// ftEdoData: plain text, one line, no scroll bar, no list box.
+constexpr uint8_t EditTemplate[] = {SARVEX_CMO(13, 0x6011), 0x10, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, SARVEX_END};
 constexpr uint8_t DialogTemplate[] = {SARVEX_CMO(15, 0x6011), SARVEX_END};
 constexpr uint8_t SpinnerTemplate[] = {SARVEX_CMO(16, 0x0011), SARVEX_SBS(100, 1), SARVEX_END};
 constexpr uint8_t ScrollTemplate[] = {SARVEX_CMO(17, 0x0011), SARVEX_SBS(100, 1), SARVEX_END};
@@ -270,6 +272,9 @@ std::unique_ptr<RUrObj> RUrObj::CreateEmptyListBox(int32_t& maxId, const TBaseIm
 }
 std::unique_ptr<RUrObj> RUrObj::CreateEmptyLabel(int32_t& maxId, const TBaseImageProperties* props) {
   return CreateEmpty(maxId, LabelTemplate, props);
+}
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyEditBox(int32_t& maxId, const TBaseImageProperties* props) {
+  return CreateEmpty(maxId, EditTemplate, props);
 }
 std::unique_ptr<RUrObj> RUrObj::CreateEmptyDialog(int32_t& maxId, const TBaseImageProperties* props) {
   return CreateEmpty(maxId, DialogTemplate, props);

@@ -23,6 +23,7 @@ class TObjectProperties;
 class TSheet;
 class TXlsxObjectExtension;
 class IFormulaGlobals;
+struct TEditBoxProperties;
 struct TSpinProperties;
 
 // OBJ object types the drawing layer distinguishes.
@@ -103,6 +104,7 @@ public:
   static std::unique_ptr<RUrObj> CreateEmptyComboBox(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   static std::unique_ptr<RUrObj> CreateEmptyListBox(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   static std::unique_ptr<RUrObj> CreateEmptyLabel(int32_t& maxId, const TBaseImageProperties* props = nullptr);
+  static std::unique_ptr<RUrObj> CreateEmptyEditBox(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   static std::unique_ptr<RUrObj> CreateEmptyDialog(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   static std::unique_ptr<RUrObj> CreateEmptySpinner(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   static std::unique_ptr<RUrObj> CreateEmptyScrollBar(int32_t& maxId, const TBaseImageProperties* props = nullptr);
@@ -207,6 +209,9 @@ public:
   // 0 single, 1 multi, 2 extended.
   int32_t Get_SelectionType() const;
   void Set_SelectionType(int32_t value);
+  // An edit box's data; the defaults without it. The setter keeps the box's list-box id.
+  TEditBoxProperties GetEditBoxProps() const;
+  void SetEditBoxProps(const TEditBoxProperties& props);
   // Null without list data; the selections are read on their own.
   std::unique_ptr<TComboBoxProperties> GetComboProps() const;
   void SetComboProps(const TComboBoxProperties* props);

@@ -19,6 +19,8 @@ namespace {
 // Offsets in the scroll data, counted from the subrecord's header.
 constexpr int32_t SbsValue = 8, SbsMin = 10, SbsMax = 12, SbsInc = 14, SbsPage = 16, SbsHorizontal = 18,
                   SbsWidth = 20;
+// Offsets in an edit box's data, counted from the subrecord's header.
+constexpr int32_t EdoValidation = 4, EdoMultiLine = 6, EdoVScroll = 8;
 // Offsets in the list data, counted from the end of its formula.
 constexpr int32_t LbsSelected = 2, LbsFlags = 4, LbsDropLines = 10;
 
@@ -92,6 +94,22 @@ int32_t RUrObj::GetRbNextId() const {
 
 void RUrObj::SetRbNextId(int32_t value) {
   if (TxObjSubrecord* rbo = FObj ? FObj->recx(TObjFt::RboData) : nullptr) rbo->SetWord(4, value);
+}
+
+// ---- edit boxes
+
+TEditBoxProperties RUrObj::GetEditBoxProps() const {
+  const TxObjSubrecord* edo = FObj ? FObj->recx(TObjFt::EdoData) : nullptr;
+  if (!edo) return {};
+  return {edo->GetWord(EdoValidation), edo->GetWord(EdoMultiLine) != 0, edo->GetWord(EdoVScroll) != 0};
+}
+
+void RUrObj::SetEditBoxProps(const TEditBoxProperties& props) {
+  TxObjSubrecord* edo = FObj ? FObj->recx(TObjFt::EdoData) : nullptr;
+  if (!edo) return;
+  edo->SetWord(EdoValidation, props.Validation);
+  edo->SetWord(EdoMultiLine, props.MultiLine ? 1 : 0);
+  edo->SetWord(EdoVScroll, props.VScroll ? 1 : 0);
 }
 
 // ---- spinners and scroll bars

@@ -250,7 +250,7 @@ TEST(XlsxVmlTest, LegacyObjectsOfUnknownKindsRefuseTheSave) {
   const std::string part =
       "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
       "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><v:shape id=\"_x0000_s1025\" "
-      "style=\"position:absolute\"><x:ClientData ObjectType=\"Edit\"><x:Anchor>1, 0, 1, 0, 3, 0, 3, 0</x:Anchor>"
+      "style=\"position:absolute\"><x:ClientData ObjectType=\"Rect\"><x:Anchor>1, 0, 1, 0, 3, 0, 3, 0</x:Anchor>"
       "</x:ClientData></v:shape></xml>";
   TXlsFile back;
   Prepare(back);
@@ -327,6 +327,92 @@ TEST(XlsxVmlTest, DialogSheetFramesAndButtonsAreReadAndWrittenInBothFormats) {
   OpenBytes(back, Saved(sample, TFileFormats::Xlsx));
   back.Set_ActiveSheet(4);
   EXPECT_EQ(KindsAndCaptions(back), dialog);
+}
+
+namespace {
+// Each edit box of the first sheet as its text, what it accepts and its line and scroll-bar
+// flags: "1.5 2 ML VS".
+std::vector<std::string> EditBoxes(TXlsFile& xls) {
+  std::vector<std::string> result;
+  const auto* drawing = dynamic_cast<const TDrawing*>(xls.GetWorkbook().Sheets->Get_Item(0)->Drawing.get());
+  if (!drawing) return result;
+  for (int32_t i = 0; i < drawing->ObjectCount(); ++i) {
+    const RUrObj* obj = drawing->FindObj(i, u"");
+    if (!obj || obj->Get_ObjType() != TObjType::EditBox) continue;
+    const TEditBoxProperties edit = obj->GetEditBoxProps();
+    result.push_back(Utf8(xls.GetObjectProperties(i + 1, true)->GetRichText(&xls).Value()) + " " +
+                     std::to_string(edit.Validation) + (edit.MultiLine ? " ML" : " -") + (edit.VScroll ? " VS" : " -"));
+  }
+  return result;
+}
+
+std::string EditShape(int32_t id, const std::string& text, const std::string& anchor, const std::string& data) {
+  return "<v:shape id=\"_x0000_s" + std::to_string(id) + "\" type=\"#_x0000_t201\" style=\"position:absolute\">" +
+         (text.empty() ? "" : "<v:textbox><div><font face=\"Geneva\" size=\"200\">" + text + "</font></div></v:textbox>") +
+         "<x:ClientData ObjectType=\"Edit\"><x:Anchor>" + anchor + "</x:Anchor>" + data + "</x:ClientData></v:shape>";
+}
+} // namespace
+
+// Edit boxes of a dialog sheet live in its legacy drawing: both saves keep them with their text,
+// what they accept, their line and scroll-bar flags and the cell their text comes from, and an
+// XLSX save writes them from either source. A kind of input the format does not know is text.
+TEST(XlsxVmlTest, DialogSheetEditBoxesAreReadAndWrittenInBothFormats) {
+  const std::string vml =
+      "<v:shape id=\"_x0000_s1025\" type=\"#_x0000_t201\" style=\"position:absolute\"><v:textbox><div>"
+      "<font face=\"Geneva\" size=\"200\">Ask</font></div></v:textbox><x:ClientData ObjectType=\"Dialog\">"
+      "<x:Anchor>1, 0, 1, 0, 61, 0, 32, 0</x:Anchor></x:ClientData></v:shape>" +
+      EditShape(1026, "abc", "4, 0, 4, 0, 20, 0, 6, 0", "") +
+      EditShape(1027, "1.5", "4, 0, 8, 0, 20, 0, 16, 0", "<x:VTEdit>2</x:VTEdit><x:MultiLine/><x:VScroll/>") +
+      EditShape(1028, "7", "4, 0, 18, 0, 20, 0, 20, 0",
+                "<x:VTEdit>9</x:VTEdit><x:MultiLine>False</x:MultiLine><x:FmlaTxbx>$B$2</x:FmlaTxbx>");
+  const std::vector<std::string> expected = {"abc 0 - -", "1.5 2 ML VS", "7 0 - -"};
+  TXlsFile xls;
+  Prepare(xls);
+  OpenBytes(xls, Package("", vml, false, false, true));
+  EXPECT_EQ(EditBoxes(xls), expected);
+
+  TXlsFile fromXls;
+  Prepare(fromXls);
+  OpenBytes(fromXls, Saved(xls, TFileFormats::Xls));
+  EXPECT_EQ(EditBoxes(fromXls), expected);
+  for (TXlsFile* source : {&xls, &fromXls}) {
+    const Bytes saved = Saved(*source, TFileFormats::Xlsx);
+    const std::string part = PartText(saved, u"/xl/drawings/vmlDrawing1.vml");
+    EXPECT_EQ(Count(part, "ObjectType=\"Edit\""), 3u) << part;
+    EXPECT_EQ(Count(part, "<x:VTEdit>2</x:VTEdit><x:MultiLine /><x:VScroll />"), 1u) << part;
+    EXPECT_EQ(Count(part, "<x:VTEdit>"), 1u) << part;
+    EXPECT_EQ(Count(part, "<x:FmlaTxbx>$B$2</x:FmlaTxbx>"), 1u) << part;
+    EXPECT_EQ(Count(part, "<x:AutoFill>"), 0u) << part;
+    TXlsFile back;
+    Prepare(back);
+    OpenBytes(back, saved);
+    EXPECT_EQ(EditBoxes(back), expected);
+  }
+}
+
+// LibreOffice reads the edit boxes of both saves of a dialog sheet as controls of their kinds: a
+// number box as a numeric field, a text box of several lines as a text area with its text.
+TEST(XlsxVmlTest, LibreOfficeReadsTheEditBoxesOfBothSaves) {
+  if (!morvaine::test::HaveLibreOffice() || morvaine::test::Shell("command -v unzip").Status != 0)
+    MORVAINE_SKIP_MISSING() << "LibreOffice or unzip is not installed";
+  const std::string vml = EditShape(1025, "12", "2, 0, 3, 0, 6, 0, 5, 0", "<x:VTEdit>2</x:VTEdit>") +
+                          EditShape(1026, "some words", "2, 0, 7, 0, 6, 0, 9, 0", "<x:MultiLine/>");
+  TXlsFile xls;
+  Prepare(xls);
+  OpenBytes(xls, Package("", vml, false, false, true));
+  morvaine::test::TTempDir dir;
+  const std::filesystem::path asXls = dir.Path / "edit-xls.xls", asXlsx = dir.Path / "edit-xlsx.xlsx";
+  xls.Save(asXls.u16string(), TFileFormats::Xls, u',');
+  xls.Save(asXlsx.u16string(), TFileFormats::Xlsx, u',');
+  const std::filesystem::path out = dir.Path / "ods";
+  morvaine::test::ConvertWithLibreOffice({asXls, asXlsx}, "ods", out, dir.Path / "profile");
+  for (const std::filesystem::path& ods : {out / "edit-xls.ods", out / "edit-xlsx.ods"}) {
+    const std::string content = morvaine::test::Shell("unzip -p " + ods.string() + " content.xml").Out;
+    EXPECT_EQ(Count(content, "form:control-implementation=\"ooo:com.sun.star.form.component.NumericField\""), 1u)
+        << ods << "\n" << content.substr(0, 400);
+    EXPECT_EQ(Count(content, "<form:textarea "), 1u) << ods;
+    EXPECT_NE(content.find("form:current-value=\"some words\""), std::string::npos) << ods;
+  }
 }
 
 // A package names the workbook's own macros with "[0]!": the control opens with its macro.
