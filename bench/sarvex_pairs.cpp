@@ -6,9 +6,10 @@
 // read the same cells (counts and sum); a pair whose check fails, or whose peer is missing, says so
 // in its row instead of a ratio.
 //   cells: tests/tools/SarvexCellGrid.h (10,000 rows x 26 columns of texts, amounts and dates);
-//   ours: tests/tools/sarvex-cells, xls-dump and statement-dump; peers: python3-xlrd, -xlwt,
-//   -openpyxl (write-only mode), libxlsxwriter (bench/xlsxwriter), SheetJS (node, installed into the
-//   build tree by make bench) and ofxdump.
+//   ours: tests/tools/sarvex-cells, xls-dump and statement-dump; peers at their fastest documented
+//   paths, named in the table: python3-xlrd (row_values and row_types), -xlwt, -openpyxl (write-only
+//   mode; read-only mode with values only), libxlsxwriter (bench/xlsxwriter), SheetJS (node,
+//   installed into the build tree by make bench; dense sheets without formatted text) and ofxdump.
 // Memory: a read stays within twice the file plus 20 MB; a write within 60 bytes per cell above
 // what the same program holds when it does nothing.
 #include <sys/resource.h>
@@ -181,10 +182,17 @@ public:
       return fs::exists(xls) ? (2.0 * static_cast<double>(fs::file_size(xls)) / MB + 20) : 0;
     };
     const std::vector<std::string> xlrd{python, FScripts + "/xlrd_cells.py", xls.string()};
-    Add("read XLS (TXlsFile)", {cells, "read", xls.string()}, "python3-xlrd", xlrd, readLimit,
-        [](const TPair& p) { return Same(FirstLine(p.OursOut), FirstLine(p.PeerOut)); });
-    Add("read XLS (xls-dump)", {FTools + "/xls-dump", xls.string()}, "python3-xlrd", xlrd, readLimit,
+    const auto sameLine = [](const TPair& p) { return Same(FirstLine(p.OursOut), FirstLine(p.PeerOut)); };
+    Add("read XLS (TXlsFile)", {cells, "read", xls.string()}, "xlrd row_values", xlrd, readLimit, sameLine);
+    Add("read XLS (xls-dump)", {FTools + "/xls-dump", xls.string()}, "xlrd row_values", xlrd, readLimit,
         [](const TPair& p) { return Same(XlsDumpTotals(p.OursOut), WithoutChars(FirstLine(p.PeerOut))); });
+
+    // Reading the XLSX file ours wrote: it holds the same cells as a write, so the write's limit.
+    const std::vector<std::string> readXlsx{cells, "read", xlsx.string()};
+    Add("read XLSX (TXlsFile)", readXlsx, "openpyxl read-only", With(openpyxlRead, xlsx), [=] { return writeLimit; },
+        sameLine);
+    Add("read XLSX (TXlsFile)", readXlsx, "SheetJS dense", {"/usr/bin/node", FScripts + "/sheetjs_cells.js", xlsx.string()},
+        [=] { return writeLimit; }, sameLine);
 
     // A 10,000-transaction OFX statement.
     const fs::path ofx = dir / "statement.ofx";

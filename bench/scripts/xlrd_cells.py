@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Reads every value of an XLS file with python3-xlrd and prints the line sarvex-cells read prints
-("cells=N texts=N chars=N sum=S"). With --blanks the file is read with its formatting, so blank
-cells count as stored cells as they do in sarvex-cells.  xlrd_cells.py FILE [--blanks]"""
+"""Reads every value of an XLS file with python3-xlrd by its fastest documented path (a row's
+values and types as lists) and prints the line sarvex-cells read prints ("cells=N texts=N chars=N
+sum=S"). With --blanks the file is read with its formatting, so blank cells count as stored cells
+as they do in sarvex-cells.  xlrd_cells.py FILE [--blanks]"""
 import os
 import sys
 
@@ -15,17 +16,18 @@ def read(path, blanks=False):
     with open(os.devnull, "w") as quiet:
         book = xlrd.open_workbook(path, formatting_info=blanks, logfile=quiet)
     totals = Totals()
+    # xlrd's fastest documented path: a row's values and types as two lists, no Cell per value.
+    empty, number, date, text = xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE, xlrd.XL_CELL_TEXT
     for sheet in book.sheets():
         for r in range(sheet.nrows):
-            for cell in sheet.row(r):
-                kind = cell.ctype
-                if kind == xlrd.XL_CELL_EMPTY:
+            for kind, value in zip(sheet.row_types(r), sheet.row_values(r)):
+                if kind == empty:
                     continue
                 totals.cells += 1
-                if kind in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
-                    totals.sum += cell.value
-                elif kind == xlrd.XL_CELL_TEXT:
-                    totals.text(cell.value)
+                if kind == number or kind == date:
+                    totals.sum += value
+                elif kind == text:
+                    totals.text(value)
     return totals
 
 

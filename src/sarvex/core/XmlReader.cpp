@@ -336,8 +336,9 @@ bool TXmlReader::Read() {
   FIsEndElement = false;
   FIsEmptyElement = false;
   for (;;) {
+    FSource->SkipWhile([](char16_t c) { return c != u'<'; });
     if (FSource->Eof()) return false;
-    if (FSource->NextChar() != u'<') continue;
+    FSource->MoveNext();
     const char16_t c = FSource->PeekChar();
     if (c == u'?') {
       FSource->MoveNext();
@@ -379,22 +380,73 @@ void CopyText(std::u16string& to, const char16_t* from, size_t count) {
   std::char_traits<char16_t>::copy(to.data(), from, count);
 }
 
-void SplitName(const std::u16string& full, std::u16string& prefix, std::u16string& local) {
-  const char16_t* const data = full.data();
-  size_t colon = full.size();
-  while (colon > 0 && data[colon - 1] != u':') --colon;
-  // colon is one past the last ':', or 0 without one.
-  if (colon == 0) {
+void SplitName(std::u16string_view full, std::u16string& prefix, std::u16string& local) {
+  const size_t colon = full.rfind(u':');
+  if (colon == std::u16string_view::npos) {
     prefix.clear();
-    CopyText(local, data, full.size());
+    CopyText(local, full.data(), full.size());
   } else {
-    CopyText(prefix, data, colon - 1);
-    CopyText(local, data + colon, full.size() - colon);
+    CopyText(prefix, full.data(), colon);
+    CopyText(local, full.data() + colon + 1, full.size() - colon - 1);
   }
+}
+
+bool EndsName(char16_t c) { return IsWs(c) || c == u'/' || c == u'=' || c == u'>'; }
+
+// The end of the name at i in text (i itself when there is none).
+size_t NameEnd(std::u16string_view text, size_t i) {
+  while (i < text.size() && !EndsName(text[i])) ++i;
+  return i;
+}
+
+size_t SkipWs(std::u16string_view text, size_t i) {
+  while (i < text.size() && IsWs(text[i])) ++i;
+  return i;
 }
 } // namespace
 
+void TXmlReader::SetName(std::u16string_view fullName) {
+  CopyText(FFullName, fullName.data(), fullName.size());
+  SplitName(fullName, FPrefix, FLocalName);
+}
+
+void TXmlReader::AddAttribute(std::u16string_view fullName, std::u16string_view raw) {
+  // The first slots are filled in place; an attribute past them goes through a spare.
+  TXmlAtt& att = FAttCount < SlotCount ? AttributeSlot(FAttCount) : FSpareAtt;
+  att.Value.clear();
+  DecodeText(raw, att.Value, false);
+  SplitName(fullName, att.Prefix, att.LocalName);
+  if (att.Prefix == XmlnsName) {
+    FNamespaces->Add(att.LocalName, att.Value);
+  } else if (att.Prefix.empty() && att.LocalName == XmlnsName) {
+    FNamespaces->Add(u"", att.Value);
+  } else if (&att != &FSpareAtt) {
+    ++FAttCount;
+  } else {
+    const auto it = FOverflowIndex.find(att.LocalName);
+    if (it != FOverflowIndex.end()) {
+      FOverflow[it->second].second = std::move(att);
+    } else {
+      FOverflowIndex.emplace(att.LocalName, FOverflow.size());
+      FOverflow.emplace_back(std::u16string(), std::move(att));
+    }
+  }
+}
+
+bool TXmlReader::ReadBufferedEndTag() {
+  const std::u16string_view text = FSource->Buffered();
+  const size_t nameEnd = NameEnd(text, 0);
+  const size_t close = SkipWs(text, nameEnd);
+  if (close >= text.size() || text[close] != u'>') return false;
+  FIsEndElement = true;
+  FNamespaces->DecLevelLater();
+  SetName(text.substr(0, nameEnd));
+  FSource->Advance(close + 1);
+  return true;
+}
+
 void TXmlReader::ReadEndTag() {
+  if (ReadBufferedEndTag()) return;
   FIsEndElement = true;
   FNamespaces->DecLevelLater();
   ReadName(FFullName);
@@ -403,7 +455,52 @@ void TXmlReader::ReadEndTag() {
   if (FSource->NextChar() != u'>') InvalidXml();
 }
 
+bool TXmlReader::ReadBufferedStartTag() {
+  // The tag is scanned first and taken in only when it is whole and plain; anything else is left
+  // to the character-by-character reading, which also gives the errors.
+  const std::u16string_view text = FSource->Buffered();
+  const size_t nameEnd = NameEnd(text, 0);
+  if (nameEnd == 0) return false;
+  size_t count = 0, i = nameEnd;
+  bool empty = false;
+  for (;;) {
+    i = SkipWs(text, i);
+    if (i >= text.size()) return false;
+    if (text[i] == u'>') break;
+    if (text[i] == u'/') {
+      if (i + 1 >= text.size() || text[i + 1] != u'>') return false;
+      empty = true;
+      ++i;
+      break;
+    }
+    const size_t attStart = i;
+    i = NameEnd(text, i);
+    if (i == attStart || count == MaxBufferedAtts) return false;
+    const std::u16string_view name = text.substr(attStart, i - attStart);
+    i = SkipWs(text, i);
+    if (i >= text.size() || text[i] != u'=') return false;
+    i = SkipWs(text, i + 1);
+    if (i >= text.size() || (text[i] != u'"' && text[i] != u'\'')) return false;
+    const size_t valueEnd = text.find(text[i], i + 1);
+    if (valueEnd == std::u16string_view::npos) return false;
+    FBufferedAtts[count++] = {name, text.substr(i + 1, valueEnd - i - 1)};
+    i = valueEnd + 1;
+  }
+  FNamespaces->IncLevel();
+  if (FNamespaces->Level() - 1 > MaxXmlDepth) InvalidXml();
+  SetName(text.substr(0, nameEnd));
+  for (size_t a = 0; a < count; ++a) AddAttribute(FBufferedAtts[a].first, FBufferedAtts[a].second);
+  if (empty) {
+    FIsEmptyElement = true;
+    FNamespaces->DecLevelLater();
+  }
+  FSource->Advance(i + 1);
+  for (auto& [key, att] : FOverflow) key = LookupNamespace(att.Prefix) + u':' + att.LocalName;
+  return true;
+}
+
 void TXmlReader::ReadStartTag() {
+  if (ReadBufferedStartTag()) return;
   FNamespaces->IncLevel();
   if (FNamespaces->Level() - 1 > MaxXmlDepth) InvalidXml();
   ReadName(FFullName);
@@ -429,26 +526,7 @@ void TXmlReader::ReadStartTag() {
     FRawText.clear();
     FSource->AppendUntil(FRawText, [quote](char16_t v) { return v == quote; });
     FSource->NextChar(); // the closing quote (the input's end raises)
-    // The first slots are filled in place; an attribute past them goes through a spare.
-    TXmlAtt& att = FAttCount < SlotCount ? AttributeSlot(FAttCount) : FSpareAtt;
-    att.Value.clear();
-    DecodeText(FRawText, att.Value, false);
-    SplitName(FAttName, att.Prefix, att.LocalName);
-    if (att.Prefix == XmlnsName) {
-      FNamespaces->Add(att.LocalName, att.Value);
-    } else if (att.Prefix.empty() && att.LocalName == XmlnsName) {
-      FNamespaces->Add(u"", att.Value);
-    } else if (&att != &FSpareAtt) {
-      ++FAttCount;
-    } else {
-      const auto it = FOverflowIndex.find(att.LocalName);
-      if (it != FOverflowIndex.end()) {
-        FOverflow[it->second].second = std::move(att);
-      } else {
-        FOverflowIndex.emplace(att.LocalName, FOverflow.size());
-        FOverflow.emplace_back(std::u16string(), std::move(att));
-      }
-    }
+    AddAttribute(FAttName, FRawText);
   }
   for (auto& [key, att] : FOverflow) key = LookupNamespace(att.Prefix) + u':' + att.LocalName;
 }

@@ -114,6 +114,10 @@ public:
       if (i < n || out.size() >= atMost || !FillBuffer()) return;
     }
   }
+  // The decoded characters ahead that the buffer holds now (perhaps not all of the input), and
+  // passing over count of them.
+  std::u16string_view Buffered() const { return {FChars.data() + FPos, FChars.size() - FPos}; }
+  void Advance(size_t count) { FPos += count; }
   void Backup(char16_t c);
   std::u16string NextString(int32_t count);
   bool Eof();
@@ -194,6 +198,13 @@ private:
   void ReadTagAfterLt();
   void ReadEndTag();
   void ReadStartTag();
+  // The same for a well-formed tag that the buffer holds whole, read in place; false, having read
+  // nothing, for any other.
+  bool ReadBufferedEndTag();
+  bool ReadBufferedStartTag();
+  void SetName(std::u16string_view fullName);
+  // Takes in the attribute fullName="raw" of the start tag being read (or the namespace it declares).
+  void AddAttribute(std::u16string_view fullName, std::u16string_view raw);
   // The name at the cursor, into name (its buffer reused).
   void ReadName(std::u16string& name);
   // The attribute slot i, made on first use; slots keep their buffers from tag to tag.
@@ -216,6 +227,8 @@ private:
   // Buffers reused from tag to tag, so that reading a tag allocates nothing in the common case.
   TXmlAtt FSpareAtt;
   std::u16string FAttName, FRawText, FNamespaceUri;
+  static constexpr size_t MaxBufferedAtts = 16;
+  std::pair<std::u16string_view, std::u16string_view> FBufferedAtts[MaxBufferedAtts]; // name, raw value
   // The namespace of an attribute asked for by namespace, its room kept from call to call.
   std::u16string FAttNamespaceUri;
   std::vector<std::pair<std::u16string, TXmlAtt>> FOverflow; // key: URI ":" local name
