@@ -406,6 +406,8 @@ size_t SkipWs(std::u16string_view text, size_t i) {
 } // namespace
 
 void TXmlReader::SetName(std::u16string_view fullName) {
+  // An end tag mostly names the element just begun, a start tag the one just ended.
+  if (std::u16string_view(FFullName) == fullName) return;
   CopyText(FFullName, fullName.data(), fullName.size());
   SplitName(fullName, FPrefix, FLocalName);
 }
@@ -415,7 +417,10 @@ void TXmlReader::AddAttribute(std::u16string_view fullName, std::u16string_view 
   TXmlAtt& att = FAttCount < SlotCount ? AttributeSlot(FAttCount) : FSpareAtt;
   att.Value.clear();
   DecodeText(raw, att.Value, false);
-  SplitName(fullName, att.Prefix, att.LocalName);
+  // A slot mostly holds the same name from tag to tag. A local name holds no colon, so a name
+  // equal to it splits into no prefix and itself.
+  if (!att.Prefix.empty() || std::u16string_view(att.LocalName) != fullName)
+    SplitName(fullName, att.Prefix, att.LocalName);
   if (att.Prefix == XmlnsName) {
     FNamespaces->Add(att.LocalName, att.Value);
   } else if (att.Prefix.empty() && att.LocalName == XmlnsName) {

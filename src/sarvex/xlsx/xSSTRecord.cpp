@@ -10,8 +10,11 @@ namespace sarvex {
 namespace {
 // The text of a "t" element added to the record's, within maxLength in all.
 void AppendText(TOpenXmlReader& reader, std::u16string& text, size_t maxLength) {
+  const size_t room = maxLength == SIZE_MAX ? SIZE_MAX : maxLength - std::min(maxLength, text.size());
+  // The first piece, mostly the only one, is read straight into the text.
+  if (text.empty()) return reader.ReadValueAsString(text, room);
   std::u16string piece;
-  reader.ReadValueAsString(piece, maxLength == SIZE_MAX ? SIZE_MAX : maxLength - std::min(maxLength, text.size()));
+  reader.ReadValueAsString(piece, room);
   text += piece;
 }
 } // namespace

@@ -304,3 +304,31 @@ TEST(XmlReaderTest, EachTagShowsOnlyItsOwnAttributesAndMixedTextDecodesWhole) {
   EXPECT_EQ(d.Xml.LocalName(), u"u");
   EXPECT_EQ(d.Xml.GetAttribute(u"n\u00E9"), u"\u00E9t\u00E9");
 }
+
+TEST(XmlReaderTest, TagsReadTheSameAtEveryPlaceAroundABlockBoundary) {
+  // A tag the buffer holds whole is read in place, one cut by the end of a block a character at a
+  // time: both give the same names, attributes and namespaces.
+  for (int shift = -70; shift <= 10; ++shift) {
+    const std::string pad(static_cast<size_t>(TXmlStreamReader::ByteBufferSize + shift), 'x');
+    TDoc d("<r>" + pad + "<p:e xmlns:p=\"urn:p\" a=\"1&amp;2\" p:b='&gt;>' c = \"3\"/><f></f ></r>");
+    ASSERT_TRUE(d.Xml.Read());
+    ASSERT_TRUE(d.Xml.Read()) << "shift " << shift;
+    EXPECT_EQ(d.Xml.FullName(), u"p:e");
+    EXPECT_EQ(d.Xml.LocalName(), u"e");
+    EXPECT_EQ(d.Xml.NamespaceUri(), u"urn:p");
+    EXPECT_TRUE(d.Xml.IsEmptyElement());
+    EXPECT_EQ(d.Xml.AttributeCount(), 3);
+    EXPECT_EQ(d.Xml.GetAttribute(u"a"), u"1&2");
+    EXPECT_EQ(d.Xml.GetAttribute(u"b", u"urn:p"), u">>");
+    EXPECT_EQ(d.Xml.GetAttribute(u"c"), u"3");
+    ASSERT_TRUE(d.Xml.Read());
+    EXPECT_EQ(d.Xml.FullName(), u"f");
+    EXPECT_FALSE(d.Xml.IsEmptyElement());
+    ASSERT_TRUE(d.Xml.Read());
+    EXPECT_TRUE(d.Xml.IsEndElement());
+    EXPECT_EQ(d.Xml.LocalName(), u"f");
+    ASSERT_TRUE(d.Xml.Read());
+    EXPECT_EQ(d.Xml.LocalName(), u"r");
+    EXPECT_FALSE(d.Xml.Read());
+  }
+}
