@@ -188,6 +188,12 @@ void AddNotWritten(TSheetType sheetType, const TEscherOPTRecord& opt, bool stric
                       sheet, 1, u"XLSX has no form for the control data of an XLS file: its picture is written");
   else if (const std::u16string_view member = NotWrittenMember(sheetType, opt, obj, strict); !member.empty())
     TMemberGuard::Add(refused, member, sheet, 1);
+  // An edit box is written as a legacy control, whose VML has no place for a linked list box.
+  else if (obj->Get_ObjType() == TObjType::EditBox && sheetType == TSheetType::Dialog &&
+           obj->GetEditBoxProps().ListBoxId != 0)
+    TMemberGuard::Add(leftOut,
+                      u"list-box link of edit box" + (opt.Get_ShapeName().empty() ? u"" : u" \"" + opt.Get_ShapeName() + u"\""),
+                      sheet, 1, u"XLSX has no form for it");
   if (obj->Get_ObjType() != TObjType::Group) return;
   const auto* own = dynamic_cast<const TEscherSpContainerRecord*>(opt.Get_Parent());
   const auto* group = own ? dynamic_cast<const TEscherSpgrContainerRecord*>(own->Get_Parent()) : nullptr;

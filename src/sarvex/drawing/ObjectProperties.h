@@ -126,11 +126,13 @@ struct TSpinProperties {
 };
 
 // An edit box of a dialog sheet: what it accepts (0 text, 1 whole number, 2 number, 3 cell
-// reference, 4 formula), whether it takes several lines and shows a vertical scroll bar.
+// reference, 4 formula), whether it takes several lines and shows a vertical scroll bar, and the
+// object id of the list box it is linked to (0 for none; only an XLS file has a place for it).
 struct TEditBoxProperties {
   int32_t Validation = 0;
   bool MultiLine = false;
   bool VScroll = false;
+  int32_t ListBoxId = 0;
   bool operator==(const TEditBoxProperties&) const = default;
 };
 

@@ -209,7 +209,7 @@ public:
   // 0 single, 1 multi, 2 extended.
   int32_t Get_SelectionType() const;
   void Set_SelectionType(int32_t value);
-  // An edit box's data; the defaults without it. The setter keeps the box's list-box id.
+  // An edit box's data; the defaults without it.
   TEditBoxProperties GetEditBoxProps() const;
   void SetEditBoxProps(const TEditBoxProperties& props);
   // Null without list data; the selections are read on their own.

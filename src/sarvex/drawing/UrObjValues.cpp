@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t SbsValue = 8, SbsMin = 10, SbsMax = 12, SbsInc = 14, SbsPage = 16, SbsHorizontal = 18,
                   SbsWidth = 20;
 // Offsets in an edit box's data, counted from the subrecord's header.
-constexpr int32_t EdoValidation = 4, EdoMultiLine = 6, EdoVScroll = 8;
+constexpr int32_t EdoValidation = 4, EdoMultiLine = 6, EdoVScroll = 8, EdoListBox = 10;
 // Offsets in the list data, counted from the end of its formula.
 constexpr int32_t LbsSelected = 2, LbsFlags = 4, LbsDropLines = 10;
 
@@ -101,7 +101,8 @@ void RUrObj::SetRbNextId(int32_t value) {
 TEditBoxProperties RUrObj::GetEditBoxProps() const {
   const TxObjSubrecord* edo = FObj ? FObj->recx(TObjFt::EdoData) : nullptr;
   if (!edo) return {};
-  return {edo->GetWord(EdoValidation), edo->GetWord(EdoMultiLine) != 0, edo->GetWord(EdoVScroll) != 0};
+  return {edo->GetWord(EdoValidation), edo->GetWord(EdoMultiLine) != 0, edo->GetWord(EdoVScroll) != 0,
+          edo->GetWord(EdoListBox)};
 }
 
 void RUrObj::SetEditBoxProps(const TEditBoxProperties& props) {
@@ -110,6 +111,7 @@ void RUrObj::SetEditBoxProps(const TEditBoxProperties& props) {
   edo->SetWord(EdoValidation, props.Validation);
   edo->SetWord(EdoMultiLine, props.MultiLine ? 1 : 0);
   edo->SetWord(EdoVScroll, props.VScroll ? 1 : 0);
+  edo->SetWord(EdoListBox, props.ListBoxId);
 }
 
 // ---- spinners and scroll bars

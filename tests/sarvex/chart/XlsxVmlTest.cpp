@@ -388,6 +388,30 @@ TEST(XlsxVmlTest, DialogSheetEditBoxesAreReadAndWrittenInBothFormats) {
     OpenBytes(back, saved);
     EXPECT_EQ(EditBoxes(back), expected);
   }
+
+  // A box linked to a list box keeps the link in XLS; XLSX has no place for it, and says so.
+  auto* drawing = dynamic_cast<TDrawing*>(fromXls.GetWorkbook().Sheets->Get_Item(0)->Drawing.get());
+  ASSERT_NE(drawing, nullptr);
+  RUrObj* linked = nullptr;
+  for (int32_t i = 0; i < drawing->ObjectCount() && !linked; ++i)
+    if (RUrObj* obj = drawing->FindObj(i, u""); obj && obj->Get_ObjType() == TObjType::EditBox) linked = obj;
+  ASSERT_NE(linked, nullptr);
+  TEditBoxProperties edit = linked->GetEditBoxProps();
+  edit.ListBoxId = 9;
+  linked->SetEditBoxProps(edit);
+  TXlsFile again;
+  Prepare(again);
+  OpenBytes(again, Saved(fromXls, TFileFormats::Xls));
+  EXPECT_EQ(dynamic_cast<const TDrawing&>(*again.GetWorkbook().Sheets->Get_Item(0)->Drawing).FindObj(1, u"")
+                ->GetEditBoxProps().ListBoxId,
+            9);
+  TTraceLog log;
+  {
+    TSarvexTrace::TListenerScope scope(log);
+    Saved(fromXls, TFileFormats::Xlsx);
+  }
+  ASSERT_EQ(log.Messages.size(), 1u);
+  EXPECT_NE(log.Messages[0].find(u"list-box link of edit box"), std::u16string::npos) << Utf8(log.Messages[0]);
 }
 
 // LibreOffice reads the edit boxes of both saves of a dialog sheet as controls of their kinds: a
