@@ -658,6 +658,21 @@ bool TXmlReader::TryReadElementContentAsString(std::u16string& text, size_t maxL
     raw.clear();
     checkLength();
   };
+  const auto readEndTag = [&] {
+    ClearAttributes();
+    FIsEmptyElement = false;
+    FSource->MoveNext();
+    ReadEndTag();
+  };
+  // The common case, a text the buffer holds whole up to the end tag, is decoded in place.
+  const std::u16string_view ahead = FSource->Buffered();
+  if (const size_t lt = ahead.find(u'<'); lt != std::u16string_view::npos && lt + 1 < ahead.size() && ahead[lt + 1] == u'/') {
+    DecodeText(ahead.substr(0, lt), text, true);
+    checkLength();
+    FSource->Advance(lt + 1);
+    readEndTag();
+    return true;
+  }
   // With a limit, the text is decoded a piece at a time as it comes, so that a text too long is
   // refused before it is held whole; the piece's end waits for what may complete it.
   const size_t piece = maxLength == SIZE_MAX ? SIZE_MAX : 4 * TXmlStreamReader::ByteBufferSize;
@@ -672,10 +687,7 @@ bool TXmlReader::TryReadElementContentAsString(std::u16string& text, size_t maxL
     const char16_t d = FSource->PeekChar();
     if (d == u'/') {
       flush();
-      ClearAttributes();
-      FIsEmptyElement = false;
-      FSource->MoveNext();
-      ReadEndTag();
+      readEndTag();
       return true;
     }
     if (d == u'?') {

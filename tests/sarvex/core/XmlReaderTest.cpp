@@ -305,12 +305,12 @@ TEST(XmlReaderTest, EachTagShowsOnlyItsOwnAttributesAndMixedTextDecodesWhole) {
   EXPECT_EQ(d.Xml.GetAttribute(u"n\u00E9"), u"\u00E9t\u00E9");
 }
 
-TEST(XmlReaderTest, TagsReadTheSameAtEveryPlaceAroundABlockBoundary) {
-  // A tag the buffer holds whole is read in place, one cut by the end of a block a character at a
-  // time: both give the same names, attributes and namespaces.
-  for (int shift = -70; shift <= 10; ++shift) {
+TEST(XmlReaderTest, TagsAndTextReadTheSameAtEveryPlaceAroundABlockBoundary) {
+  // A tag or an element's text the buffer holds whole is read in place, one cut by the end of a
+  // block a character at a time: both give the same names, attributes, namespaces and text.
+  for (int shift = -90; shift <= 10; ++shift) {
     const std::string pad(static_cast<size_t>(TXmlStreamReader::ByteBufferSize + shift), 'x');
-    TDoc d("<r>" + pad + "<p:e xmlns:p=\"urn:p\" a=\"1&amp;2\" p:b='&gt;>' c = \"3\"/><f></f ></r>");
+    TDoc d("<r>" + pad + "<p:e xmlns:p=\"urn:p\" a=\"1&amp;2\" p:b='&gt;>' c = \"3\"/><f>4&amp;_x0035_\r\n6</f ></r>");
     ASSERT_TRUE(d.Xml.Read());
     ASSERT_TRUE(d.Xml.Read()) << "shift " << shift;
     EXPECT_EQ(d.Xml.FullName(), u"p:e");
@@ -324,10 +324,8 @@ TEST(XmlReaderTest, TagsReadTheSameAtEveryPlaceAroundABlockBoundary) {
     ASSERT_TRUE(d.Xml.Read());
     EXPECT_EQ(d.Xml.FullName(), u"f");
     EXPECT_FALSE(d.Xml.IsEmptyElement());
-    ASSERT_TRUE(d.Xml.Read());
+    EXPECT_EQ(d.Xml.ReadElementContentAsString(), u"4&5\n6") << "shift " << shift;
     EXPECT_TRUE(d.Xml.IsEndElement());
-    EXPECT_EQ(d.Xml.LocalName(), u"f");
-    ASSERT_TRUE(d.Xml.Read());
     EXPECT_EQ(d.Xml.LocalName(), u"r");
     EXPECT_FALSE(d.Xml.Read());
   }
