@@ -48,7 +48,7 @@ const TQIFTargetInfo& TargetInfo(uint8_t target) {
 }
 
 // The first n characters, never cutting a surrogate pair in two.
-std::u16string_view LeftChars(std::u16string_view s, size_t n) {
+std::u16string_view QIFWriterLeftChars(std::u16string_view s, size_t n) {
   if (s.size() <= n) return s;
   if (n > 0 && s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF) --n;
   return s.substr(0, n);
@@ -157,9 +157,9 @@ Lines& TQIFWriter::TransactionToQIF(const TParsedTransaction& T, Lines& QIFLines
   TransactionItemToQIF(QIFLines, u"A", T.Address());
 
   const size_t textLimit = FSettings.LimitMemo ? 64 : 255;
-  const std::u16string p = std::u16string(LeftChars(Cleanup(T.MappedPayee()), textLimit));
-  const std::u16string m = std::u16string(LeftChars(Cleanup(T.Memo()), textLimit));
-  std::u16string c(LeftChars(T.RawJustCategory(), FSettings.LimitCategory ? 32 : 255));
+  const std::u16string p = std::u16string(QIFWriterLeftChars(Cleanup(T.MappedPayee()), textLimit));
+  const std::u16string m = std::u16string(QIFWriterLeftChars(Cleanup(T.Memo()), textLimit));
+  std::u16string c(QIFWriterLeftChars(T.RawJustCategory(), FSettings.LimitCategory ? 32 : 255));
 
   if (runtime::AnsiUpperCase(T.RawCategory()) == u"TRANSFER") {
     const std::u16string upper = runtime::AnsiUpperCase(p);
@@ -181,7 +181,7 @@ Lines& TQIFWriter::TransactionToQIF(const TParsedTransaction& T, Lines& QIFLines
     std::u16string cleanCategory;
     for (char16_t ch : c)
       if (ch != u',' && ch != u'.') cleanCategory += ch;
-    TransactionItemToQIF(QIFLines, u"L", cleanCategory + std::u16string(LeftChars(classText, 32)));
+    TransactionItemToQIF(QIFLines, u"L", cleanCategory + std::u16string(QIFWriterLeftChars(classText, 32)));
   }
 
   if (TargetInfo(QIFTarget).ClearedLine)
@@ -213,10 +213,10 @@ Lines& TQIFWriter::TransactionToQIF(const TParsedTransaction& T, Lines& QIFLines
   if (nonZeroParts > 1) {
     for (const TParsedTransaction* part : T.Split()) {
       if (!part) continue;
-      TransactionItemToQIF(QIFLines, u"E", Cleanup(LeftChars(part->Memo(), 64)));
+      TransactionItemToQIF(QIFLines, u"E", Cleanup(QIFWriterLeftChars(part->Memo(), 64)));
       // Every part opens with its own category line, an empty one included: without it a part
       // lacking category and memo would give its amount to the part before.
-      const std::u16string category = Cleanup(LeftChars(part->RawCategory(), 40));
+      const std::u16string category = Cleanup(QIFWriterLeftChars(part->RawCategory(), 40));
       if (category.empty() && part->Memo().empty()) QIFLines.emplace_back(u"S");
       else TransactionItemToQIF(QIFLines, u"S", category);
       TransactionItemToQIF(QIFLines, u"$", runtime::FormatFloat(amountFormat, part->SplitAmount(), numbers));

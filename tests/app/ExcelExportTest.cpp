@@ -17,6 +17,9 @@
 #include <map>
 #include <stdexcept>
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_ExcelExportTest {
+
 using namespace morvaine;
 namespace fs = std::filesystem;
 using sarvex::TCellContentKind;
@@ -282,3 +285,5 @@ TEST_F(ExcelExportTest, SaveCSVShowsThePathAndTheReason) {
   EXPECT_FALSE(fs::exists(out));
   EXPECT_TRUE(platform.CallsOf("OpenFile").empty());
 }
+
+} // namespace file_ExcelExportTest

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_OutputLayoutTest {
+
 using namespace morvaine;
 using Texts = std::vector<std::u16string>;
 
@@ -191,3 +194,5 @@ TEST_F(OutputLayout, ChangeAmountSignSwapsAmountsAndSplitParts) {
   EXPECT_EQ(t.Amount(), 10);
   EXPECT_EQ(part1.SplitAmount(), 4);
 }
+
+} // namespace file_OutputLayoutTest

@@ -11,6 +11,9 @@
 #include <optional>
 #include <sys/stat.h>
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_StorageTest {
+
 using namespace morvaine;
 using morvaine::test::ReadAll;
 namespace fs = std::filesystem;
@@ -119,3 +122,5 @@ TEST(Storage, UnwritableFolderRaisesFileError) {
   TStorages s;
   EXPECT_THROW(s.InitStorage(u"Morvaine", u"/proc/no-such/settings"), morvaine::runtime::EFileError);
 }
+
+} // namespace file_StorageTest

@@ -81,7 +81,7 @@ print(f"{checked} documents, {failures} failures")
 sys.exit(1 if failures or checked < 10 else 0)
 )PY";
 
-int Shell(const std::string& command) {
+int StatementWriterInteropShell(const std::string& command) {
   const int rc = std::system(command.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
@@ -113,7 +113,7 @@ std::vector<fs::path> FilesIn(const fs::path& dir) {
 
 // Our reading of a statement into dump; false when the readers load no transaction from it.
 bool Dumped(const fs::path& file, const fs::path& dump) {
-  return Shell(Quote(Tools + "/statement-dump") + " " + Quote(file) + " > " + Quote(dump) + " 2>/dev/null") == 0 &&
+  return StatementWriterInteropShell(Quote(Tools + "/statement-dump") + " " + Quote(file) + " > " + Quote(dump) + " 2>/dev/null") == 0 &&
          TransactionCount(dump) > 0;
 }
 
@@ -129,12 +129,12 @@ TEST(StatementWriterInterop, OFXDocumentsReadByOfxparseAndLibofx) {
     if (!Dumped(file, original)) continue; // not loaded by the readers
     // A zone with summer time, so that the offsets written differ by date.
     const fs::path written = tmp.Path / (name + ".ofx");
-    ASSERT_EQ(Shell("TZ=America/New_York " + Quote(Tools + "/statement-write") + " --format ofx --out " + Quote(written) +
+    ASSERT_EQ(StatementWriterInteropShell("TZ=America/New_York " + Quote(Tools + "/statement-write") + " --format ofx --out " + Quote(written) +
                   " " + Quote(file)),
               0)
         << name;
     const fs::path dump = tmp.Path / (name + ".json");
-    ASSERT_EQ(Shell(Quote(Tools + "/statement-dump") + " " + Quote(written) + " > " + Quote(dump)), 0) << name;
+    ASSERT_EQ(StatementWriterInteropShell(Quote(Tools + "/statement-dump") + " " + Quote(written) + " > " + Quote(dump)), 0) << name;
     // An investment record with neither amount nor quantity (a balance update) is not written.
     if (name != "ofxparse-tiaacref.ofx") {
       EXPECT_EQ(TransactionCount(dump), TransactionCount(original)) << name;
@@ -143,7 +143,7 @@ TEST(StatementWriterInterop, OFXDocumentsReadByOfxparseAndLibofx) {
   }
   const fs::path script = tmp.Write("check.py", CheckScript);
   const fs::path log = tmp.Path / "check.log";
-  const int rc = Shell("/usr/bin/python3 " + Quote(script) + pairs + " > " + Quote(log) + " 2>&1");
+  const int rc = StatementWriterInteropShell("/usr/bin/python3 " + Quote(script) + pairs + " > " + Quote(log) + " 2>&1");
   if (rc == 77) MORVAINE_SKIP_MISSING() << "python3-ofxparse is not installed";
   if (rc == 78) MORVAINE_SKIP_MISSING() << "ofxdump (Debian package ofx) is not installed";
   EXPECT_EQ(rc, 0) << ReadAll(log);
@@ -175,14 +175,14 @@ TEST(StatementWriterInterop, QIFDocumentsReadByAStrictReader) {
     const fs::path dump = tmp.Path / (name + ".json");
     if (!Dumped(file, dump)) continue; // not loaded by the readers
     const fs::path qif = tmp.Path / (name + ".written.qif");
-    ASSERT_EQ(Shell(Quote(Tools + "/statement-write") + " --format qif --out " + Quote(qif) + " " + Quote(file)), 0)
+    ASSERT_EQ(StatementWriterInteropShell(Quote(Tools + "/statement-write") + " --format qif --out " + Quote(qif) + " " + Quote(file)), 0)
         << name;
     triples += " " + Quote(file) + " " + Quote(dump) + " " + Quote(qif);
     ++written;
   }
   EXPECT_GT(written, 50);
   const fs::path log = tmp.Path / "check.log";
-  const int rc = Shell("/usr/bin/python3 " + Quote(fs::path(mt::SourceDir()) / "tests/import/scripts/qif_check.py") +
+  const int rc = StatementWriterInteropShell("/usr/bin/python3 " + Quote(fs::path(mt::SourceDir()) / "tests/import/scripts/qif_check.py") +
                        triples + " > " + Quote(log) + " 2>&1");
   EXPECT_EQ(rc, 0) << ReadAll(log);
 }
@@ -206,7 +206,7 @@ TEST(StatementWriterInterop, ZoneOffsetOfEachDate) {
   } cases[] = {{"America/New_York", "[-5]", "[-4]"}, {"Pacific/Kiritimati", "[14]", "[14]"}, {"UTC", "[0]", "[0]"}};
   for (const Case& c : cases) {
     const fs::path out = tmp.Path / (std::string(c.zone).substr(std::string(c.zone).find('/') + 1) + ".ofx");
-    ASSERT_EQ(Shell(std::string("TZ=") + c.zone + " " + Quote(Tools + "/statement-write") + " --format ofx --out " +
+    ASSERT_EQ(StatementWriterInteropShell(std::string("TZ=") + c.zone + " " + Quote(Tools + "/statement-write") + " --format ofx --out " +
                   Quote(out) + " " + Quote(in)),
               0);
     const std::string text = ReadAll(out);
@@ -220,18 +220,18 @@ TEST(StatementWriterInterop, ToolOptions) {
   const fs::path in = tmp.Write("in.qif", "!Type:Bank\nD3/5/2024\nT-12.50\nPShop\n^\n");
   const std::string tool = Quote(Tools + "/statement-write");
   const fs::path out = tmp.Path / "out.qif";
-  EXPECT_EQ(Shell(tool + " --format qif --target MYOB --out " + Quote(out) + " " + Quote(in)), 0);
+  EXPECT_EQ(StatementWriterInteropShell(tool + " --format qif --target MYOB --out " + Quote(out) + " " + Quote(in)), 0);
   EXPECT_EQ(ReadAll(out), "!Type:Bank\r\nD05/03/24\r\nT-12.50\r\nPShop\r\n^\r\n");
-  EXPECT_EQ(Shell(tool + " --format qif --out " + Quote(out) + " " + Quote(in)), 0);
+  EXPECT_EQ(StatementWriterInteropShell(tool + " --format qif --out " + Quote(out) + " " + Quote(in)), 0);
   EXPECT_EQ(ReadAll(out), "!Type:Bank\r\nD03/05'2024\r\nT-12.50\r\nPShop\r\n^\r\n");
   const fs::path ofx = tmp.Path / "out.ofx";
-  EXPECT_EQ(Shell(tool + " --format ofx --target 'Quicken 2018' --out " + Quote(ofx) + " " + Quote(in)), 0); // a QFX target
+  EXPECT_EQ(StatementWriterInteropShell(tool + " --format ofx --target 'Quicken 2018' --out " + Quote(ofx) + " " + Quote(in)), 0); // a QFX target
   EXPECT_NE(ReadAll(ofx).find("<NAME>Shop\r\n"), std::string::npos);
 
-  EXPECT_EQ(Shell(tool + " --format qif --target Nowhere --out " + Quote(out) + " " + Quote(in) + " 2>/dev/null"), 2);
-  EXPECT_EQ(Shell(tool + " --format csv --out " + Quote(out) + " " + Quote(in) + " 2>/dev/null"), 2);
-  EXPECT_EQ(Shell(tool + " --format ofx " + Quote(in) + " 2>/dev/null"), 2);
-  EXPECT_EQ(Shell(tool + " --format ofx --out " + Quote(out) + " " + Quote(tmp.Path / "missing.qif") + " 2>/dev/null"), 1);
+  EXPECT_EQ(StatementWriterInteropShell(tool + " --format qif --target Nowhere --out " + Quote(out) + " " + Quote(in) + " 2>/dev/null"), 2);
+  EXPECT_EQ(StatementWriterInteropShell(tool + " --format csv --out " + Quote(out) + " " + Quote(in) + " 2>/dev/null"), 2);
+  EXPECT_EQ(StatementWriterInteropShell(tool + " --format ofx " + Quote(in) + " 2>/dev/null"), 2);
+  EXPECT_EQ(StatementWriterInteropShell(tool + " --format ofx --out " + Quote(out) + " " + Quote(tmp.Path / "missing.qif") + " 2>/dev/null"), 1);
 }
 
 } // namespace

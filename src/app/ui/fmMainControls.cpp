@@ -32,10 +32,10 @@ namespace {
 constexpr const char16_t* OutputDateFormats[] = {u"YYYY-MM-DD", u"MM/DD/YYYY", u"DD/MM/YYYY", u"YYYY/MM/DD"};
 constexpr const char16_t* DateOrders[] = {u"M/D/Y", u"D/M/Y", u"Y/M/D"};
 
-QString Q(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
+QString QStr(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
 
 void FillCombo(QComboBox* box, std::initializer_list<const char16_t*> items) {
-  for (const char16_t* item : items) box->addItem(Q(item));
+  for (const char16_t* item : items) box->addItem(QStr(item));
 }
 
 // The output panel: 222 pixels wide at start; the splitter beside it changes its width.
@@ -96,12 +96,12 @@ void TfmMainControls::BuildControls(QMainWindow& form, TTransactionGridModel::TV
   outLayout->addStretch(1);
   outLayout->addWidget(new QLabel("Encoding:", paOUT));
   cbOFXEncoding = new QComboBox(paOUT);
-  for (const TEncodingChoice& e : TStatementLoader::EncodingChoices) cbOFXEncoding->addItem(Q(e.Caption));
+  for (const TEncodingChoice& e : TStatementLoader::EncodingChoices) cbOFXEncoding->addItem(QStr(e.Caption));
   cbOFXEncoding->setCurrentIndex(0);
   outLayout->addWidget(cbOFXEncoding);
   outLayout->addWidget(new QLabel("Output Dates:", paOUT));
   cbOutputCSVDateFormat = new QComboBox(paOUT);
-  for (const char16_t* f : OutputDateFormats) cbOutputCSVDateFormat->addItem(Q(f));
+  for (const char16_t* f : OutputDateFormats) cbOutputCSVDateFormat->addItem(QStr(f));
   cbOutputCSVDateFormat->setCurrentIndex(0);
   outLayout->addWidget(cbOutputCSVDateFormat);
   ckOpenAfterSave = new QCheckBox("Open after save", paOUT);
@@ -160,7 +160,7 @@ void TfmMainControls::BuildHiddenControls(QMainWindow& form) {
   paOptions->setVisible(false);
   auto* layout = new QVBoxLayout(paOptions);
   cbEncoding = new QComboBox(paOptions);
-  for (const TEncodingChoice& e : TStatementLoader::EncodingChoices) cbEncoding->addItem(Q(e.Caption));
+  for (const TEncodingChoice& e : TStatementLoader::EncodingChoices) cbEncoding->addItem(QStr(e.Caption));
   cbInputDateFormat = new QComboBox(paOptions);
   FillCombo(cbInputDateFormat, {DateOrders[0], DateOrders[1], DateOrders[2]});
   cbQIFDateFormat = new QComboBox(paOptions);
@@ -191,12 +191,12 @@ void TfmMainControls::AddGridColumns(const std::vector<std::u16string>& columnNa
 void TfmMainControls::CreateMappingControls(const std::vector<std::u16string>& columnNames) {
   const QFontMetrics metrics(Scrollbox1->font());
   int w = 0;
-  for (size_t i = 1; i < columnNames.size(); ++i) w = std::max(w, metrics.horizontalAdvance(Q(columnNames[i])));
+  for (size_t i = 1; i < columnNames.size(); ++i) w = std::max(w, metrics.horizontalAdvance(QStr(columnNames[i])));
   for (size_t i = 1; i < columnNames.size(); ++i) {
     auto* row = new QWidget(Scrollbox1);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(2, 2, 2, 2);
-    auto* label = new QLabel(Q(columnNames[i]), row);
+    auto* label = new QLabel(QStr(columnNames[i]), row);
     label->setFixedWidth(w + 10);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setContentsMargins(0, 0, 4, 0);

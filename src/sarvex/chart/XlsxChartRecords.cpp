@@ -27,7 +27,7 @@ constexpr int32_t InvariantCulture = 0;
 const TOpenXmlNamespaces& Transitional() { return TOpenXmlNamespaces::GetNamespaces(false); }
 const TOpenXmlNamespaces& Strict() { return TOpenXmlNamespaces::GetNamespaces(true); }
 
-bool IsChartNamespace(const std::u16string& ns) {
+bool XlsxChartRecordsIsChartNamespace(const std::u16string& ns) {
   return ns == Transitional().ChartNamespace || ns == Strict().ChartNamespace;
 }
 
@@ -42,7 +42,7 @@ bool IsRelationshipsNamespace(const std::u16string& ns) {
 // A namespace of the standard as the package being written names it: a chart read from a strict
 // package goes into a transitional one (and the other way) with its elements in the right set.
 const std::u16string& WrittenNamespace(const TOpenXmlWriter& writer, const std::u16string& ns) {
-  if (IsChartNamespace(ns)) return writer.Namespaces().ChartNamespace;
+  if (XlsxChartRecordsIsChartNamespace(ns)) return writer.Namespaces().ChartNamespace;
   if (IsDrawingMLNamespace(ns)) return writer.Namespaces().DrawingMLNamespace;
   if (IsRelationshipsNamespace(ns)) return writer.Namespaces().RelationshipsNamespace;
   return ns;
@@ -99,7 +99,7 @@ std::unique_ptr<TXlsxChartRecord> TXlsxChartRecord::LoadRecord(TOpenXmlReader& r
   const std::u16string ns = reader.RecordNamespace();
   const std::u16string& name = reader.RecordLocalName();
   std::unique_ptr<TXlsxChartRecord> record;
-  if (IsChartNamespace(ns)) {
+  if (XlsxChartRecordsIsChartNamespace(ns)) {
     if (name == u"f") {
       auto formula = std::make_unique<TXlsxChartFormulaRecord>();
       loadData.FormulaList.push_back(formula.get());
@@ -299,13 +299,13 @@ std::unique_ptr<TXlsxChartRecord> TXlsxChartStrNumRefRecord::LoadRecord(TOpenXml
                                                                          TXChartLoadData& loadData) {
   const std::u16string ns = reader.RecordNamespace();
   const std::u16string& name = reader.RecordLocalName();
-  if (IsChartNamespace(ns) && name == u"f" && !Formula) {
+  if (XlsxChartRecordsIsChartNamespace(ns) && name == u"f" && !Formula) {
     Formula = std::make_unique<TXlsxChartFormulaRecord>();
     Formula->LoadFromStream(reader, loadData);
     loadData.FormulaList.push_back(Formula.get());
     return nullptr;
   }
-  if (IsChartNamespace(ns) && name == CacheName() && !KeptCache) {
+  if (XlsxChartRecordsIsChartNamespace(ns) && name == CacheName() && !KeptCache) {
     KeptCache = LoadKept(reader, loadData);
     return nullptr;
   }

@@ -19,7 +19,7 @@ constexpr std::u16string_view ChartContentType = u"application/vnd.openxmlformat
 constexpr std::u16string_view ChartShapesContentType =
     u"application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml";
 // Any culture selector but 1 picks the invariant settings.
-constexpr int32_t InvariantCulture = 0;
+constexpr int32_t XlsxDrawingChartsWriterInvariantCulture = 0;
 } // namespace
 
 const TXlsxChartSpace* TXlsxDrawingWriter::XlsxChartOf(const RUrObj& obj) {
@@ -95,7 +95,7 @@ void TXlsxDrawingWriter::WriteActualChartDrawing(const TSheetAndId& sheetAndId, 
   const TSheetType sheetType = sheetAndId.Sheet ? sheetAndId.Sheet->Get_SheetType() : TSheetType::Worksheet;
   if (!DrawingMustBeSaved(sheetType, opt.GetObj(), &opt, FDataStream.Namespaces().Strict)) return;
   const auto number = [this](std::u16string_view name, double value) {
-    FDataStream.WriteElement(name, Convert::ToString(InvariantCulture, value));
+    FDataStream.WriteElement(name, Convert::ToString(XlsxDrawingChartsWriterInvariantCulture, value));
   };
   FDataStream.WriteStartElement(item.IsAbsolute ? u"absSizeAnchor" : u"relSizeAnchor", u"cdr", false,
                                 FDataStream.Namespaces().ChartDrawingNamespace);

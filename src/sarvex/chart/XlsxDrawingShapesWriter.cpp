@@ -13,7 +13,7 @@
 namespace sarvex {
 
 namespace {
-constexpr std::u16string_view CompatExtUri = u"{63B3BB69-23CF-44E3-9099-C40C66FF867C}";
+constexpr std::u16string_view XlsxDrawingShapesWriterCompatExtUri = u"{63B3BB69-23CF-44E3-9099-C40C66FF867C}";
 constexpr std::u16string_view ShadowObscuredUri = u"{53640926-AAD7-44D8-BBD7-CCE9431645EC}";
 constexpr std::u16string_view CameraToolUri = u"{84589F7E-364E-4C9E-8A38-B11213B215E9}";
 constexpr int32_t PictureFrame = 75;
@@ -100,7 +100,7 @@ void TXlsxDrawingWriter::WriteCNvPr(const TEscherOPTRecord& opt, const RUrObj& o
   if (control && !strict) {
     FDataStream.WriteStartElement(u"extLst", u"a", false);
     FDataStream.WriteStartElement(u"ext", u"a", false);
-    FDataStream.WriteAtt(u"uri", CompatExtUri);
+    FDataStream.WriteAtt(u"uri", XlsxDrawingShapesWriterCompatExtUri);
     FDataStream.WriteStartElement(u"compatExt", u"a14", false, OpenXmlNs::DrawingML2010);
     FDataStream.WriteAttRaw(u"", u"", u"spid", EscapedLegacyName(ShapeIdOf(opt)));
     FDataStream.WriteEndElement();

@@ -54,9 +54,9 @@ TLegacyNs LegacyNsOf(std::u16string_view ns) {
 }
 
 // Pops the part pushed by SelectFromCurrentPartAndPush, also on failure.
-struct TPartScope {
+struct TXlsxVmlReaderPartScope {
   TOpenXmlReader& R;
-  ~TPartScope() { R.PopPart(); }
+  ~TXlsxVmlReaderPartScope() { R.PopPart(); }
 };
 
 std::u16string_view Trim(std::u16string_view s) { return morvaine::runtime::TrimView(s); }
@@ -372,7 +372,7 @@ void TXlsxVmlReader::ReadLegacyDrawingHF(TSheet& sheet, const std::vector<std::u
 
 void TXlsxVmlReader::ReadPart(std::u16string_view id, bool headerFooter, TSheet& sheet) {
   R.SelectFromCurrentPartAndPush(id, u"");
-  TPartScope scope{R};
+  TXlsxVmlReaderPartScope scope{R};
   while (R.NextTag() && !R.Eof()) {
     if (R.RecordLocalName() != u"xml"sv) {
       R.FinishTagAndIgnoreChildren();
@@ -782,7 +782,7 @@ void TXlsxVmlReader::ReadComments(TSheet& sheet, TCommentLocator& comments) {
   const std::vector<TRelationship> rels = part->GetRelationshipsByType(R.Namespaces().CommentsRelType);
   for (const TRelationship& rel : rels) {
     R.SelectFromCurrentPartAndPush(rel.Id, R.Namespaces().MainNamespace);
-    TPartScope scope{R};
+    TXlsxVmlReaderPartScope scope{R};
     while (R.NextTag() && !R.Eof()) {
       if (R.RecordName() != u"comments"sv) {
         R.FinishTagAndIgnoreChildren();

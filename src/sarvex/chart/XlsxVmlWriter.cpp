@@ -34,13 +34,13 @@ namespace sarvex {
 
 namespace {
 
-constexpr std::u16string_view VmlNs = u"urn:schemas-microsoft-com:vml";
-constexpr std::u16string_view OfficeNs = u"urn:schemas-microsoft-com:office:office";
-constexpr std::u16string_view ExcelNs = u"urn:schemas-microsoft-com:office:excel";
+constexpr std::u16string_view XlsxVmlWriterVmlNs = u"urn:schemas-microsoft-com:vml";
+constexpr std::u16string_view XlsxVmlWriterOfficeNs = u"urn:schemas-microsoft-com:office:office";
+constexpr std::u16string_view XlsxVmlWriterExcelNs = u"urn:schemas-microsoft-com:office:excel";
 constexpr std::u16string_view VmlContentType = u"application/vnd.openxmlformats-officedocument.vmlDrawing";
 constexpr std::u16string_view VmlRelType =
     u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
-constexpr int32_t NoteType = 25;
+constexpr int32_t XlsxVmlWriterNoteType = 25;
 // Composed shapes go to the part in pieces of this size, which the part's buffer passes on to
 // the stream without a copy of its own.
 constexpr size_t ShapesPerWrite = 65536;
@@ -71,7 +71,7 @@ std::u16string_view ObjectTypeName(int32_t type) {
   case 18: return u"List";
   case 19: return u"GBox";
   case 20: return u"Drop";
-  case NoteType: return u"Note";
+  case XlsxVmlWriterNoteType: return u"Note";
   default: return {};
   }
 }
@@ -300,9 +300,9 @@ void TXlsxVmlWriter::WriteLegacyDrawingPart(bool headerFooter, TSheet& sheet, st
   FDataStream.CreatePart(partName, VmlContentType);
   FDataStream.CreateRelationshipFromUri(sheetUri, VmlRelType, relNumber);
   FDataStream.WriteStartDocument(u"xml", u"", u"");
-  FDataStream.WriteAtt(u"xmlns", u"v", u"", VmlNs);
-  FDataStream.WriteAtt(u"xmlns", u"o", u"", OfficeNs);
-  FDataStream.WriteAtt(u"xmlns", u"x", u"", ExcelNs);
+  FDataStream.WriteAtt(u"xmlns", u"v", u"", XlsxVmlWriterVmlNs);
+  FDataStream.WriteAtt(u"xmlns", u"o", u"", XlsxVmlWriterOfficeNs);
+  FDataStream.WriteAtt(u"xmlns", u"x", u"", XlsxVmlWriterExcelNs);
   {
     TDefaultPrefixScope prefix(FDataStream, u"v");
     if (headerFooter) WriteLegacyDrawingHFObjects(sheet, partName);
@@ -321,17 +321,17 @@ void TXlsxVmlWriter::WriteLegacyDrawingObjects(TSheet& sheet) {
   if (!drawing) return;
   // The shape types the boxes below refer to: the text box of notes and the control box.
   for (const std::u16string_view spt : {u"202", u"201"}) {
-    FDataStream.WriteStartElement(u"shapetype", u"v", false, VmlNs);
+    FDataStream.WriteStartElement(u"shapetype", u"v", false, XlsxVmlWriterVmlNs);
     FDataStream.WriteAtt(u"id", std::u16string(1, u'\0') + u"t" + std::u16string(spt));
     FDataStream.WriteAtt(u"coordsize", u"21600,21600");
-    FDataStream.WriteAtt(u"o", u"spt", OfficeNs, spt);
+    FDataStream.WriteAtt(u"o", u"spt", XlsxVmlWriterOfficeNs, spt);
     FDataStream.WriteAtt(u"path", u"m,l,21600r21600,l21600,xe");
     FDataStream.WriteStartElement(u"stroke", false);
     FDataStream.WriteAtt(u"joinstyle", u"miter");
     FDataStream.WriteEndElement();
     FDataStream.WriteStartElement(u"path", false);
     FDataStream.WriteAtt(u"gradientshapeok", u"t");
-    FDataStream.WriteAtt(u"o", u"connecttype", OfficeNs, u"rect");
+    FDataStream.WriteAtt(u"o", u"connecttype", XlsxVmlWriterOfficeNs, u"rect");
     FDataStream.WriteEndElement();
     FDataStream.WriteEndElement();
   }
@@ -360,7 +360,7 @@ void TXlsxVmlWriter::WriteLegacyGroup(TSheet& sheet, TDrawing& drawing, TEscherC
 void TXlsxVmlWriter::WriteLegacyObject(TSheet& sheet, TEscherContainerRecord& shape, int32_t row, int32_t col) {
   const bool isNote = row >= 0;
   const RUrObj* obj = RUrObj::OfShape(&shape);
-  const int32_t type = isNote ? NoteType : obj ? obj->Get_ObjType() : -1;
+  const int32_t type = isNote ? XlsxVmlWriterNoteType : obj ? obj->Get_ObjType() : -1;
   const auto* sp = shape.FindRec<TEscherSpRecord>();
   const TEscherOPTRecord* opt = shape.FindRec<TEscherOPTRecord>();
   const auto* anchorRecord = shape.FindRec<TEscherImageAnchorRecord>();
@@ -531,10 +531,10 @@ void TXlsxVmlWriter::WriteShapes() {
 // ---- header and footer pictures
 
 void TXlsxVmlWriter::WriteLegacyDrawingHFPreamble() {
-  FDataStream.WriteStartElement(u"shapelayout", u"o", false, OfficeNs);
-  FDataStream.WriteAtt(u"v", u"ext", VmlNs, u"edit");
-  FDataStream.WriteStartElement(u"idmap", u"o", false, OfficeNs);
-  FDataStream.WriteAtt(u"v", u"ext", VmlNs, u"edit");
+  FDataStream.WriteStartElement(u"shapelayout", u"o", false, XlsxVmlWriterOfficeNs);
+  FDataStream.WriteAtt(u"v", u"ext", XlsxVmlWriterVmlNs, u"edit");
+  FDataStream.WriteStartElement(u"idmap", u"o", false, XlsxVmlWriterOfficeNs);
+  FDataStream.WriteAtt(u"v", u"ext", XlsxVmlWriterVmlNs, u"edit");
   FDataStream.WriteAtt(u"data", u"1");
   FDataStream.WriteEndElement();
   FDataStream.WriteEndElement();
@@ -542,11 +542,11 @@ void TXlsxVmlWriter::WriteLegacyDrawingHFPreamble() {
 }
 
 void TXlsxVmlWriter::WritePictureShapeType() {
-  FDataStream.WriteStartElement(u"shapetype", u"v", false, VmlNs);
+  FDataStream.WriteStartElement(u"shapetype", u"v", false, XlsxVmlWriterVmlNs);
   FDataStream.WriteAtt(u"id", std::u16string(1, u'\0') + u"t75");
   FDataStream.WriteAtt(u"coordsize", u"21600,21600");
-  FDataStream.WriteAtt(u"o", u"spt", OfficeNs, u"75");
-  FDataStream.WriteAtt(u"o", u"preferrelative", OfficeNs, u"t");
+  FDataStream.WriteAtt(u"o", u"spt", XlsxVmlWriterOfficeNs, u"75");
+  FDataStream.WriteAtt(u"o", u"preferrelative", XlsxVmlWriterOfficeNs, u"t");
   FDataStream.WriteAtt(u"path", u"m@4@5l@4@11@9@11@9@5xe");
   FDataStream.WriteAtt(u"filled", u"f");
   FDataStream.WriteAtt(u"stroked", u"f");
@@ -566,12 +566,12 @@ void TXlsxVmlWriter::WritePictureShapeType() {
   }
   FDataStream.WriteEndElement();
   FDataStream.WriteStartElement(u"path", false);
-  FDataStream.WriteAtt(u"o", u"extrusionok", OfficeNs, u"f");
+  FDataStream.WriteAtt(u"o", u"extrusionok", XlsxVmlWriterOfficeNs, u"f");
   FDataStream.WriteAtt(u"gradientshapeok", u"t");
-  FDataStream.WriteAtt(u"o", u"connecttype", OfficeNs, u"rect");
+  FDataStream.WriteAtt(u"o", u"connecttype", XlsxVmlWriterOfficeNs, u"rect");
   FDataStream.WriteEndElement();
-  FDataStream.WriteStartElement(u"lock", u"o", false, OfficeNs);
-  FDataStream.WriteAtt(u"v", u"ext", VmlNs, u"edit");
+  FDataStream.WriteStartElement(u"lock", u"o", false, XlsxVmlWriterOfficeNs);
+  FDataStream.WriteAtt(u"v", u"ext", XlsxVmlWriterVmlNs, u"edit");
   FDataStream.WriteAtt(u"aspectratio", u"t");
   FDataStream.WriteEndElement();
   FDataStream.WriteEndElement();
@@ -602,7 +602,7 @@ void TXlsxVmlWriter::WriteLegacyDrawingHFObjects(TSheet& sheet, std::u16string_v
       FDataStream.WriteStartElement(u"shape", false);
       FDataStream.WriteAtt(u"id", TDrawing::GetSectionString(kind, section));
       const auto* sp = opt && opt->Get_Parent() ? opt->Get_Parent()->FindRec<TEscherSpRecord>() : nullptr;
-      if (sp) FDataStream.WriteAtt(u"o", u"spid", OfficeNs, NameId(sp->Get_ShapeId()));
+      if (sp) FDataStream.WriteAtt(u"o", u"spid", XlsxVmlWriterOfficeNs, NameId(sp->Get_ShapeId()));
       FDataStream.WriteAtt(u"type", u"#" + std::u16string(1, u'\0') + u"t75");
       // Pixels at 96 per inch, in points.
       const double width = props ? props->Anchor.Width * 72.0 / 96.0 : 0;
@@ -610,11 +610,11 @@ void TXlsxVmlWriter::WriteLegacyDrawingHFObjects(TSheet& sheet, std::u16string_v
       FDataStream.WriteAtt(u"style", u"position:absolute;margin-left:0;margin-top:0;width:" +
                                          Convert::ToString(InvariantCulture, width) + u"pt;height:" +
                                          Convert::ToString(InvariantCulture, height) + u"pt;z-index:" + Num(++z));
-      if (props && !props->PreferRelativeSize) FDataStream.WriteAtt(u"o", u"preferrelative", OfficeNs, u"f");
+      if (props && !props->PreferRelativeSize) FDataStream.WriteAtt(u"o", u"preferrelative", XlsxVmlWriterOfficeNs, u"f");
       FDataStream.WriteStartElement(u"imagedata", false);
-      FDataStream.WriteAtt(u"o", u"relid", OfficeNs, relId);
+      FDataStream.WriteAtt(u"o", u"relid", XlsxVmlWriterOfficeNs, relId);
       if (props) {
-        FDataStream.WriteAtt(u"o", u"title", OfficeNs, props->FileName);
+        FDataStream.WriteAtt(u"o", u"title", XlsxVmlWriterOfficeNs, props->FileName);
         const auto ff = [this](std::u16string_view name, int32_t value, int32_t defaultValue) {
           if (value != defaultValue) FDataStream.WriteAtt(name, Num(value) + u"f");
         };
@@ -633,8 +633,8 @@ void TXlsxVmlWriter::WriteLegacyDrawingHFObjects(TSheet& sheet, std::u16string_v
         if (props->BiLevel) FDataStream.WriteAtt(u"bilevel", u"t");
       }
       FDataStream.WriteEndElement();
-      FDataStream.WriteStartElement(u"lock", u"o", false, OfficeNs);
-      FDataStream.WriteAtt(u"v", u"ext", VmlNs, u"edit");
+      FDataStream.WriteStartElement(u"lock", u"o", false, XlsxVmlWriterOfficeNs);
+      FDataStream.WriteAtt(u"v", u"ext", XlsxVmlWriterVmlNs, u"edit");
       FDataStream.WriteAtt(u"rotation", u"t");
       if (props && !props->LockAspectRatio) FDataStream.WriteAtt(u"aspectratio", u"f");
       FDataStream.WriteEndElement();
@@ -725,13 +725,13 @@ void TXlsxVmlWriter::WriteKeptObjectPictures(TSheet& sheet, std::u16string_view 
       FDataStream.CreateRelationshipToUri(partName, TOpenXmlWriter::MakeRelativeUri(partName, image), 0,
                                           FDataStream.Namespaces().ImageRelType, relId);
       FDataStream.WriteStartElement(u"imagedata", false);
-      FDataStream.WriteAtt(u"o", u"relid", OfficeNs, relId);
-      FDataStream.WriteAtt(u"o", u"title", OfficeNs, picture->Title);
+      FDataStream.WriteAtt(u"o", u"relid", XlsxVmlWriterOfficeNs, relId);
+      FDataStream.WriteAtt(u"o", u"title", XlsxVmlWriterOfficeNs, picture->Title);
       FDataStream.WriteEndElement();
     }
     {
       TDefaultPrefixScope x(FDataStream, u"x");
-      FDataStream.WriteStartElement(u"ClientData", u"x", false, ExcelNs);
+      FDataStream.WriteStartElement(u"ClientData", u"x", false, XlsxVmlWriterExcelNs);
       FDataStream.WriteAtt(u"ObjectType", u"Pict");
       if (picture->MoveWithCells) FDataStream.WriteElement(u"MoveWithCells", u"");
       if (picture->SizeWithCells) FDataStream.WriteElement(u"SizeWithCells", u"");

@@ -71,8 +71,8 @@ const DateTimeFormatInfo& InvariantNames() {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u00A0' || c == u'\u202F'; }
 bool IsLetter(char16_t c) { return Char_IsLetter(c); }
-bool IsDigit(char16_t c) { return u_isdigit(c); }
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+bool DateTimeParserIsDigit(char16_t c) { return u_isdigit(c); }
+char16_t DateTimeParserAsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
 std::u16string_view TrimBlanks(std::u16string_view s, uint32_t styles) {
   if (styles & TDateTimeStyles::AllowLeadingWhite)
@@ -156,7 +156,7 @@ private:
       if (pos + static_cast<size_t>(most) > s.size()) return false;
       count = most;
     } else {
-      while (count < most && pos + count < s.size() && IsDigit(s[pos + count])) ++count;
+      while (count < most && pos + count < s.size() && DateTimeParserIsDigit(s[pos + count])) ++count;
     }
     if (count < fewest) return false;
     value = 0;
@@ -174,7 +174,7 @@ private:
     const size_t n = length == 0 ? value.size() : std::min(length, value.size());
     if (pos + n > s.size()) return false;
     for (size_t i = 0; i < n; ++i)
-      if (AsciiUpper(s[pos + i]) != AsciiUpper(value[i])) return false;
+      if (DateTimeParserAsciiUpper(s[pos + i]) != DateTimeParserAsciiUpper(value[i])) return false;
     consumed = n;
     return true;
   }
@@ -230,7 +230,7 @@ private:
     if (pos >= s.size()) return false;
     if (FExact) return !FInfo.DateSeparator.empty() && ParseString(pos, 0, FInfo.DateSeparator, consumed);
     const char16_t c = s[pos];
-    if (c == u':' || (FInfo.TimeSeparator.size() == 1 && c == FInfo.TimeSeparator[0]) || IsDigit(c) || IsLetter(c))
+    if (c == u':' || (FInfo.TimeSeparator.size() == 1 && c == FInfo.TimeSeparator[0]) || DateTimeParserIsDigit(c) || IsLetter(c))
       return false;
     consumed = 1;
     return true;
@@ -379,7 +379,7 @@ bool TAttempt::ReadField(std::u16string_view pat, size_t& pp) {
     zoneHours = v;
     if (run >= 3) {
       const bool separator = ParseTimeSeparator(tp, n);
-      if (separator || (tp < s.size() && IsDigit(s[tp]))) {
+      if (separator || (tp < s.size() && DateTimeParserIsDigit(s[tp]))) {
         if (separator) tp += n;
         if (!readNumber(2, 2, true) || v > 59) return false;
         zoneMinutes = v;
@@ -396,7 +396,7 @@ bool TAttempt::ReadField(std::u16string_view pat, size_t& pp) {
     } else if (tp < s.size() && (s[tp] == u'+' || s[tp] == u'-')) {
       ++tp;
       if (tp >= s.size() || !readNumber(0, 2, false) || tp >= s.size()) return false;
-      if (!IsDigit(s[tp])) {
+      if (!DateTimeParserIsDigit(s[tp])) {
         if (!ParseString(tp, 0, FInfo.TimeSeparator, n)) return false;
         tp += n;
       }
@@ -528,7 +528,7 @@ bool TAttempt::Run(std::u16string_view first, std::u16string_view second, bool h
   if (tp < s.size()) {
     if (tp == 0) return false;
     const char16_t before = s[tp - 1], at = s[tp];
-    if ((IsDigit(before) && IsDigit(at)) || (IsLetter(before) && IsLetter(at))) return false;
+    if ((DateTimeParserIsDigit(before) && DateTimeParserIsDigit(at)) || (IsLetter(before) && IsLetter(at))) return false;
     incomplete = true;
     return false;
   }

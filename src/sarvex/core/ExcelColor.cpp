@@ -12,11 +12,11 @@ namespace sarvex {
 
 namespace {
 
-constexpr const char16_t* KindNames[] = {u"Automatic", u"RGB", u"Theme", u"Indexed"};
+constexpr const char16_t* ExcelColorKindNames[] = {u"Automatic", u"RGB", u"Theme", u"Indexed"};
 
 std::u16string KindName(TColorType kind) {
   const auto i = static_cast<int32_t>(kind);
-  return i >= 0 && i < 4 ? KindNames[i] : std::u16string();
+  return i >= 0 && i < 4 ? ExcelColorKindNames[i] : std::u16string();
 }
 
 // Tints are kept within -1..1; a tint that is not a number (a corrupt file) counts as none.

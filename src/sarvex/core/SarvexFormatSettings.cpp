@@ -25,7 +25,7 @@ icu::UnicodeString ToIcu(std::u16string_view s) {
   return icu::UnicodeString(false, reinterpret_cast<const UChar*>(s.data()), static_cast<int32_t>(s.size()));
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'\u2009'; }
+bool SarvexFormatSettingsIsBlank(char16_t c) { return c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'\u2009'; }
 
 // Rewrites an ICU date-time pattern in the classic letters the library's formats use:
 // weekdays as d runs, full years as yyyy, stand-alone months as M, the AM/PM field as AMPM.
@@ -62,8 +62,8 @@ std::u16string ClassicPattern(const std::u16string& p) {
     i = j;
   }
   size_t b = 0, e = r.size();
-  while (b < e && IsBlank(r[b])) ++b;
-  while (e > b && IsBlank(r[e - 1])) --e;
+  while (b < e && SarvexFormatSettingsIsBlank(r[b])) ++b;
+  while (e > b && SarvexFormatSettingsIsBlank(r[e - 1])) --e;
   return r.substr(b, e - b);
 }
 
@@ -82,7 +82,7 @@ std::string CurrencyShape(const std::u16string& pattern) {
     if (c == u'\u00A4') t = 'C';
     else if (c == u'#' || c == u',' || c == u'.' || (c >= u'0' && c <= u'9')) t = 'N';
     else if (c == u'-' || c == u'(' || c == u')') t = static_cast<char>(c);
-    else if (IsBlank(c)) t = ' ';
+    else if (SarvexFormatSettingsIsBlank(c)) t = ' ';
     if (t && (shape.empty() || shape.back() != t || t == '-' || t == '(' || t == ')')) shape += t;
   }
   return shape;

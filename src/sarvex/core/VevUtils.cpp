@@ -104,13 +104,13 @@ TFormulaValue TDoubleList::ToFormulaValue() const {
 }
 
 namespace {
-char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+char16_t VevUtilsUpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 } // namespace
 
 int32_t TCaseInsensitiveStringComparer::Compare(const std::u16string& a, const std::u16string& b) const {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    const char16_t x = UpperAscii(a[i]), y = UpperAscii(b[i]);
+    const char16_t x = VevUtilsUpperAscii(a[i]), y = VevUtilsUpperAscii(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
@@ -119,7 +119,7 @@ int32_t TCaseInsensitiveStringComparer::Compare(const std::u16string& a, const s
 
 int32_t TCaseInsensitiveStringComparer::GetHashCode(const std::u16string& s) const {
   std::u16string upper(s);
-  for (auto& c : upper) c = UpperAscii(c);
+  for (auto& c : upper) c = VevUtilsUpperAscii(c);
   return HashCoder::Hash(upper);
 }
 

@@ -295,7 +295,7 @@ void TXmlWriter::WriteAttributeString(std::u16string_view prefix, std::u16string
 
 namespace {
 bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }
-bool IsHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool XmlWriterIsHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 bool NeedsEscape(std::u16string_view text, size_t i) {
   const char16_t c = text[i];
@@ -307,8 +307,8 @@ bool NeedsEscape(std::u16string_view text, size_t i) {
   case u'\t':
   case u'\n': return false;
   case u'_':
-    return i + 6 < text.size() && text[i + 1] == u'x' && IsHex(text[i + 2]) && IsHex(text[i + 3]) &&
-           IsHex(text[i + 4]) && IsHex(text[i + 5]) && text[i + 6] == u'_';
+    return i + 6 < text.size() && text[i + 1] == u'x' && XmlWriterIsHex(text[i + 2]) && XmlWriterIsHex(text[i + 3]) &&
+           XmlWriterIsHex(text[i + 4]) && XmlWriterIsHex(text[i + 5]) && text[i + 6] == u'_';
   default: return c < 0x20 || c == 0xFFFE || c == 0xFFFF;
   }
 }

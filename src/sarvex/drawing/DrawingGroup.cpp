@@ -12,7 +12,7 @@ namespace sarvex {
 namespace {
 
 [[noreturn]] void LoadError() { XlsMessages::ThrowException(XlsErr{20}); }
-[[noreturn]] void Invalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+[[noreturn]] void DrawingGroupInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
 
 constexpr int32_t ClusterSize = 1024;
 
@@ -251,7 +251,7 @@ void TDrawingGroup::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<Tx
 
 void TDrawingGroup::LoadFromStream(TBaseRecordLoader& loader, TxBaseRecord& first, bool onChartSheet) {
   if (!DwgCache) DwgCache = std::make_unique<TEscherDwgCache>();
-  if (DggContainer) Invalid();
+  if (DggContainer) DrawingGroupInvalid();
   FDwgGroupComplete = false;
   TEscherLoadContext context{&loader, DwgGroupCache.get(), DwgCache.get(), Get_HeaderImage(), onChartSheet, RecordId, 0};
   TxBaseRecord* rec = &first;
@@ -267,9 +267,9 @@ void TDrawingGroup::LoadFromStream(TBaseRecordLoader& loader, TxBaseRecord& firs
   std::vector<std::unique_ptr<TxBaseRecord>> fetched;
   while (!DggContainer->Loaded()) {
     if (!rec->Continue && pos == static_cast<int32_t>(rec->Data.size())) {
-      if (loader.RecordHeader.Id != RecordId) Invalid();
+      if (loader.RecordHeader.Id != RecordId) DrawingGroupInvalid();
       std::unique_ptr<TxBaseRecord> next = loader.LoadxBaseRecord();
-      if (!next || next->Id != RecordId) Invalid();
+      if (!next || next->Id != RecordId) DrawingGroupInvalid();
       rec = next.get();
       fetched.push_back(std::move(next));
       pos = 0;

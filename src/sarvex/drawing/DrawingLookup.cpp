@@ -26,7 +26,7 @@ namespace sarvex {
 namespace {
 
 // "Error loading Escher record"
-constexpr XlsErr ErrEscherLoad{20};
+constexpr XlsErr DrawingLookupErrEscherLoad{20};
 
 // The shape container that stands for a container found by a path: a group's own shape.
 TEscherContainerRecord* OwnShape(TEscherContainerRecord* container) {
@@ -54,7 +54,7 @@ TTXO* TextOf(const TEscherContainerRecord* container) {
 // ---- records of an object
 
 void TDrawing::CheckPatriarch() const {
-  if (!DwgCache->Patriarch) XlsMessages::ThrowException(ErrEscherLoad);
+  if (!DwgCache->Patriarch) XlsMessages::ThrowException(DrawingLookupErrEscherLoad);
 }
 
 TEscherContainerRecord* TDrawing::ObjectContainer(int32_t objectIndex) const {

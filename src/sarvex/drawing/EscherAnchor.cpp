@@ -18,15 +18,15 @@ namespace {
 
 [[noreturn]] void LoadError() { XlsMessages::ThrowException(XlsErr{20}); }
 
-constexpr XlsErr ErrTooManyRows{49};
-constexpr XlsErr ErrTooManyColumns{50};
+constexpr XlsErr EscherAnchorErrTooManyRows{49};
+constexpr XlsErr EscherAnchorErrTooManyColumns{50};
 
 void CheckRow(int32_t row) {
-  if (row < 0 || row > 65535) XlsMessages::ThrowException(ErrTooManyRows, {row + 1, 65536});
+  if (row < 0 || row > 65535) XlsMessages::ThrowException(EscherAnchorErrTooManyRows, {row + 1, 65536});
 }
 
 void CheckCol(int32_t col, bool firstCorner) {
-  if (col < 0 || col > (firstCorner ? 256 : 255)) XlsMessages::ThrowException(ErrTooManyColumns, {col + 1, 256});
+  if (col < 0 || col > (firstCorner ? 256 : 255)) XlsMessages::ThrowException(EscherAnchorErrTooManyColumns, {col + 1, 256});
 }
 
 // An object past the last row or column of an XLS sheet: one that starts inside is cut at the

@@ -18,7 +18,7 @@ namespace {
 void Put32At(std::vector<uint8_t>& v, size_t at, uint32_t x) {
   for (int i = 0; i < 4; ++i) v[at + static_cast<size_t>(i)] = static_cast<uint8_t>(x >> (8 * i));
 }
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
+void EscherGraphToBSEPut32(std::vector<uint8_t>& v, uint32_t x) {
   v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)});
 }
 int32_t GetInt32(std::span<const uint8_t> d, size_t p) {
@@ -68,16 +68,16 @@ void EscherGraphToBSE::LoadDataBmp(std::span<const uint8_t> data, std::vector<ui
 
 void EscherGraphToBSE::LoadDataWMF(std::span<const uint8_t> data, TXlsImgType imageType, std::vector<uint8_t>& stream) {
   if (data.size() > INT32_MAX) throw EIntOverflow(u"Arithmetic overflow");
-  Put32(stream, static_cast<uint32_t>(data.size()));
+  EscherGraphToBSEPut32(stream, static_cast<uint32_t>(data.size()));
   if (imageType == TXlsImgType::Wmf) {
-    for (size_t at : {6, 8, 10, 12}) Put32(stream, static_cast<uint32_t>(static_cast<int32_t>(GetInt16(data, at))));
-    Put32(stream, 0x00FFF018);
-    Put32(stream, 0x00FFF018);
+    for (size_t at : {6, 8, 10, 12}) EscherGraphToBSEPut32(stream, static_cast<uint32_t>(static_cast<int32_t>(GetInt16(data, at))));
+    EscherGraphToBSEPut32(stream, 0x00FFF018);
+    EscherGraphToBSEPut32(stream, 0x00FFF018);
   } else {
     if (data.size() < 40) throw ERangeError(u"Range check error");
     stream.insert(stream.end(), data.begin() + 8, data.begin() + 24);
-    Put32(stream, static_cast<uint32_t>(FrameToEmu(GetInt32(data, 24), GetInt32(data, 32))));
-    Put32(stream, static_cast<uint32_t>(FrameToEmu(GetInt32(data, 28), GetInt32(data, 36))));
+    EscherGraphToBSEPut32(stream, static_cast<uint32_t>(FrameToEmu(GetInt32(data, 24), GetInt32(data, 32))));
+    EscherGraphToBSEPut32(stream, static_cast<uint32_t>(FrameToEmu(GetInt32(data, 28), GetInt32(data, 36))));
   }
   const size_t savedAt = stream.size();
   stream.insert(stream.end(), {0, 0, 0, 0, 0, 0xFE});

@@ -12,7 +12,7 @@ namespace sarvex {
 
 namespace {
 
-[[noreturn]] void LoadError() { XlsMessages::ThrowException(XlsErr{20}); }
+[[noreturn]] void EscherRecordLoadError() { XlsMessages::ThrowException(XlsErr{20}); }
 [[noreturn]] void Internal() { XlsMessages::ThrowException(XlsErr::ErrInternal); }
 
 constexpr int32_t MaxBiffRecord = 8224;
@@ -42,7 +42,7 @@ TEscherRecord::TEscherRecord(const TEscherRecordHeader& header, TEscherDwgGroupC
                              TEscherDwgCache* dwgCache, TEscherContainerRecord* parent)
     : Parent(parent), DwgCache(dwgCache), DwgGroupCache(dwgGroupCache), Pre(header.Pre), Id(header.Id) {
   // A length beyond what a signed 32-bit count holds cannot be real in a BIFF8 file.
-  if (header.Size > INT32_MAX) LoadError();
+  if (header.Size > INT32_MAX) EscherRecordLoadError();
   TotalDataSize = static_cast<int32_t>(header.Size);
 }
 
@@ -76,7 +76,7 @@ bool TEscherRecord::WaitingClientData(TClientType& clientType) const {
   return false;
 }
 
-void TEscherRecord::AssignClientData(std::unique_ptr<TBaseClientData>, bool) { LoadError(); }
+void TEscherRecord::AssignClientData(std::unique_ptr<TBaseClientData>, bool) { EscherRecordLoadError(); }
 
 int32_t TEscherRecord::CompareRec(const TEscherRecord* other) const {
   if (!other) return 1;
@@ -110,7 +110,7 @@ TEscherSpgrContainerRecord* TEscherRecord::Patriarch() const { return DwgCache ?
 TEscherRecord* TEscherRecord::CopyDwg(int32_t rowOfs, int32_t colOfs, TSheetInfo* sheetInfo) {
   TEscherSpgrContainerRecord* patriarch = DwgCache ? DwgCache->GetPatriarch() : nullptr;
   TEscherRecord* root = FindRoot();
-  if (!patriarch || !root) LoadError();
+  if (!patriarch || !root) EscherRecordLoadError();
   std::unique_ptr<TEscherRecord> copy = Clone(root, rowOfs, colOfs, DwgCache, DwgGroupCache, sheetInfo);
   patriarch->ContainedRecords->Add(std::move(copy));
   return CopiedTo(sheetInfo ? sheetInfo->CopiedGen() : TCopiedGen{});
@@ -348,7 +348,7 @@ void TEscherContainerRecord::ArrangeMoveRange(const TXlsCellRange& range, int32_
 }
 
 TEscherRecord* TEscherContainerRecord::Get_LastRecord() const {
-  if (ContainedRecords->Get_Count() == 0) LoadError();
+  if (ContainedRecords->Get_Count() == 0) EscherRecordLoadError();
   return ContainedRecords->Get_Item(ContainedRecords->Get_Count() - 1);
 }
 
@@ -500,7 +500,7 @@ int64_t TEscherLoader::ChainSize(const TxBaseRecord* rec, int32_t pos) {
 
 void TEscherLoader::LoadContainerRecord(TEscherContainerRecord& container, TxBaseRecord*& rec, int32_t& pos,
                                         TEscherLoadContext& context) {
-  if (++context.Depth > MaxDepth) LoadError();
+  if (++context.Depth > MaxDepth) EscherRecordLoadError();
   const int64_t size = ChainSize(rec, 0);
   if (pos > size) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   while (!container.Loaded()) {
@@ -511,7 +511,7 @@ void TEscherLoader::LoadContainerRecord(TEscherContainerRecord& container, TxBas
       BitOps::ReadMem(rec, pos, bytes, 0, 8, context.Loader);
       const TEscherRecordHeader header{std::span<const uint8_t>(bytes)};
       // A child never claims more than its container has left.
-      if (static_cast<int64_t>(container.LoadedDataSize) + 8 + header.Size > container.TotalDataSize) LoadError();
+      if (static_cast<int64_t>(container.LoadedDataSize) + 8 + header.Size > container.TotalDataSize) EscherRecordLoadError();
       last = &CreateRecord(header, container, context);
     }
     if (last->IsContainer()) {
@@ -535,14 +535,14 @@ void TEscherLoader::LoadDataRecord(TEscherDataRecord& record, TxBaseRecord*& rec
                                    TEscherLoadContext& context) {
   if (record.TotalDataSize == 0) return;
   int64_t avail = ChainSize(rec, pos);
-  if (avail <= 0) LoadError();
+  if (avail <= 0) EscherRecordLoadError();
   avail = std::min<int64_t>(avail, record.TotalDataSize - record.LoadedDataSize);
   // Read in pieces as the chain gives them, so the record never holds more than arrived.
   std::vector<uint8_t> buffer(static_cast<size_t>(avail));
   BitOps::ReadMem(rec, pos, buffer.data(), 0, static_cast<int32_t>(avail), nullptr);
   record.AppendData(buffer);
   // A record that needs more than the chain holds goes on only in a record of the tree's own id.
-  if (!record.Loaded() && context.Loader && context.Loader->RecordHeader.Id != context.RecordId) LoadError();
+  if (!record.Loaded() && context.Loader && context.Loader->RecordHeader.Id != context.RecordId) EscherRecordLoadError();
 }
 
 } // namespace sarvex

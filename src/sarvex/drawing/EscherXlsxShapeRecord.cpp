@@ -12,7 +12,7 @@ namespace sarvex {
 
 namespace {
 
-[[noreturn]] void LoadError() { XlsMessages::ThrowException(XlsErr{20}); }
+[[noreturn]] void EscherXlsxShapeRecordLoadError() { XlsMessages::ThrowException(XlsErr{20}); }
 
 } // namespace
 
@@ -35,12 +35,12 @@ std::vector<TEscherXlsxShapeRecord::TEntry> TEscherXlsxShapeRecord::Entries() co
   const int64_t n = Instance();
   int64_t complex = 6 * n;
   for (int64_t i = 0; i < n; ++i) {
-    if (6 * i + 6 > static_cast<int64_t>(Data.size())) LoadError();
+    if (6 * i + 6 > static_cast<int64_t>(Data.size())) EscherXlsxShapeRecordLoadError();
     TEntry entry{BitOps::GetWord(Data, static_cast<int32_t>(6 * i)),
                  BitOps::GetCardinal(Data, static_cast<int32_t>(6 * i + 2)), complex};
     if (entry.Word & 0x8000) {
       entry.Value = TEscherOPTRecord::GetComplexLen(entry.Word & 0x3FFF, Data, 6 * i + 2, complex);
-      if (complex + entry.Value > static_cast<int64_t>(Data.size())) LoadError();
+      if (complex + entry.Value > static_cast<int64_t>(Data.size())) EscherXlsxShapeRecordLoadError();
       complex += entry.Value;
     }
     out.push_back(entry);

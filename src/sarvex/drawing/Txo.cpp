@@ -9,7 +9,7 @@ namespace sarvex {
 
 namespace {
 
-[[noreturn]] void Invalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+[[noreturn]] void TxoInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
 
 void WriteRecord(IDataStream& dataStream, int32_t id, const std::vector<uint8_t>& body) {
   dataStream.WriteHeader(static_cast<uint16_t>(id), static_cast<uint16_t>(body.size()));
@@ -78,7 +78,7 @@ void TTXO::Set_TextRotation(int32_t value) {
 void TTXO::LoadFromStream(TBaseRecordLoader&, TWorkbookGlobals* globals, std::unique_ptr<TxBaseRecord> record) {
   Clear();
   const std::vector<uint8_t>& d = record->Data;
-  if (d.size() < 18) Invalid();
+  if (d.size() < 18) TxoInvalid();
   Options = BitOps::GetWord(d, 0);
   Rotation = BitOps::GetWord(d, 2);
   Reserved.assign(d.begin() + 4, d.begin() + 10);
@@ -100,7 +100,7 @@ void TTXO::ReadText(std::unique_ptr<TContinueRecord> chain, int32_t length, int3
   std::unique_ptr<TContinueRecord> piece = std::move(chain);
   Text.reserve(static_cast<size_t>(length));
   while (static_cast<int32_t>(Text.size()) < length) {
-    if (!piece || piece->Id != TDrawingRecordId::Continue || piece->Data.empty()) Invalid();
+    if (!piece || piece->Id != TDrawingRecordId::Continue || piece->Data.empty()) TxoInvalid();
     const std::vector<uint8_t>& d = piece->Data;
     const bool wide = (d[0] & 1) != 0;
     const size_t width = wide ? 2 : 1;
@@ -117,7 +117,7 @@ void TTXO::ReadText(std::unique_ptr<TContinueRecord> chain, int32_t length, int3
   std::vector<uint8_t> entry;
   Runs.reserve(static_cast<size_t>(runCount));
   while (static_cast<int32_t>(Runs.size()) < runCount) {
-    if (!piece || piece->Id != TDrawingRecordId::Continue) Invalid();
+    if (!piece || piece->Id != TDrawingRecordId::Continue) TxoInvalid();
     for (size_t at = 0; static_cast<int32_t>(Runs.size()) < runCount && at < piece->Data.size(); ++at) {
       entry.push_back(piece->Data[at]);
       if (entry.size() == 8) {

@@ -16,7 +16,7 @@ void CheckRange(size_t size, int32_t pos, int32_t width) {
   if (pos < 0 || static_cast<size_t>(pos) + width > size) throw ERangeError(u"Range check error");
 }
 
-int32_t CheckedAdd(int64_t a, int64_t b) {
+int32_t BaseRecordCheckedAdd(int64_t a, int64_t b) {
   const int64_t sum = a + b;
   if (sum > std::numeric_limits<int32_t>::max()) throw EIntOverflow(u"Arithmetic overflow");
   return static_cast<int32_t>(sum);
@@ -73,14 +73,14 @@ void TxBaseRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, in
 int32_t TxBaseRecord::TotalSize() const {
   int32_t total = 0;
   for (const TxBaseRecord* piece = this; piece; piece = piece->Continue.get())
-    total = CheckedAdd(total, 4 + static_cast<int64_t>(piece->Data.size()));
+    total = BaseRecordCheckedAdd(total, 4 + static_cast<int64_t>(piece->Data.size()));
   return total;
 }
 
 int32_t TxBaseRecord::TotalSizeNoHeaders() const {
   int32_t total = 0;
   for (const TxBaseRecord* piece = this; piece; piece = piece->Continue.get())
-    total = CheckedAdd(total, static_cast<int64_t>(piece->Data.size()));
+    total = BaseRecordCheckedAdd(total, static_cast<int64_t>(piece->Data.size()));
   return total;
 }
 

@@ -16,8 +16,8 @@ namespace sarvex {
 
 namespace {
 
-constexpr XlsErr ErrInvalidRow{37};
-constexpr XlsErr ErrInvalidColumn{38};
+constexpr XlsErr CellListArraysErrInvalidRow{37};
+constexpr XlsErr CellListArraysErrInvalidColumn{38};
 constexpr XlsErr ErrCantFindSharedFormula{40};
 
 std::u16string Token(TFormulaToken token) { return std::u16string(TFormulaMessages::TokenString(token)); }
@@ -103,9 +103,9 @@ constexpr XlsErr ErrPartOfArray{69};
 // part of an array formula or a what-if table (all of one may be replaced).
 void CheckRectangle(const TCellList& cells, const TXlsCellRange& range) {
   if (range.Top < 0 || range.Bottom > TVevConsts::Get_Max_Rows())
-    XlsMessages::ThrowException(ErrInvalidRow, {range.Top < 0 ? range.Top : range.Bottom});
+    XlsMessages::ThrowException(CellListArraysErrInvalidRow, {range.Top < 0 ? range.Top : range.Bottom});
   if (range.Left < 0 || range.Right > TVevConsts::Get_Max_Columns())
-    XlsMessages::ThrowException(ErrInvalidColumn, {range.Left < 0 ? range.Left : range.Right});
+    XlsMessages::ThrowException(CellListArraysErrInvalidColumn, {range.Left < 0 ? range.Left : range.Right});
   const auto inside = [&](int32_t top, int32_t left, int32_t rows, int32_t cols) {
     return range.Contains(top, left) && range.Contains(top + rows - 1, left + cols - 1);
   };
@@ -179,8 +179,8 @@ void TCellList::AddWhatIfTable(const TXlsCellRange& range, const TCellAddress& r
 namespace {
 
 const TFormulaRecord& FormulaForLookup(const TCellList& cells, int32_t row, int32_t col) {
-  if (row < 0 || row >= cells.Get_Count()) XlsMessages::ThrowException(ErrInvalidRow, {row});
-  if (col < 0 || col > TVevConsts::Get_Max_Columns()) XlsMessages::ThrowException(ErrInvalidColumn, {col});
+  if (row < 0 || row >= cells.Get_Count()) XlsMessages::ThrowException(CellListArraysErrInvalidRow, {row});
+  if (col < 0 || col > TVevConsts::Get_Max_Columns()) XlsMessages::ThrowException(CellListArraysErrInvalidColumn, {col});
   const TFormulaRecord* formula = cells.GetFormula(row, col);
   if (!formula) XlsMessages::ThrowException(ErrCantFindSharedFormula);
   return *formula;

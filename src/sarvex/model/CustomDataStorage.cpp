@@ -22,7 +22,7 @@ int32_t HexDigit(char16_t c) {
   return -1;
 }
 
-bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
+bool CustomDataStorageStartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
     const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
@@ -200,7 +200,7 @@ int32_t TCustomDataStorageList::GetItemNumber(std::u16string_view prefix, int32_
   std::u16string_view name = slash == std::u16string_view::npos ? partName : partName.substr(slash + 1);
   const size_t dot = name.rfind(u'.');
   if (dot != std::u16string_view::npos) name = name.substr(0, dot);
-  if (!StartsWithIgnoringCase(name, prefix)) return current;
+  if (!CustomDataStorageStartsWithIgnoringCase(name, prefix)) return current;
   int32_t number = 0;
   return Convert::TryParse(name.substr(prefix.size()), number) && number > current ? number : current;
 }

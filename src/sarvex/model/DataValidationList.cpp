@@ -10,7 +10,7 @@
 namespace sarvex {
 
 namespace {
-bool Inside(const TXlsCellRange& inner, const TXlsCellRange& outer) {
+bool DataValidationListInside(const TXlsCellRange& inner, const TXlsCellRange& outer) {
   return inner.Top >= outer.Top && inner.Bottom <= outer.Bottom && inner.Left >= outer.Left &&
          inner.Right <= outer.Right;
 }
@@ -35,7 +35,7 @@ int32_t TDataValidationList::GetCount(const TXlsCellRange& range) const {
   int32_t count = 0;
   for (const auto& dv : FItems) {
     const std::vector<TXlsCellRange> ranges = dv->Ranges();
-    if (std::any_of(ranges.begin(), ranges.end(), [&](const TXlsCellRange& r) { return Inside(r, range); })) ++count;
+    if (std::any_of(ranges.begin(), ranges.end(), [&](const TXlsCellRange& r) { return DataValidationListInside(r, range); })) ++count;
   }
   return count;
 }

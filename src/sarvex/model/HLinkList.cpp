@@ -10,8 +10,8 @@
 namespace sarvex {
 
 namespace {
-constexpr XlsErr ErrTooManyRows{49};
-constexpr XlsErr ErrTooManyColumns{50};
+constexpr XlsErr HLinkListErrTooManyRows{49};
+constexpr XlsErr HLinkListErrTooManyColumns{50};
 
 bool Inside(const THLinkRecord& link, const TXlsCellRange& r) {
   return link.ContainedIn(r.Top, r.Left, r.Bottom, r.Right);
@@ -117,8 +117,8 @@ void THLinkList::CheckArrange(const TXlsCellRange& range, int32_t rowCount, int3
     bool row = false;
     int64_t value = 0;
     if (record->PreviewInsertRange(range, rowCount, colCount, moved, row, value)) continue;
-    if (row) XlsMessages::ThrowException(ErrTooManyRows, {value + 1, int64_t{TVevConsts::Get_Max_Rows()} + 1});
-    XlsMessages::ThrowException(ErrTooManyColumns, {value + 1, int64_t{TVevConsts::Get_Max_Columns()} + 1});
+    if (row) XlsMessages::ThrowException(HLinkListErrTooManyRows, {value + 1, int64_t{TVevConsts::Get_Max_Rows()} + 1});
+    XlsMessages::ThrowException(HLinkListErrTooManyColumns, {value + 1, int64_t{TVevConsts::Get_Max_Columns()} + 1});
   }
 }
 

@@ -12,8 +12,8 @@
 namespace sarvex {
 
 namespace {
-constexpr XlsErr ErrTooManyRows{49};
-constexpr XlsErr ErrTooManyColumns{50};
+constexpr XlsErr HLinkRecordErrTooManyRows{49};
+constexpr XlsErr HLinkRecordErrTooManyColumns{50};
 constexpr XlsErr ErrStringTooLong{60};
 constexpr XlsErr ErrInvalidLinkType{78};
 // The largest record body BIFF8 allows.
@@ -36,7 +36,7 @@ enum : int32_t {
   MonikerIsString = 0x0100,
 };
 
-[[noreturn]] void Invalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+[[noreturn]] void HLinkRecordInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
 
 // A reader over a record body that refuses to read past its end.
 class TBodyCursor {
@@ -44,7 +44,7 @@ public:
   explicit TBodyCursor(std::span<const uint8_t> body) : FBody(body) {}
 
   void Need(uint64_t count) const {
-    if (count > FBody.size() - FPos) Invalid();
+    if (count > FBody.size() - FPos) HLinkRecordInvalid();
   }
   size_t Pos() const { return FPos; }
   void Skip(uint64_t count) {
@@ -189,7 +189,7 @@ std::u16string ReadLocalFile(TBodyCursor& c) {
 // ---- screen tip
 
 std::unique_ptr<TScreenTipRecord> TScreenTipRecord::CreateFromBiff8(int32_t id, std::span<const uint8_t> body) {
-  if (body.size() < 12) Invalid();
+  if (body.size() < 12) HLinkRecordInvalid();
   auto tip = std::make_unique<TScreenTipRecord>();
   tip->Id = id;
   TBodyCursor c(body);
@@ -476,8 +476,8 @@ void THLinkRecord::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCou
   int64_t value = 0;
   if (!PreviewInsertRange(range, rowCount, colCount, moved, row, value)) {
     if (row)
-      XlsMessages::ThrowException(ErrTooManyRows, {value + 1, int64_t{TVevConsts::Get_Max_Rows()} + 1});
-    XlsMessages::ThrowException(ErrTooManyColumns, {value + 1, int64_t{TVevConsts::Get_Max_Columns()} + 1});
+      XlsMessages::ThrowException(HLinkRecordErrTooManyRows, {value + 1, int64_t{TVevConsts::Get_Max_Rows()} + 1});
+    XlsMessages::ThrowException(HLinkRecordErrTooManyColumns, {value + 1, int64_t{TVevConsts::Get_Max_Columns()} + 1});
   }
   FirstRow = moved.FirstRow;
   LastRow = moved.LastRow;

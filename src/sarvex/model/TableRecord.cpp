@@ -12,7 +12,7 @@ constexpr XlsErr ErrTooManyRows{49};
 constexpr XlsErr ErrTooManyColumns{50};
 constexpr XlsErr ErrPartOfTable{68};
 
-uint16_t Word(std::span<const uint8_t> data, size_t pos) {
+uint16_t TableRecordWord(std::span<const uint8_t> data, size_t pos) {
   return static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
 }
 
@@ -30,8 +30,8 @@ TTableRecord::TTableRecord(int32_t id, int32_t optionFlags, int32_t firstRow, in
 
 std::unique_ptr<TTableRecord> TTableRecord::CreateFromBiff8(int32_t id, std::span<const uint8_t> data) {
   if (data.size() < 16) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  auto result = std::make_unique<TTableRecord>(id, Word(data, 6) & ~0x02, Word(data, 0), data[4], Word(data, 2),
-                                               data[5], Word(data, 8), Word(data, 10), Word(data, 12), Word(data, 14));
+  auto result = std::make_unique<TTableRecord>(id, TableRecordWord(data, 6) & ~0x02, TableRecordWord(data, 0), data[4], TableRecordWord(data, 2),
+                                               data[5], TableRecordWord(data, 8), TableRecordWord(data, 10), TableRecordWord(data, 12), TableRecordWord(data, 14));
   TTableRecord& r = *result;
   auto check = [&r](int32_t& row, int32_t& col, int32_t bit) {
     if (col > 255 || col < 0 || (r.OptionFlags & bit) != 0) {

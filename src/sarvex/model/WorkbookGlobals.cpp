@@ -32,7 +32,7 @@ namespace sarvex {
 namespace {
 
 constexpr XlsErr ErrCantDeleteSheetsWithMacros{47};
-constexpr XlsErr ErrInvalidSheetNo{34};
+constexpr XlsErr WorkbookGlobalsErrInvalidSheetNo{34};
 
 // The recalculation versions: 0 writes no RECALCID, 1 the one read, any other a fresh one.
 constexpr int32_t RecalcNone = 0;
@@ -405,7 +405,7 @@ void TWorkbookGlobals::AddBoundSheetFromFile(uint32_t tabId, std::unique_ptr<TBo
 void TWorkbookGlobals::InsertSheets(int32_t beforeSheet, int32_t optionFlags, std::u16string_view baseName,
                                     int32_t count) {
   if (beforeSheet < 0 || beforeSheet > Get_SheetCount())
-    XlsMessages::ThrowException(ErrInvalidSheetNo, {beforeSheet, 0, Get_SheetCount()});
+    XlsMessages::ThrowException(WorkbookGlobalsErrInvalidSheetNo, {beforeSheet, 0, Get_SheetCount()});
   for (int32_t k = 0; k < count; ++k) BoundSheets->InsertSheet(beforeSheet + k, optionFlags, baseName);
   // The sheet references and defined names are moved by the workbook, which also moves the
   // formulas that use them.
@@ -415,7 +415,7 @@ void TWorkbookGlobals::DeleteSheets(int32_t sheetIndex, int32_t count) {
   if (Get_HasMacro()) XlsMessages::ThrowException(ErrCantDeleteSheetsWithMacros);
   if (count <= 0) return;
   if (sheetIndex < 0 || sheetIndex >= Get_SheetCount() || count > Get_SheetCount() - sheetIndex)
-    XlsMessages::ThrowException(ErrInvalidSheetNo, {sheetIndex, 0, Get_SheetCount() - 1});
+    XlsMessages::ThrowException(WorkbookGlobalsErrInvalidSheetNo, {sheetIndex, 0, Get_SheetCount() - 1});
   for (int32_t k = 0; k < count; ++k) BoundSheets->DeleteSheet(sheetIndex);
 }
 

@@ -28,13 +28,13 @@ namespace {
 
 uint32_t Word(std::span<const uint8_t> b, size_t pos) { return b[pos] | (b[pos + 1] << 8); }
 uint32_t Dword(std::span<const uint8_t> b, size_t pos) { return Word(b, pos) | (Word(b, pos + 2) << 16); }
-void PutWord(std::vector<uint8_t>& b, size_t pos, uint32_t v) {
+void XFRecordPutWord(std::vector<uint8_t>& b, size_t pos, uint32_t v) {
   b[pos] = static_cast<uint8_t>(v);
   b[pos + 1] = static_cast<uint8_t>(v >> 8);
 }
 void PutDword(std::vector<uint8_t>& b, size_t pos, uint32_t v) {
-  PutWord(b, pos, v & 0xFFFF);
-  PutWord(b, pos + 2, v >> 16);
+  XFRecordPutWord(b, pos, v & 0xFFFF);
+  XFRecordPutWord(b, pos + 2, v >> 16);
 }
 
 TVevOneBorder Side(int32_t style, int32_t colorIndex) {
@@ -336,19 +336,19 @@ TAutomaticColor TXFRecord::GetDefaultBgAutoColor(TVevPatternStyle pattern) {
 std::vector<uint8_t> TXFRecord::SaveToBiff8(TExcelFile* workbook, const TXFGlobals* globals,
                                             std::span<const int32_t> styleMap) const {
   std::vector<uint8_t> body(20, 0);
-  PutWord(body, 0, static_cast<uint32_t>(FontIndex));
-  PutWord(body, 2, static_cast<uint32_t>(FormatIndex));
+  XFRecordPutWord(body, 0, static_cast<uint32_t>(FontIndex));
+  XFRecordPutWord(body, 2, static_cast<uint32_t>(FormatIndex));
   int32_t parent = StyleParent;
   if (!IsStyle && !styleMap.empty())
     parent = Parent >= 0 && static_cast<size_t>(Parent) < styleMap.size() ? styleMap[static_cast<size_t>(Parent)] : 0;
-  PutWord(body, 4,
+  XFRecordPutWord(body, 4,
           (Protection.Locked ? 1u : 0u) | (Protection.Hidden ? 2u : 0u) | (IsStyle ? 4u : 0u) |
               (QuotePrefix ? 8u : 0u) | (static_cast<uint32_t>(parent & 0xFFF) << 4));
-  PutWord(body, 6,
+  XFRecordPutWord(body, 6,
           (static_cast<uint32_t>(Alignment.HAlignment) & 7) | (Alignment.WrapText ? 8u : 0u) |
               ((static_cast<uint32_t>(Alignment.VAlignment) & 7) << 4) | (Alignment.JustLast ? 0x80u : 0u) |
               (static_cast<uint32_t>(Alignment.Rotation) << 8));
-  PutWord(body, 8,
+  XFRecordPutWord(body, 8,
           std::min<uint32_t>(Alignment.Indent, 15) | (Alignment.ShrinkToFit ? 16u : 0u) |
               ((static_cast<uint32_t>(Alignment.ReadingOrder) & 3) << 6) | (WriteLinks(LinkedStyle) << 10));
 
@@ -357,9 +357,9 @@ std::vector<uint8_t> TXFRecord::SaveToBiff8(TExcelFile* workbook, const TXFGloba
                                   ? globals->Borders->Get_Item(BorderIndex)
                                   : TVevBorders::Create();
   const auto style = [](const TVevOneBorder& side) { return static_cast<uint32_t>(side.Style) & 15; };
-  PutWord(body, 10, style(borders.Left) | (style(borders.Right) << 4) | (style(borders.Top) << 8) |
+  XFRecordPutWord(body, 10, style(borders.Left) | (style(borders.Right) << 4) | (style(borders.Top) << 8) |
                         (style(borders.Bottom) << 12));
-  PutWord(body, 12,
+  XFRecordPutWord(body, 12,
           static_cast<uint32_t>(BorderColorIndex(borders.Left, workbook, LeftColorCache)) |
               (static_cast<uint32_t>(BorderColorIndex(borders.Right, workbook, RightColorCache)) << 7) |
               ((static_cast<uint32_t>(borders.DiagonalStyle) & 3) << 14));
@@ -383,7 +383,7 @@ std::vector<uint8_t> TXFRecord::SaveToBiff8(TExcelFile* workbook, const TXFGloba
                (static_cast<uint32_t>(BorderColorIndex(borders.Diagonal, workbook, DiagonalColorCache)) << 14) |
                ((static_cast<uint32_t>(borders.Diagonal.Style) & 15) << 21) | (ext ? 1u << 25 : 0u) |
                (pattern << 26));
-  PutWord(body, 18,
+  XFRecordPutWord(body, 18,
           static_cast<uint32_t>(ColorIndex(fg, workbook, GetDefaultFgAutoColor(fill.Pattern), FgColorCache)) |
               (static_cast<uint32_t>(ColorIndex(bg, workbook, GetDefaultBgAutoColor(fill.Pattern), BgColorCache))
                << 7) |

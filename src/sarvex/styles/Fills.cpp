@@ -11,13 +11,13 @@ namespace sarvex {
 namespace {
 
 template <class E>
-int32_t CompareEnum(E a, E b) {
+int32_t FillsCompareEnum(E a, E b) {
   return CompareToValues(static_cast<int32_t>(a), static_cast<int32_t>(b));
 }
 
-int32_t CompareBool(bool a, bool b) { return CompareToValues(a ? 1 : 0, b ? 1 : 0); }
+int32_t FillsCompareBool(bool a, bool b) { return CompareToValues(a ? 1 : 0, b ? 1 : 0); }
 
-int32_t Sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+int32_t FillsSign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
 
 // Absent before present.
 int32_t CompareRect(const Nullable<TDrawingRelativeRect>& a, const Nullable<TDrawingRelativeRect>& b) {
@@ -90,7 +90,7 @@ int32_t TDrawingLinearGradient::CompareTo(const TDrawingGradientDef* other) cons
   const auto* o = SameClass(this, other);
   if (!o) return -1;
   if (int32_t c = CompareToValues(FAngle, o->FAngle)) return c;
-  if (int32_t c = CompareBool(FScaled, o->FScaled)) return c;
+  if (int32_t c = FillsCompareBool(FScaled, o->FScaled)) return c;
   return TDrawingGradientDef::CompareTo(other);
 }
 
@@ -105,7 +105,7 @@ int32_t TDrawingPathGradient::CompareTo(const TDrawingGradientDef* other) const 
   const auto* o = SameClass(this, other);
   if (!o) return -1;
   if (int32_t c = CompareRect(FFillToRect, o->FFillToRect)) return c;
-  if (int32_t c = CompareEnum(FPath, o->FPath)) return c;
+  if (int32_t c = FillsCompareEnum(FPath, o->FPath)) return c;
   return TDrawingGradientDef::CompareTo(other);
 }
 
@@ -132,15 +132,15 @@ IBlipPtr TBlip::Clone() const { return std::make_shared<TBlip>(*this); }
 int32_t TBlip::CompareTo(const TSarvexObject* other) const {
   const auto* o = SameClass(this, other);
   if (!o) return -1;
-  if (int32_t c = CompareEnum(FCompressionState, o->FCompressionState)) return c;
+  if (int32_t c = FillsCompareEnum(FCompressionState, o->FCompressionState)) return c;
   if (int32_t c = CompareArrays(FPictureData, o->FPictureData,
                                 [](uint8_t a, uint8_t b) { return CompareToValues(a, b); }))
     return c;
-  if (int32_t c = Sign(FImageFileName.compare(o->FImageFileName))) return c;
-  if (int32_t c = Sign(FContentType.compare(o->FContentType))) return c;
-  if (int32_t c = Sign(FLink.compare(o->FLink))) return c;
+  if (int32_t c = FillsSign(FImageFileName.compare(o->FImageFileName))) return c;
+  if (int32_t c = FillsSign(FContentType.compare(o->FContentType))) return c;
+  if (int32_t c = FillsSign(FLink.compare(o->FLink))) return c;
   return CompareArrays(FTransforms, o->FTransforms,
-                       [](const std::u16string& a, const std::u16string& b) { return Sign(a.compare(b)); });
+                       [](const std::u16string& a, const std::u16string& b) { return FillsSign(a.compare(b)); });
 }
 
 bool TBlip::Equals(const TSarvexObject* other) const {
@@ -198,8 +198,8 @@ int32_t TBlipFillStretch::GetHashCode() const { return FFillRect.GetHashCode(); 
 int32_t TBlipFillTile::CompareTo(const TBlipFillMode* other) const {
   const auto* o = SameClass(this, other);
   if (!o) return -1;
-  if (int32_t c = CompareEnum(FAlign, o->FAlign)) return c;
-  if (int32_t c = CompareEnum(FFlip, o->FFlip)) return c;
+  if (int32_t c = FillsCompareEnum(FAlign, o->FAlign)) return c;
+  if (int32_t c = FillsCompareEnum(FFlip, o->FFlip)) return c;
   if (int32_t c = FTx.CompareTo(o->FTx)) return c;
   if (int32_t c = FTy.CompareTo(o->FTy)) return c;
   if (int32_t c = CompareToValues(FSx, o->FSx)) return c;
@@ -262,8 +262,8 @@ int32_t TGradientFill::CompareTo(const TSarvexObject* other) const {
   const auto* o = SameClass(this, other);
   if (!o) return -1;
   if (int32_t c = CompareRect(FTileRect, o->FTileRect)) return c;
-  if (int32_t c = CompareBool(FRotateWithShape, o->FRotateWithShape)) return c;
-  if (int32_t c = CompareEnum(FFlip, o->FFlip)) return c;
+  if (int32_t c = FillsCompareBool(FRotateWithShape, o->FRotateWithShape)) return c;
+  if (int32_t c = FillsCompareEnum(FFlip, o->FFlip)) return c;
   if (int32_t c = CompareArrays(FGradientStops, o->FGradientStops,
                                 [](const TDrawingGradientStop& a, const TDrawingGradientStop& b) { return a.CompareTo(b); }))
     return c;
@@ -306,7 +306,7 @@ int32_t TBlipFill::CompareTo(const TSarvexObject* other) const {
   const auto* o = SameClass(this, other);
   if (!o) return -1;
   if (int32_t c = CompareToValues(FDpi, o->FDpi)) return c;
-  if (int32_t c = CompareBool(FRotateWithShape, o->FRotateWithShape)) return c;
+  if (int32_t c = FillsCompareBool(FRotateWithShape, o->FRotateWithShape)) return c;
   // A fill without a picture sorts after one with a picture.
   if (!FBlip) {
     if (o->FBlip) return 1;
@@ -344,7 +344,7 @@ int32_t TPatternFill::CompareTo(const TSarvexObject* other) const {
   if (!o) return -1;
   if (int32_t c = FFgColor.CompareTo(o->FFgColor)) return c;
   if (int32_t c = FBgColor.CompareTo(o->FBgColor)) return c;
-  if (int32_t c = CompareEnum(FPattern, o->FPattern)) return c;
+  if (int32_t c = FillsCompareEnum(FPattern, o->FPattern)) return c;
   return TFillStyle::CompareTo(other);
 }
 

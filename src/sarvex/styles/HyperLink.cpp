@@ -4,8 +4,8 @@ namespace sarvex {
 
 namespace {
 
-int32_t Sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
-int32_t CompareBool(bool a, bool b) { return a == b ? 0 : (a ? 1 : -1); }
+int32_t HyperLinkSign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+int32_t HyperLinkCompareBool(bool a, bool b) { return a == b ? 0 : (a ? 1 : -1); }
 
 } // namespace
 
@@ -21,13 +21,13 @@ THyperLink::operator TDrawingHyperlink() const {
 }
 
 int32_t TDrawingHyperlink::CompareTo(const TDrawingHyperlink& other) const {
-  if (int32_t c = Sign(Url.compare(other.Url))) return c;
-  if (int32_t c = Sign(TargetFrame.compare(other.TargetFrame))) return c;
-  if (int32_t c = Sign(Tooltip.compare(other.Tooltip))) return c;
-  if (int32_t c = Sign(Action.compare(other.Action))) return c;
-  if (int32_t c = CompareBool(HighlightClick, other.HighlightClick)) return c;
-  if (int32_t c = CompareBool(History, other.History)) return c;
-  return CompareBool(EndSound, other.EndSound);
+  if (int32_t c = HyperLinkSign(Url.compare(other.Url))) return c;
+  if (int32_t c = HyperLinkSign(TargetFrame.compare(other.TargetFrame))) return c;
+  if (int32_t c = HyperLinkSign(Tooltip.compare(other.Tooltip))) return c;
+  if (int32_t c = HyperLinkSign(Action.compare(other.Action))) return c;
+  if (int32_t c = HyperLinkCompareBool(HighlightClick, other.HighlightClick)) return c;
+  if (int32_t c = HyperLinkCompareBool(History, other.History)) return c;
+  return HyperLinkCompareBool(EndSound, other.EndSound);
 }
 
 std::u16string TDrawingHyperlink::JoinTextAndMark(std::u16string_view text, std::u16string_view mark) {

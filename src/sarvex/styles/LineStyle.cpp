@@ -8,7 +8,7 @@ namespace sarvex {
 namespace {
 
 template <class E>
-int32_t CompareEnum(E a, E b) {
+int32_t LineStyleCompareEnum(E a, E b) {
   return CompareToValues(static_cast<int32_t>(a), static_cast<int32_t>(b));
 }
 
@@ -20,7 +20,7 @@ int32_t CompareNullable(const Nullable<T>& a, const Nullable<T>& b) {
   if constexpr (std::is_same_v<T, TLineArrow>)
     return a.GetValue().CompareTo(b.GetValue());
   else
-    return CompareEnum(a.GetValue(), b.GetValue());
+    return LineStyleCompareEnum(a.GetValue(), b.GetValue());
 }
 
 template <class T>
@@ -45,9 +45,9 @@ const std::vector<std::u16string>& ExtraOf(const std::shared_ptr<const std::vect
 } // namespace
 
 int32_t TLineArrow::CompareTo(const TLineArrow& other) const {
-  if (int32_t c = CompareEnum(Style, other.Style)) return c;
-  if (int32_t c = CompareEnum(Len, other.Len)) return c;
-  return CompareEnum(Width, other.Width);
+  if (int32_t c = LineStyleCompareEnum(Style, other.Style)) return c;
+  if (int32_t c = LineStyleCompareEnum(Len, other.Len)) return c;
+  return LineStyleCompareEnum(Width, other.Width);
 }
 
 int32_t TLineArrow::GetHashCode() const {

@@ -13,8 +13,8 @@ namespace sarvex {
 
 namespace {
 
-[[noreturn]] void Unsupported() { XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported); }
-[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+[[noreturn]] void EncryptionFactoryUnsupported() { XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported); }
+[[noreturn]] void EncryptionFactoryFileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
 
 const EVP_MD* Digest(int32_t bits) {
   const TLibCrypto& crypto = LibCrypto();
@@ -102,23 +102,23 @@ public:
 private:
   const EVP_CIPHER* Cipher() const {
     const int k = FKeyBits == 128 ? 0 : FKeyBits == 192 ? 1 : FKeyBits == 256 ? 2 : -1;
-    if (k < 0) Unsupported();
+    if (k < 0) EncryptionFactoryUnsupported();
     const TLibCrypto& crypto = LibCrypto();
     switch (FChaining) {
     case ChainingModeCBC: return k == 0 ? crypto.EVP_aes_128_cbc() : k == 1 ? crypto.EVP_aes_192_cbc() : crypto.EVP_aes_256_cbc();
     case ChainingModeECB: return k == 0 ? crypto.EVP_aes_128_ecb() : k == 1 ? crypto.EVP_aes_192_ecb() : crypto.EVP_aes_256_ecb();
     // Cipher feedback with an 8-bit window, as encrypted documents use it.
     case ChainingModeCFB: return k == 0 ? crypto.EVP_aes_128_cfb8() : k == 1 ? crypto.EVP_aes_192_cfb8() : crypto.EVP_aes_256_cfb8();
-    default: Unsupported();
+    default: EncryptionFactoryUnsupported();
     }
   }
 
   TCryptoTransformRef Create(std::span<const uint8_t> key, std::span<const uint8_t> iv, bool encrypt) {
-    if (FPadding != PaddingModeZeros) Unsupported();
+    if (FPadding != PaddingModeZeros) EncryptionFactoryUnsupported();
     const EVP_CIPHER* cipher = Cipher();
     // A key or IV of the wrong length comes from a damaged description of the encryption.
-    if (key.size() != static_cast<size_t>(FKeyBits / 8)) FileInvalid();
-    if (FChaining != ChainingModeECB && iv.size() < static_cast<size_t>(LibCrypto().EVP_CIPHER_get_iv_length(cipher))) FileInvalid();
+    if (key.size() != static_cast<size_t>(FKeyBits / 8)) EncryptionFactoryFileInvalid();
+    if (FChaining != ChainingModeECB && iv.size() < static_cast<size_t>(LibCrypto().EVP_CIPHER_get_iv_length(cipher))) EncryptionFactoryFileInvalid();
     return std::make_shared<TOpenSslTransform>(cipher, key,
                                                FChaining == ChainingModeECB ? std::span<const uint8_t>() : iv.first(16),
                                                encrypt);
@@ -336,11 +336,11 @@ public:
   }
   std::unique_ptr<TAesEngine> CreateAesEngine() override { return std::make_unique<TOpenSslAesEngine>(); }
   std::unique_ptr<THashAlgorithm> CreateHashAlgorithm(int32_t hashSizeBits) override {
-    if (hashSizeBits != 160 && hashSizeBits != 256 && hashSizeBits != 512) Unsupported();
+    if (hashSizeBits != 160 && hashSizeBits != 256 && hashSizeBits != 512) EncryptionFactoryUnsupported();
     return std::make_unique<TOpenSslHash>(hashSizeBits);
   }
   std::unique_ptr<THmac> CreateHmac(int32_t hashSizeBits, std::span<const uint8_t> key) override {
-    if (hashSizeBits != 160 && hashSizeBits != 256 && hashSizeBits != 512) Unsupported();
+    if (hashSizeBits != 160 && hashSizeBits != 256 && hashSizeBits != 512) EncryptionFactoryUnsupported();
     return std::make_unique<TOpenSslHmac>(hashSizeBits, key);
   }
   std::vector<uint8_t> GetRandomBytes(int32_t count) override {
@@ -362,7 +362,7 @@ public:
         continue;
       }
       const int v = Base64Value(c);
-      if (v < 0 || padding > 0) FileInvalid();
+      if (v < 0 || padding > 0) EncryptionFactoryFileInvalid();
       acc = (acc << 6) | static_cast<uint32_t>(v);
       bits += 6;
       if (bits >= 8) {
@@ -370,7 +370,7 @@ public:
         out.push_back(static_cast<uint8_t>(acc >> bits));
       }
     }
-    if (padding > 2) FileInvalid();
+    if (padding > 2) EncryptionFactoryFileInvalid();
     return out;
   }
   std::u16string EncodeBase64(std::span<const uint8_t> data) override {

@@ -10,8 +10,8 @@ namespace sarvex {
 
 namespace {
 
-constexpr uint32_t VT_I2 = 0x02, VT_I4 = 0x03, VT_R8 = 0x05, VT_BOOL = 0x0B, VT_I8 = 0x14, VT_LPWSTR = 0x1F,
-                   VT_FILETIME = 0x40;
+constexpr uint32_t Ole2PropertyWriter_VT_I2 = 0x02, Ole2PropertyWriter_VT_I4 = 0x03, Ole2PropertyWriter_VT_R8 = 0x05, Ole2PropertyWriter_VT_BOOL = 0x0B, Ole2PropertyWriter_VT_I8 = 0x14, Ole2PropertyWriter_VT_LPWSTR = 0x1F,
+                   Ole2PropertyWriter_VT_FILETIME = 0x40;
 // Sections beyond this many are not followed: property sets have one or two.
 constexpr uint32_t MaxSections = 16;
 
@@ -144,39 +144,39 @@ std::vector<uint8_t> TOle2PropertyWriter::Write(const std::vector<TOleSection>& 
 }
 
 std::vector<uint8_t> TOle2PropertyWriter::Text(std::u16string_view text) {
-  std::vector<uint8_t> r = Typed(VT_LPWSTR);
+  std::vector<uint8_t> r = Typed(Ole2PropertyWriter_VT_LPWSTR);
   PutWide(r, text);
   return r;
 }
 
 std::vector<uint8_t> TOle2PropertyWriter::Int16(int16_t value) {
-  std::vector<uint8_t> r = Typed(VT_I2);
+  std::vector<uint8_t> r = Typed(Ole2PropertyWriter_VT_I2);
   Put32(r, static_cast<uint16_t>(value));
   return r;
 }
 
 std::vector<uint8_t> TOle2PropertyWriter::Int32(int32_t value) {
-  std::vector<uint8_t> r = Typed(VT_I4);
+  std::vector<uint8_t> r = Typed(Ole2PropertyWriter_VT_I4);
   Put32(r, static_cast<uint32_t>(value));
   return r;
 }
 
-std::vector<uint8_t> TOle2PropertyWriter::Int64(int64_t value) { return Typed64(VT_I8, static_cast<uint64_t>(value)); }
+std::vector<uint8_t> TOle2PropertyWriter::Int64(int64_t value) { return Typed64(Ole2PropertyWriter_VT_I8, static_cast<uint64_t>(value)); }
 
 std::vector<uint8_t> TOle2PropertyWriter::Double(double value) {
   uint64_t bits;
   std::memcpy(&bits, &value, 8);
-  return Typed64(VT_R8, bits);
+  return Typed64(Ole2PropertyWriter_VT_R8, bits);
 }
 
 std::vector<uint8_t> TOle2PropertyWriter::Boolean(bool value) {
-  std::vector<uint8_t> r = Typed(VT_BOOL);
+  std::vector<uint8_t> r = Typed(Ole2PropertyWriter_VT_BOOL);
   Put32(r, value ? 0xFFFF : 0);
   return r;
 }
 
 std::vector<uint8_t> TOle2PropertyWriter::FileTime(double value) {
-  return Typed64(VT_FILETIME, static_cast<uint64_t>(TVevDateTime::ToFileTimeUtc(value)));
+  return Typed64(Ole2PropertyWriter_VT_FILETIME, static_cast<uint64_t>(TVevDateTime::ToFileTimeUtc(value)));
 }
 
 std::vector<uint8_t> TOle2PropertyWriter::Dictionary(const std::vector<std::pair<uint32_t, std::u16string>>& names) {

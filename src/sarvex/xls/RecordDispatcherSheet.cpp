@@ -58,7 +58,7 @@ double DoubleOf(const Body& body) {
   return value;
 }
 
-[[noreturn]] void Invalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+[[noreturn]] void RecordDispatcherSheetInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
 
 // The GUID a view identifier of a record stores (little-endian fields).
 TGuid GuidOfViewId(const TViewId& id) {
@@ -242,7 +242,7 @@ void RecordDispatcher::PlaceInPlaceGeneral(int32_t id, std::span<const uint8_t> 
 void RecordDispatcher::PlaceAlone(int32_t id, int32_t row, std::span<const uint8_t> body) {
   FlushPlacedCells();
   if (id == 0x0208) {
-    if (body.size() < 16) Invalid();
+    if (body.size() < 16) RecordDispatcherSheetInvalid();
     FCurrentSheet->Cells->AddRowRecord(row, TRowRecord::CreateFromBiff8(body, FGlobals->XFMap.get()));
     return;
   }
@@ -252,7 +252,7 @@ void RecordDispatcher::PlaceAlone(int32_t id, int32_t row, std::span<const uint8
   rcx.Col = 0;
   rcx.XF = 0;
   if (HasCellPosition(id)) {
-    if (body.size() < 6) Invalid();
+    if (body.size() < 6) RecordDispatcherSheetInvalid();
     rcx.Col = body[2] | (body[3] << 8);
     rcx.XF = PlacedXF(body[4] | (body[5] << 8));
   }
@@ -284,7 +284,7 @@ void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<cons
     // A BIFF8 sheet has 256 columns; a cell past them is no cell of this file.
     if (col > Biff8Utils::MaxCol) {
       TCell::Create(col & 0xFF, 0, record).FreeRec();
-      Invalid();
+      RecordDispatcherSheetInvalid();
     }
     const TCell cell = TCell::Create(col, xf, record);
     try {
@@ -301,21 +301,21 @@ void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<cons
   case 0x00FD: {
     // The loader's string table: the workbook's own, or a separate one in virtual mode.
     TSST* sst = FLoader.SST ? FLoader.SST : FGlobals->SST.get();
-    if (body.size() < 10 || !sst) Invalid();
+    if (body.size() < 10 || !sst) RecordDispatcherSheetInvalid();
     addCell(sst->AttachToSST(static_cast<int32_t>(cardinal(6))));
     return;
   }
   case 0x0203:
-    if (body.size() < 14) Invalid();
+    if (body.size() < 14) RecordDispatcherSheetInvalid();
     addCell(TNumberRecord::CreateFromBiff8(body).release());
     return;
   case 0x027E:
     // An RK number is held in the cell entry itself: no record is made for it.
-    if (body.size() < 10 || col > Biff8Utils::MaxCol) Invalid();
+    if (body.size() < 10 || col > Biff8Utils::MaxCol) RecordDispatcherSheetInvalid();
     cells.AddLoadedValue(row, TCell::Create(col, xf, static_cast<int32_t>(cardinal(6))));
     return;
   case 0x0205:
-    if (body.size() < 8) Invalid();
+    if (body.size() < 8) RecordDispatcherSheetInvalid();
     addCell(TBoolErrRecord::CreateFromBiff8(body).release());
     return;
   case 0x00BD:
@@ -323,7 +323,7 @@ void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<cons
     // Row, first column, the items, and the last column, which is not read. The items become
     // cell entries of one row; a column past the grid makes the file invalid once the cells
     // before it are placed.
-    if (body.size() < 4) Invalid();
+    if (body.size() < 4) RecordDispatcherSheetInvalid();
     const bool rk = id == 0x00BD;
     const size_t itemSize = rk ? 6 : 2;
     const size_t count = body.size() > 4 ? (body.size() - 5) / itemSize : 0;
@@ -341,18 +341,18 @@ void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<cons
                    : TCell::CreateBlank(itemCol, itemXF);
     }
     cells.AddLoadedCells(row, FRun);
-    if (placed < count) Invalid();
+    if (placed < count) RecordDispatcherSheetInvalid();
     return;
   }
   default:
-    Invalid();
+    RecordDispatcherSheetInvalid();
   }
 }
 
 void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t id, std::vector<uint8_t>& body,
                                        std::unique_ptr<TContinueRecord>& chain) {
   TSheet* sheet = FCurrentSheet;
-  if (!sheet || !sheet->Cells || !sheet->SheetGlobals) Invalid();
+  if (!sheet || !sheet->Cells || !sheet->SheetGlobals) RecordDispatcherSheetInvalid();
   TWorkbookGlobals& globals = *FGlobals;
   TCellList& cells = *sheet->Cells;
   TCustomView* view = FInfo.CurrentCustomView;
@@ -385,7 +385,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     // A BIFF8 sheet has 256 columns; a cell past them is no cell of this file.
     if (col > Biff8Utils::MaxCol) {
       TCell::Create(col & 0xFF, 0, record).FreeRec();
-      Invalid();
+      RecordDispatcherSheetInvalid();
     }
     addEntry(TCell::Create(col, xf, record));
   };
@@ -393,7 +393,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   switch (action) {
   case TRecordAction::Invalid:
   case TRecordAction::FilePass:
-    Invalid();
+    RecordDispatcherSheetInvalid();
   case TRecordAction::Unsupported:
     // The loader refuses these naming the features of the whole file; a record of them that
     // comes here is refused all the same.
@@ -412,7 +412,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       addCell(TBlankRecord::Shared());
       return;
     case 0x00FD:
-      if (body.size() < 10 || !sst) Invalid();
+      if (body.size() < 10 || !sst) RecordDispatcherSheetInvalid();
       addCell(sst->AttachToSST(static_cast<int32_t>(BitOps::GetCardinal(body, 6))));
       return;
     default: {
@@ -441,14 +441,14 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
         return;
       }
       if (id == 0x0203) {
-        if (body.size() < 14) Invalid();
+        if (body.size() < 14) RecordDispatcherSheetInvalid();
         addCell(TNumberRecord::CreateFromBiff8(body).release());
       } else if (id == 0x027E) {
         // An RK number is held in the cell entry itself: no record is made for it.
-        if (body.size() < 10 || col > Biff8Utils::MaxCol) Invalid();
+        if (body.size() < 10 || col > Biff8Utils::MaxCol) RecordDispatcherSheetInvalid();
         addEntry(TCell::Create(col, xf, static_cast<int32_t>(BitOps::GetCardinal(body, 6))));
       } else {
-        if (body.size() < 8) Invalid();
+        if (body.size() < 8) RecordDispatcherSheetInvalid();
         addCell(TBoolErrRecord::CreateFromBiff8(body).release());
       }
       return;
@@ -460,7 +460,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
           id == 0x0204 ? std::make_unique<TLabelRecord>(std::move(body)) : std::make_unique<TRStringRecord>(std::move(body));
       const TCellValue value = label->GetValue(globals.Workbook);
       TSSTEntry* entry = nullptr;
-      if (!sst) Invalid();
+      if (!sst) RecordDispatcherSheetInvalid();
       if (value.Text.Get_RTFRunCount() > 0 && globals.Workbook) entry = sst->AddString(value.Text, *globals.Workbook);
       else entry = sst->AddString(value.Text.Value(), {});
       addCell(entry);
@@ -502,7 +502,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     case 0x002B: sheet->SheetGlobals->PrintGridLines = BoolOf(body); return;
     case 0x0082: sheet->SheetGlobals->GridSet = BoolOf(body); return;
     case 0x0081:
-      if (body.size() < 2) Invalid();
+      if (body.size() < 2) RecordDispatcherSheetInvalid();
       sheet->SheetGlobals->WsBool = TWsBoolRecord::GetData(body);
       if (sheet->SheetGlobals->WsBool.Dialog) {
         sheet->Columns->IsWorksheet = false;
@@ -539,7 +539,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       LoadHyperlink(*sheet, FInfo, id, WithContinuations(std::move(body), chain.get()));
     } else if (id == 0x0800) {
       // A tooltip belongs to the HLINK right before it.
-      if (FInfo.LastId != 0x01B8 || !FInfo.HasLastHyperlink) Invalid();
+      if (FInfo.LastId != 0x01B8 || !FInfo.HasLastHyperlink) RecordDispatcherSheetInvalid();
       auto tip = TScreenTipRecord::CreateFromBiff8(id, WithContinuations(std::move(body), chain.get()));
       if (FInfo.LastHyperlink) FInfo.LastHyperlink->Hint = std::move(tip);
     } else if (id == TDataValidationList::DValRecordId) {
@@ -575,7 +575,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   // Records built as their own class.
   switch (id) {
   case 0x0006: {
-    if (FInfo.PendingFormula) Invalid(); // a formula inside another formula's records
+    if (FInfo.PendingFormula) RecordDispatcherSheetInvalid(); // a formula inside another formula's records
     std::unique_ptr<TFormulaRecord> formula = FLoader.Get_RewritesOlderFormulas()
                                                   ? TFormulaRecord::CreateFromFakeBiff4(&globals, body)
                                                   : TFormulaRecord::CreateFromBiff8(&globals, body);
@@ -606,7 +606,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   case 0x04BC: {
     TFormulaRecord* formula = lastFormula();
     uint64_t key = 0;
-    if (!formula || !formula->IsExp(key)) Invalid();
+    if (!formula || !formula->IsExp(key)) RecordDispatcherSheetInvalid();
     auto read = std::make_unique<TSharedFormula>(&globals, key, body);
     // Mixed before the list takes it: a second shared formula of the same first cell is mixed
     // into its formula, and the list keeps the first and frees this one.
@@ -617,24 +617,24 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   case 0x0021:
   case 0x0221: {
     TFormulaRecord* formula = lastFormula();
-    if (!formula) Invalid();
+    if (!formula) RecordDispatcherSheetInvalid();
     std::unique_ptr<TArrayRecord> array = TArrayRecord::CreateFromBiff8(&globals, id, body, formula->Row, formula->Col);
     // The array covers the cell of the formula that owns it.
-    if (!array->Get_Range().Contains(formula->Row, formula->Col)) Invalid();
+    if (!array->Get_Range().Contains(formula->Row, formula->Col)) RecordDispatcherSheetInvalid();
     formula->Array = std::move(array);
     return;
   }
   case 0x0236: {
     TFormulaRecord* formula = lastFormula();
-    if (!formula) Invalid();
+    if (!formula) RecordDispatcherSheetInvalid();
     std::unique_ptr<TTableRecord> table = TTableRecord::CreateFromBiff8(id, body);
-    if (table->FirstRow > table->LastRow || table->FirstCol > table->LastCol) Invalid();
+    if (table->FirstRow > table->LastRow || table->FirstCol > table->LastCol) RecordDispatcherSheetInvalid();
     formula->Table = std::move(table);
     return;
   }
   case 0x0207: {
     TFormulaRecord* formula = lastFormula();
-    if (!formula) Invalid();
+    if (!formula) RecordDispatcherSheetInvalid();
     const TStringRecord record(id, std::move(body), chain);
     formula->SetFormulaValue(record.Value());
     return;
@@ -703,7 +703,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   case 0x0200: sheet->Dimensions = std::make_unique<TDimensionsRecord>(id, std::move(body)); return;
   case 0x0208:
     if (FLoader.VirtualReader) return;
-    if (body.size() < 16) Invalid();
+    if (body.size() < 16) RecordDispatcherSheetInvalid();
     cells.AddRowRecord(row, TRowRecord::CreateFromBiff8(body, xfMap));
     return;
   case TSortRecord::RecordId: sheet->SortAndFilter->Sort = std::make_unique<TSortRecord>(id, std::move(body), chain); return;
@@ -792,7 +792,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
         .LoadFromStream(FLoader, &globals, std::move(first), sheet->Get_SheetType() == TSheetType::Chart);
     return;
   }
-  case 0x1002: Invalid(); // a chart block outside a chart sheet
+  case 0x1002: RecordDispatcherSheetInvalid(); // a chart block outside a chart sheet
   default:
     break;
   }

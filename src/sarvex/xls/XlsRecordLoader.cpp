@@ -31,11 +31,11 @@ static_assert(ContinueIds.size() == 6, "IsContinueId names every id of the list"
 constexpr int32_t Id_BOUNDSHEET = 0x0085;
 constexpr int32_t Id_INTERFACEHDR = 0x00E1;
 
-uint16_t Word(std::span<const uint8_t> body, size_t pos) {
+uint16_t LoaderWord(std::span<const uint8_t> body, size_t pos) {
   return static_cast<uint16_t>(body[pos] | (body[pos + 1] << 8));
 }
 
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+uint16_t LoaderWord(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 // Values of the workbook globals that may stand in any substream.
 bool IsWorkbookValue(int32_t id) {
@@ -214,8 +214,8 @@ bool TXlsRecordLoader::ReadBodyAndNextHeader(std::vector<uint8_t>& body) {
   }
   body.resize(size + 4);
   FDataStream.Read(body.data(), static_cast<int64_t>(size) + 4);
-  RecordHeader.Id = Word(body, size);
-  RecordHeader.Size = Word(body, size + 2);
+  RecordHeader.Id = LoaderWord(body, size);
+  RecordHeader.Size = LoaderWord(body, size + 2);
   body.resize(size);
   return true;
 }
@@ -258,7 +258,7 @@ int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
   const bool headerRead = ReadBodyAndNextHeader(body);
   Decode(id, body, id == Id_BOUNDSHEET);
   if (rcx) {
-    rcx->Row = body.size() > 2 ? Word(body, 0) : 0;
+    rcx->Row = body.size() > 2 ? LoaderWord(body, 0) : 0;
     rcx->Col = 0;
     rcx->XF = 0;
   }
@@ -314,13 +314,13 @@ bool TXlsRecordLoader::LoadCellsInPlace() {
         if (ahead.size() < size + 4) break;
       }
       const uint8_t* bytes = ahead.data();
-      const uint16_t nextId = Word(bytes + size);
+      const uint16_t nextId = LoaderWord(bytes + size);
       // A continuation is chained to the record by the general path.
       if (IsContinueId(nextId)) break;
       ahead = ahead.subspan(size + 4);
       taken.Count += static_cast<int64_t>(size) + 4;
       RecordHeader.Id = nextId;
-      RecordHeader.Size = Word(bytes + size + 2);
+      RecordHeader.Size = LoaderWord(bytes + size + 2);
       Dispatcher().PlaceInPlace(id, std::span<const uint8_t>(bytes, size));
       Dispatcher().SetLastId(id);
       placed = true;
@@ -390,7 +390,7 @@ void TXlsRecordLoader::RefuseUnsupported(int32_t id, const std::vector<uint8_t>&
       Decode(next, data, false);
       ReadNextHeader();
       if (next == TBOFRecord::Id_BOF) {
-        const bool chart = data.size() >= 4 && Word(data, 2) == ChartSubstream;
+        const bool chart = data.size() >= 4 && LoaderWord(data, 2) == ChartSubstream;
         if (depth == 0) inChartSheet = chart;
         else if (chart && !inChartSheet) features |= Charts;
         ++depth;
@@ -420,7 +420,7 @@ bool TXlsRecordLoader::PlaceOldPicture(int32_t id, const std::vector<uint8_t>& b
   if (!sheet || !factory) return false;
   if (id == Id_OBJ) {
     // An OBJ record of this format starts with its ftCmo sub-record.
-    if (body.size() < 6 || Word(body, 0) == FtCmo) return false;
+    if (body.size() < 6 || LoaderWord(body, 0) == FtCmo) return false;
     FOldPicture = factory->CreateOldObject(body, globals->Workbook, chain);
     return FOldPicture != nullptr;
   }
@@ -479,8 +479,8 @@ void TXlsRecordLoader::LoadRCX(TRCX* rcx, std::span<const uint8_t> body) const {
   if (!rcx) return;
   // A cell record too short for its position and format is not a cell record.
   if (body.size() < 6) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  rcx->Col = Word(body.data() + 2);
-  rcx->XF = Word(body.data() + 4);
+  rcx->Col = LoaderWord(body.data() + 2);
+  rcx->XF = LoaderWord(body.data() + 4);
   if (FXFMap) rcx->XF = FXFMap->GetCellXF2007(rcx->XF);
 }
 
@@ -532,7 +532,7 @@ TCell TXlsRecordLoader::LoadCellForChartRecord(TRCX* rcx) {
   case 0x0204: {
     // Its string (count, option byte, 8- or 16-bit characters) lies inside the body.
     if (body.size() < 9) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    const size_t chars = static_cast<size_t>(Word(body, 6)) * ((body[8] & 1) ? 2 : 1);
+    const size_t chars = static_cast<size_t>(LoaderWord(body, 6)) * ((body[8] & 1) ? 2 : 1);
     if (9 + chars > body.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     record = std::make_unique<TLabelRecord>(std::move(body)).release(); // the cell holds it
     break;

@@ -16,7 +16,7 @@
 namespace sarvex {
 
 namespace {
-constexpr int32_t InvariantCulture = 0;
+constexpr int32_t OpenXmlWriterInvariantCulture = 0;
 
 std::u16string Hex(uint64_t value, int32_t digits) {
   static constexpr char16_t Digits[] = u"0123456789ABCDEF";
@@ -325,7 +325,7 @@ void TOpenXmlWriter::WriteElement(std::u16string_view localName, double value) {
   if (value > -2147483648.0 && value < 2147483647.0 && value == std::trunc(value))
     WriteElement(localName, Convert::ToString(static_cast<int32_t>(value)));
   else
-    WriteElement(localName, Convert::ToStringRoundtrip(InvariantCulture, value));
+    WriteElement(localName, Convert::ToStringRoundtrip(OpenXmlWriterInvariantCulture, value));
 }
 
 void TOpenXmlWriter::WriteString(std::u16string_view text, bool allowPreserve) {
@@ -452,7 +452,7 @@ void TOpenXmlWriter::WriteAtt(std::u16string_view name, double value) {
   if ((value != 0 || !std::signbit(value)) && TXlsxCellOutput::AppendNumber(text, value))
     Xml().WriteAttributeString(name, text);
   else
-    Xml().WriteAttributeString(name, Convert::ToString(InvariantCulture, value));
+    Xml().WriteAttributeString(name, Convert::ToString(OpenXmlWriterInvariantCulture, value));
 }
 void TOpenXmlWriter::WriteAtt(std::u16string_view name, std::u16string_view value) {
   if (value.empty()) return;

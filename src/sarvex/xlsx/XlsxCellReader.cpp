@@ -30,14 +30,14 @@ namespace sarvex {
 
 namespace {
 
-constexpr int32_t InvariantCulture = 0;
+constexpr int32_t XlsxCellReaderInvariantCulture = 0;
 // The grid of an XLSX sheet.
 constexpr int64_t XlsxRowCount = 1048576;
 constexpr int32_t XlsxColCount = 16384;
 // The most cells an array formula or a data table may span.
 constexpr int64_t MaxFormulaRangeCells = int64_t{1} << 20;
 
-[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+[[noreturn]] void XlsxCellReaderFileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
 
 std::u16string_view Trim(std::u16string_view s) {
   while (!s.empty() && (s.front() == u' ' || s.front() == u'\t' || s.front() == u'\r' || s.front() == u'\n'))
@@ -50,7 +50,7 @@ std::u16string_view Trim(std::u16string_view s) {
 // A cell-format index as the cell entries hold it.
 int32_t FormatIndex(TOpenXmlReader& r) {
   const int32_t xf = r.GetAttributeAsInt(u"s", 0);
-  if (xf < 0 || xf > 0xFFFF) FileInvalid();
+  if (xf < 0 || xf > 0xFFFF) XlsxCellReaderFileInvalid();
   return xf;
 }
 
@@ -74,7 +74,7 @@ double ParseNumber(std::u16string_view text) {
       if (error == std::errc() && end == buf + n) return value;
     }
   }
-  return Convert::ToDouble(Trim(text), InvariantCulture);
+  return Convert::ToDouble(Trim(text), XlsxCellReaderInvariantCulture);
 }
 
 // A number cell, in the inline RK form when the value has one.
@@ -86,7 +86,7 @@ TCell NumberCell(int32_t col, int32_t xf, double value) {
 
 uint32_t MetadataIndex(TOpenXmlReader& r, std::u16string_view name) {
   const int64_t v = r.GetAttributeAsLong(name, 0);
-  if (v < 0 || v > 0xFFFFFFFFLL) FileInvalid();
+  if (v < 0 || v > 0xFFFFFFFFLL) XlsxCellReaderFileInvalid();
   return static_cast<uint32_t>(v);
 }
 
@@ -102,8 +102,8 @@ void ReadCellInput(TOpenXmlReader& r, std::u16string_view name, int32_t& row, in
   if (Trim(text).empty()) return;
   TExcelFile* book = nullptr;
   int32_t s1 = 0, s2 = 0, r2 = 0, c2 = 0;
-  if (!TCellAddress::TryParseAddress(nullptr, Trim(text), 1, book, s1, s2, row, col, r2, c2)) FileInvalid();
-  if (row < 1 || row > XlsxRowCount || col < 1 || col > XlsxColCount) FileInvalid();
+  if (!TCellAddress::TryParseAddress(nullptr, Trim(text), 1, book, s1, s2, row, col, r2, c2)) XlsxCellReaderFileInvalid();
+  if (row < 1 || row > XlsxRowCount || col < 1 || col > XlsxColCount) XlsxCellReaderFileInvalid();
 }
 
 } // namespace
@@ -122,14 +122,14 @@ void TXlsxCellReader::ReadRow(TXlsxSheetDataContext& ctx) {
   int64_t row = ctx.LastRow + 1;
   const std::u16string rowText = r.GetAttribute(u"r");
   if (!Trim(rowText).empty()) row = Convert::ToInt64(Trim(rowText)) - 1;
-  if (row < 0 || row >= XlsxRowCount) FileInvalid();
+  if (row < 0 || row >= XlsxRowCount) XlsxCellReaderFileInvalid();
   ctx.LastRow = static_cast<int32_t>(row);
   const int32_t rowIndex = ctx.LastRow;
 
   const int32_t xf = FormatIndex(r);
   const bool customFormat = r.GetAttributeAsBool(u"customFormat", false);
   double height = r.GetAttributeAsDouble(u"ht", GetDefaultRowHeight(ctx.Sheet));
-  if (!std::isfinite(height)) FileInvalid();
+  if (!std::isfinite(height)) XlsxCellReaderFileInvalid();
   // Heights past what a row can show are kept at the largest one.
   height = std::clamp(std::round(height * 20), 0.0, static_cast<double>(TVevConsts::Get_MaxRowHeight()));
   auto rowRecord = std::make_unique<TRowRecord>(
@@ -187,18 +187,18 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
       const char16_t u = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
       if (u < u'A' || u > u'Z') break;
       col = col * 26 + (u - u'A' + 1);
-      if (col > XlsxColCount) FileInvalid();
+      if (col > XlsxColCount) XlsxCellReaderFileInvalid();
     }
     if (col < 1) TVevMessages::ThrowException(VevErr{26}, {std::u16string(refText)});
     lastCol = static_cast<int32_t>(col - 1);
   } else {
-    if (lastCol + 1 >= XlsxColCount) FileInvalid();
+    if (lastCol + 1 >= XlsxColCount) XlsxCellReaderFileInvalid();
     ++lastCol;
   }
   const int32_t col = lastCol;
   const std::u16string format = r.GetAttribute(u"s");
   const int32_t xf = format.empty() ? 0 : Convert::ToInt32(Trim(format));
-  if (xf < 0 || xf > 0xFFFF) FileInvalid();
+  if (xf < 0 || xf > 0xFFFF) XlsxCellReaderFileInvalid();
   const std::u16string type = r.GetAttribute(u"t");
   // Most cells have no attribute beyond r, s and t: the metadata indexes are looked for only when
   // there are more.
@@ -216,7 +216,7 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
     return TCell::CreateBlank(col, xf);
   }
   const std::u16string raw = r.RecordRawName();
-  if (!r.NextTag()) FileInvalid();
+  if (!r.NextTag()) XlsxCellReaderFileInvalid();
 
   std::unique_ptr<TFormulaRecord> formula;
   bool hasFormula = false;
@@ -273,9 +273,9 @@ TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, in
     case u'b': return TCell::Create(col, xf, new TBoolErrRecord(VevConvert::ToXlsxBoolean(Trim(value))));
     case u'e': return TCell::Create(col, xf, new TBoolErrRecord(TFormulaMessages::StringToErrCode(Trim(value), true)));
     case u's': {
-      if (!ctx.SST) FileInvalid();
+      if (!ctx.SST) XlsxCellReaderFileInvalid();
       const int64_t index = Convert::ToInt64(Trim(value));
-      if (index < 0 || index > INT32_MAX) FileInvalid();
+      if (index < 0 || index > INT32_MAX) XlsxCellReaderFileInvalid();
       return TCell::Create(col, xf, ctx.SST->AttachToSST(static_cast<int32_t>(index)));
     }
     case u'd': {
@@ -286,7 +286,7 @@ TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, in
     }
   }
   if (type == u"inlineStr" || type == u"str") {
-    if (!ctx.SST || !ctx.Workbook) FileInvalid();
+    if (!ctx.SST || !ctx.Workbook) XlsxCellReaderFileInvalid();
     // A plain text cell goes to the shared strings as well: the model has no other text cell
     // that both file formats can write.
     if (type == u"str") return TCell::Create(col, xf, ctx.SST->AddString(value, {}));
@@ -300,11 +300,11 @@ TXlsCellRange TXlsxCellReader::ReadFormulaReferences(TOpenXmlReader& r) {
   const std::u16string text = r.GetAttribute(u"ref");
   TExcelFile* book = nullptr;
   int32_t s1 = -1, s2 = -1, r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-  if (!TCellAddress::TryParseAddress(nullptr, Trim(text), -1, book, s1, s2, r1, c1, r2, c2)) FileInvalid();
-  if (book != nullptr || s1 != -1 || s2 != -1) FileInvalid();
-  if (std::u16string_view(text).find(u'!') != std::u16string_view::npos) FileInvalid();
-  if (r1 < 1 || c1 < 1 || r2 < r1 || c2 < c1 || r2 > XlsxRowCount || c2 > XlsxColCount) FileInvalid();
-  if (static_cast<int64_t>(r2 - r1 + 1) * (c2 - c1 + 1) > MaxFormulaRangeCells) FileInvalid();
+  if (!TCellAddress::TryParseAddress(nullptr, Trim(text), -1, book, s1, s2, r1, c1, r2, c2)) XlsxCellReaderFileInvalid();
+  if (book != nullptr || s1 != -1 || s2 != -1) XlsxCellReaderFileInvalid();
+  if (std::u16string_view(text).find(u'!') != std::u16string_view::npos) XlsxCellReaderFileInvalid();
+  if (r1 < 1 || c1 < 1 || r2 < r1 || c2 < c1 || r2 > XlsxRowCount || c2 > XlsxColCount) XlsxCellReaderFileInvalid();
+  if (static_cast<int64_t>(r2 - r1 + 1) * (c2 - c1 + 1) > MaxFormulaRangeCells) XlsxCellReaderFileInvalid();
   return TXlsCellRange(r1 - 1, c1 - 1, r2 - 1, c2 - 1);
 }
 
@@ -322,7 +322,7 @@ std::unique_ptr<TFormulaRecord> TXlsxCellReader::GetFormula(TXlsxSheetDataContex
 
   if (type == u"dataTable") {
     const TXlsCellRange range = ReadFormulaReferences(r);
-    if (range.Top != row || range.Left != col) FileInvalid();
+    if (range.Top != row || range.Left != col) XlsxCellReaderFileInvalid();
     const bool dtr = r.GetAttributeAsBool(u"dtr", false);
     const bool dt2D = r.GetAttributeAsBool(u"dt2D", false);
     const bool del1 = r.GetAttributeAsBool(u"del1", false);
@@ -345,9 +345,9 @@ std::unique_ptr<TFormulaRecord> TXlsxCellReader::GetFormula(TXlsxSheetDataContex
   bool newShared = false;
   if (type == u"array") {
     arrayData.ArrayRange = ReadFormulaReferences(r);
-    if (arrayData.ArrayRange.Top != row || arrayData.ArrayRange.Left != col) FileInvalid();
+    if (arrayData.ArrayRange.Top != row || arrayData.ArrayRange.Left != col) XlsxCellReaderFileInvalid();
   } else if (type == u"shared" && si >= 0) {
-    if (si > INT32_MAX) FileInvalid();
+    if (si > INT32_MAX) XlsxCellReaderFileInvalid();
     const auto found = ctx.Shared.find(static_cast<int32_t>(si));
     if (found != ctx.Shared.end()) {
       r.FinishTag();
@@ -374,7 +374,7 @@ std::unique_ptr<TFormulaRecord> TXlsxCellReader::GetFormula(TXlsxSheetDataContex
     parser.Parse();
     tokens = parser.GetTokens();
   }
-  if (!tokens) FileInvalid();
+  if (!tokens) XlsxCellReaderFileInvalid();
   if (newShared)
     ctx.Shared[static_cast<int32_t>(si)] =
         TSharedFmlaData(row, col, std::unique_ptr<TParsedTokenList>(tokens->Clone(false, nullptr)));
@@ -403,7 +403,7 @@ void TXlsxCellReader::SetFormulaValue(TFormulaRecord& formula, const std::u16str
   else if (type == u"str")
     formula.Result = TSingleFormulaValue(value);
   else if (type == u"s" || type == u"inlineStr")
-    FileInvalid();
+    XlsxCellReaderFileInvalid();
   else
     formula.Result = TSingleFormulaValue(value.empty() ? 0.0 : ParseNumber(value));
 }

@@ -12,7 +12,7 @@
 namespace sarvex {
 
 namespace {
-constexpr std::u16string_view ExcelMain2006 = u"http://schemas.microsoft.com/office/excel/2006/main";
+constexpr std::u16string_view XlsxDataValidationWriterExcelMain2006 = u"http://schemas.microsoft.com/office/excel/2006/main";
 
 std::u16string SqrefText(const TDataValidation& dv) { return TXlsxCellWriter::SqrefText(dv.Ranges()); }
 } // namespace
@@ -35,7 +35,7 @@ void TXlsxRecordWriter::WriteDataValidations(TSheet& sheet, bool x14) {
   start(u"dataValidations");
   FDataStream.WriteAtt(u"count", count);
   if (x14) {
-    FDataStream.WriteAtt(u"xmlns", u"xm", u"", ExcelMain2006);
+    FDataStream.WriteAtt(u"xmlns", u"xm", u"", XlsxDataValidationWriterExcelMain2006);
   } else {
     FDataStream.WriteAtt(u"disablePrompts", list.Get_DisablePrompts(), false);
     FDataStream.WriteAtt(u"xWindow", list.Get_xWindow(), 0);
@@ -67,7 +67,7 @@ void TXlsxRecordWriter::WriteDataValidations(TSheet& sheet, bool x14) {
         return;
       }
       start(name);
-      FDataStream.WriteStartElement(u"f", u"xm", false, ExcelMain2006);
+      FDataStream.WriteStartElement(u"f", u"xm", false, XlsxDataValidationWriterExcelMain2006);
       FDataStream.WriteString(text);
       FDataStream.WriteEndElement();
       FDataStream.WriteEndElement();
@@ -75,7 +75,7 @@ void TXlsxRecordWriter::WriteDataValidations(TSheet& sheet, bool x14) {
     formula(u"formula1", info.FirstFormula);
     formula(u"formula2", info.SecondFormula);
     if (x14) {
-      FDataStream.WriteStartElement(u"sqref", u"xm", false, ExcelMain2006);
+      FDataStream.WriteStartElement(u"sqref", u"xm", false, XlsxDataValidationWriterExcelMain2006);
       FDataStream.WriteString(SqrefText(dv));
       FDataStream.WriteEndElement();
     }

@@ -36,7 +36,7 @@ namespace sarvex {
 
 namespace {
 constexpr int32_t XlsxMaxColumn = 16384;
-constexpr std::u16string_view ExcelMain2006 = u"http://schemas.microsoft.com/office/excel/2006/main";
+constexpr std::u16string_view XlsxSheetWriterExcelMain2006 = u"http://schemas.microsoft.com/office/excel/2006/main";
 constexpr std::u16string_view PrinterSettingsContentType =
     u"application/vnd.openxmlformats-officedocument.spreadsheetml.printerSettings";
 // The printer-driver settings of a sheet start with two reserved bytes that the part leaves out.
@@ -75,7 +75,7 @@ void TXlsxRecordWriter::WriteSheet(TSheet& sheet, int32_t n) {
     for (const TNoteList::TNoteAt& at : sheet.Notes->All()) authors.AddAuthor(at.Note->Author);
   int32_t relCounter = 0;
   if (type == 3) {
-    FDataStream.WriteStartDocument(rel.RootElement, u"xm", ExcelMain2006);
+    FDataStream.WriteStartDocument(rel.RootElement, u"xm", XlsxSheetWriterExcelMain2006);
     FDataStream.WriteAtt(u"", u"xmlns", u"", FDataStream.Namespaces().MainNamespace);
     FDataStream.WriteAtt(u"xmlns", u"r", u"", FDataStream.Namespaces().RelationshipsNamespace);
   } else {

@@ -10,9 +10,9 @@
 namespace sarvex {
 
 namespace {
-constexpr uint32_t LocalSignature = 0x04034B50;
-constexpr uint32_t CentralSignature = 0x02014B50;
-constexpr uint32_t EndSignature = 0x06054B50;
+constexpr uint32_t ZippyWriterLocalSignature = 0x04034B50;
+constexpr uint32_t ZippyWriterCentralSignature = 0x02014B50;
+constexpr uint32_t ZippyWriterEndSignature = 0x06054B50;
 constexpr uint16_t Version = 20;
 constexpr uint16_t Utf8NameFlag = 0x0800;
 
@@ -107,7 +107,7 @@ TStream& TZippyWriter::Add(std::u16string_view name, int32_t method, TDateTime d
   FFiles.Add(std::move(info));
 
   TLeWriter h;
-  h.U32(LocalSignature);
+  h.U32(ZippyWriterLocalSignature);
   h.U16(Version);
   h.U16(Utf8NameFlag);
   h.U16(static_cast<uint16_t>(method));
@@ -171,7 +171,7 @@ void TZippyWriter::FinalizeZipFile() {
     const std::string utf8 = morvaine::runtime::Utf16ToUtf8(f.Name);
     uint16_t dosDate = 0, dosTime = 0;
     SetFileDateTime(f.DateTime, dosDate, dosTime);
-    dir.U32(CentralSignature);
+    dir.U32(ZippyWriterCentralSignature);
     dir.U16(Version);
     dir.U16(Version);
     dir.U16(Utf8NameFlag);
@@ -193,7 +193,7 @@ void TZippyWriter::FinalizeZipFile() {
   dir.WriteTo(*FStream);
   const int64_t size = FStream->Position() - start;
   TLeWriter end;
-  end.U32(EndSignature);
+  end.U32(ZippyWriterEndSignature);
   end.U16(0);
   end.U16(0);
   end.U16(static_cast<uint64_t>(FFiles.Count()));

@@ -51,7 +51,7 @@ std::string Image(TXlsFile& xls) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-TSheet& ActiveSheet(TXlsFile& xls) {
+TSheet& RangeGuardActiveSheet(TXlsFile& xls) {
   return *sarvex::test::ModelOf(xls).Sheets->Get_Item(xls.Get_ActiveSheet() - 1);
 }
 
@@ -73,7 +73,7 @@ const std::vector<THolder>& Holders() {
       {"notes",
        [](TXlsFile& x) {
          Filled(x);
-         ActiveSheet(x).Notes->AddRecord(std::make_unique<TNoteRecord>(0, 1, u"a"), 0, 0);
+         RangeGuardActiveSheet(x).Notes->AddRecord(std::make_unique<TNoteRecord>(0, 1, u"a"), 0, 0);
          return true;
        }},
   };
@@ -136,11 +136,11 @@ TEST(RangeGuardTest, InsertingRowsOnTheHyperlinkSampleKeepsItsUnrecognisedRecord
   if (!OpenSample(xls, "sheetjs-hyperlink_stress_test_2011.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
   int32_t xf = -1;
   const TCellValue first = xls.GetCellValue(1, 1, xf);
-  const int32_t kept = ActiveSheet(xls).UnknownRecords->Get_Count();
+  const int32_t kept = RangeGuardActiveSheet(xls).UnknownRecords->Get_Count();
   ASSERT_GT(kept, 0);
   xls.InsertAndCopyRange(TXlsCellRange(1, 1, 5, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows, 2);
   EXPECT_EQ(xls.GetCellValue(6, 1, xf).Text.Value(), first.Text.Value());
-  EXPECT_EQ(ActiveSheet(xls).UnknownRecords->Get_Count(), kept);
+  EXPECT_EQ(RangeGuardActiveSheet(xls).UnknownRecords->Get_Count(), kept);
 }
 
 // What holds no member may still be edited: another sheet of the same workbook, and clearing
@@ -148,7 +148,7 @@ TEST(RangeGuardTest, InsertingRowsOnTheHyperlinkSampleKeepsItsUnrecognisedRecord
 TEST(RangeGuardTest, SheetsWithoutSuchMembersAndClearsStayEditable) {
   TXlsFile xls;
   Filled(xls);
-  ActiveSheet(xls).Notes->AddRecord(std::make_unique<TNoteRecord>(0, 1, u"a"), 0, 0);
+  RangeGuardActiveSheet(xls).Notes->AddRecord(std::make_unique<TNoteRecord>(0, 1, u"a"), 0, 0);
   xls.DeleteRange(TXlsCellRange(1, 1, 1, 1), TVevInsertMode::RepeatDown);
   int32_t xf = -1;
   EXPECT_EQ(xls.GetCellValue(1, 1, xf).Kind, TCellContentKind::Empty);
@@ -162,7 +162,7 @@ TEST(RangeGuardTest, SheetsWithoutSuchMembersAndClearsStayEditable) {
 TEST(RangeGuardTest, SheetCopiesThatWouldLeaveMembersBehindAreRefused) {
   TXlsFile source;
   Filled(source);
-  ActiveSheet(source).Notes->AddRecord(std::make_unique<TNoteRecord>(0, 1, u"a"), 0, 0);
+  RangeGuardActiveSheet(source).Notes->AddRecord(std::make_unique<TNoteRecord>(0, 1, u"a"), 0, 0);
   TXlsFile dest;
   dest.NewFile(1);
   const std::string message = Refusal([&] { dest.InsertAndCopySheets(1, 2, 1, &source); });

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Script() { return (fs::path(morvaine::test::SourceDir()) / "tests/tools/service-walk.py").string(); }
+std::string ServiceWalkScript() { return (fs::path(morvaine::test::SourceDir()) / "tests/tools/service-walk.py").string(); }
 
 void WriteText(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -29,7 +29,7 @@ void WriteText(const fs::path& path, const std::string& text) {
 TEST(ServiceWalkTest, EveryPromisedServiceIsDeclaredOrPending) {
   if (!fs::exists("/usr/bin/python3")) MORVAINE_SKIP_MISSING() << "no /usr/bin/python3";
   const std::string pending = (fs::path(morvaine::test::SourceDir()) / "tests/tools/service-walk-pending.txt").string();
-  const morvaine::test::TRun run = morvaine::test::Shell("/usr/bin/python3 '" + Script() + "' --pending '" + pending + "'",
+  const morvaine::test::TRun run = morvaine::test::Shell("/usr/bin/python3 '" + ServiceWalkScript() + "' --pending '" + pending + "'",
                                                          morvaine::test::TStderr::Merge);
   if (run.Out.find("no services found") != std::string::npos) MORVAINE_SKIP_MISSING() << run.Out;
   EXPECT_EQ(run.Status, 0) << run.Out;
@@ -55,7 +55,7 @@ TEST(ServiceWalkTest, FindsMissingTypesAndMembers) {
             "enum class TKind { A };\nusing ESomeError = int;\nstruct TVevFont { int Name; };\n"
             "template <typename T> class TList { void Add(T); };\ninline TBox TPlain_Create() { return {}; }\n"
             "const char* TKindRTTI(TKind kind);\nTBox TBox_Scale(const TBox& box);\n");
-  const std::string base = "/usr/bin/python3 '" + Script() + "' --docs '" + (dir / "doc").string() + "' --src '" +
+  const std::string base = "/usr/bin/python3 '" + ServiceWalkScript() + "' --docs '" + (dir / "doc").string() + "' --src '" +
                            (dir / "src").string() + "'";
   const morvaine::test::TRun plain = morvaine::test::Shell(base);
   EXPECT_EQ(plain.Status, 0);

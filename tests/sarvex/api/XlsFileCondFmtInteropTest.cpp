@@ -30,7 +30,7 @@ using morvaine::test::TTempDir;
 
 namespace {
 
-const fs::path Corpus(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / name; }
+const fs::path XlsFileCondFmtInteropCorpus(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / name; }
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -133,7 +133,7 @@ TEST(XlsFileCondFmtInterop, PoiLibreOfficeAndXlrdReadTheSaveAsTheOriginal) {
   fs::create_directories(temp.Path / "save");
   for (const TSample& sample : Samples) {
     SCOPED_TRACE(sample.Name);
-    const fs::path original = Corpus(sample.Name);
+    const fs::path original = XlsFileCondFmtInteropCorpus(sample.Name);
     if (!fs::exists(original)) MORVAINE_SKIP_MISSING() << "corpus sample missing";
     const fs::path saved = temp.Path / "save" / sample.Name;
     fs::copy_file(original, temp.Path / "orig" / sample.Name);

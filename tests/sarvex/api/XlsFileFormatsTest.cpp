@@ -9,6 +9,9 @@
 #include "sarvex/model/FormatRecord.h"
 #include "tools/templates/EmptyWorkbooks.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsFileFormatsTest {
+
 using namespace sarvex;
 using morvaine::runtime::TReadOnlyMemoryStream;
 
@@ -349,3 +352,5 @@ TEST_F(XlsFileFormatsTest, TheCalculationReadsStoredValues) {
     EXPECT_EQ(error, 255);
   }
 }
+
+} // namespace file_XlsFileFormatsTest

@@ -16,6 +16,9 @@
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/styles/HyperLink.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsFileHyperlinksTest {
+
 using namespace sarvex;
 using namespace sarvex::test;
 
@@ -176,3 +179,5 @@ TEST(XlsFileHyperlinks, WhatAFormatCannotHoldIsRefusedOrReported) {
   xls.Save(xlsxOut, TFileFormats::Xlsx);
   EXPECT_EQ(listener.Members, std::vector<std::u16string>{u"hyperlink target frames"});
 }
+
+} // namespace file_XlsFileHyperlinksTest

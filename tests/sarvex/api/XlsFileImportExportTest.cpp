@@ -32,7 +32,7 @@ std::u16string CellText(TXlsFile& xls, int32_t row, int32_t col) {
   return v.Kind == TCellContentKind::Empty ? u"" : u"?";
 }
 
-std::string Message(const std::function<void()>& call) {
+std::string XlsFileImportExportMessage(const std::function<void()>& call) {
   try {
     call();
   } catch (const ESarvexException& e) {
@@ -74,7 +74,7 @@ TEST(XlsFileImportExportTest, ImportFillsTheOpenWorkbookFromTheGivenCell) {
   }
   TXlsFile closed;
   TStringReader reader(u"1");
-  EXPECT_EQ(Message([&] { closed.Import(reader, 1, 1, u',', u'"', {}, {}); }), "There is no open file.");
+  EXPECT_EQ(XlsFileImportExportMessage([&] { closed.Import(reader, 1, 1, u',', u'"', {}, {}); }), "There is no open file.");
 }
 
 TEST(XlsFileImportExportTest, ExportWritesTheRangeAsText) {
@@ -123,7 +123,7 @@ TEST(XlsFileImportExportTest, CellValuesOfErrorsAndFormulasAndWithoutRecalculati
   EXPECT_EQ(xls.GetCellValue(2, 3, 4, xf).Value, 5.0);
   xls.SetCellValue(2, 3, 4, TCellValue(6.0), -1, true);
   EXPECT_TRUE(xls.Get_NeedsRecalc());
-  EXPECT_EQ(Message([&] { xls.SetCellValue(3, 1, 1, TCellValue(1.0), -1, false); }),
+  EXPECT_EQ(XlsFileImportExportMessage([&] { xls.SetCellValue(3, 1, 1, TCellValue(1.0), -1, false); }),
             "Sheet number \"3\" invalid. Must be between 1 and 2");
 }
 
@@ -140,5 +140,5 @@ TEST(XlsFileImportExportTest, RecordLoaderComesFromTheXlsxReader) {
 
   // Without a reader the workbook knows no package: the unsupported-format message.
   xls.XlsxReader = nullptr;
-  EXPECT_EQ(Message([&] { xls.CreateXlsxRecordLoader(*reader); }).rfind("The file is not on any on the formats", 0), 0u);
+  EXPECT_EQ(XlsFileImportExportMessage([&] { xls.CreateXlsxRecordLoader(*reader); }).rfind("The file is not on any on the formats", 0), 0u);
 }

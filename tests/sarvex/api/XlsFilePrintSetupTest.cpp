@@ -25,7 +25,7 @@ using morvaine::runtime::Utf16ToUtf8;
 
 namespace {
 
-std::string Message(const std::function<void()>& f) {
+std::string XlsFilePrintSetupMessage(const std::function<void()>& f) {
   try {
     f();
   } catch (const ESarvexException& e) {
@@ -37,7 +37,7 @@ std::string Message(const std::function<void()>& f) {
 }
 
 // The workbook saved in the format and opened again.
-void Reopen(TXlsFile& xls, TFileFormats format) {
+void XlsFilePrintSetupReopen(TXlsFile& xls, TFileFormats format) {
   xls.XlsxWriter = &BuiltInXlsxWriter();
   xls.XlsxReader = &BuiltInXlsxReader();
   TMemoryStream stream;
@@ -92,7 +92,7 @@ TEST(XlsFilePrintSetup, HeadersFootersMarginsAndDriverSettingsSurviveBothFormats
     xls.SetPageHeaderAndFooter(texts);
     xls.SetPrintMargins(margins);
     EXPECT_EQ(xls.GetPageHeaderAndFooter(), texts);
-    Reopen(xls, format);
+    XlsFilePrintSetupReopen(xls, format);
     xls.Set_ActiveSheet(2);
     EXPECT_EQ(xls.GetPageHeaderAndFooter(), texts);
     EXPECT_EQ(xls.GetPrintMargins(), margins);
@@ -107,7 +107,7 @@ TEST(XlsFilePrintSetup, SomeMarginsSetSurviveAnXlsxSave) {
   xls.NewFile(1);
   const TXlsMargins defaults = xls.GetPrintMargins();
   sarvex::test::ModelOf(xls).Sheets->Get_Item(0)->PageSetup->TopMargin = 1.5;
-  Reopen(xls, TFileFormats::Xlsx);
+  XlsFilePrintSetupReopen(xls, TFileFormats::Xlsx);
   const TXlsMargins read = xls.GetPrintMargins();
   EXPECT_EQ(read.Top, 1.5);
   // XLSX keeps 15 significant digits.
@@ -126,7 +126,7 @@ TEST(XlsFilePrintSetup, MarginsDefaultAndRefuseNonNumbers) {
   for (const double b : bad) {
     TXlsMargins m = TXlsMargins::Create(1, 1, 1, 1, 0.5, 0.5);
     m.Footer = b;
-    EXPECT_NE(Message([&] { xls.SetPrintMargins(m); }), "no error");
+    EXPECT_NE(XlsFilePrintSetupMessage([&] { xls.SetPrintMargins(m); }), "no error");
     EXPECT_EQ(xls.GetPrintMargins(), defaults);
   }
 }
@@ -142,7 +142,7 @@ TEST(XlsFilePrintSetup, PrinterDriverSettingsAreKeptByteForByte) {
     xls.NewFile(1);
     xls.SetPrinterDriverSettings(TPrinterDriverSettings::Create(data));
     EXPECT_EQ(xls.GetPrinterDriverSettings().GetData(), data);
-    Reopen(xls, format);
+    XlsFilePrintSetupReopen(xls, format);
     EXPECT_EQ(xls.GetPrinterDriverSettings().GetData(), data);
     xls.SetPrinterDriverSettings(TPrinterDriverSettings::Null());
     EXPECT_TRUE(xls.GetPrinterDriverSettings().IsNull());
@@ -151,9 +151,9 @@ TEST(XlsFilePrintSetup, PrinterDriverSettingsAreKeptByteForByte) {
 
 TEST(XlsFilePrintSetup, HeaderAsHtmlNeedsASheet) {
   TXlsFile xls;
-  EXPECT_EQ(Message([&] { xls.GetPageHeaderOrFooterAsHtml(u"&A", 1, 1); }), "There is no open file.");
-  EXPECT_EQ(Message([&] { xls.GetPrintMargins(); }), "There is no open file.");
-  EXPECT_EQ(Message([&] { xls.SetPageHeaderAndFooter(THeaderAndFooter::Create()); }), "There is no open file.");
+  EXPECT_EQ(XlsFilePrintSetupMessage([&] { xls.GetPageHeaderOrFooterAsHtml(u"&A", 1, 1); }), "There is no open file.");
+  EXPECT_EQ(XlsFilePrintSetupMessage([&] { xls.GetPrintMargins(); }), "There is no open file.");
+  EXPECT_EQ(XlsFilePrintSetupMessage([&] { xls.SetPageHeaderAndFooter(THeaderAndFooter::Create()); }), "There is no open file.");
   xls.NewFile(1);
   xls.LocalNow = [] { return 46000.75; };
   EXPECT_EQ(xls.GetPageHeaderOrFooterAsHtml(u"", 1, 1), u"");

@@ -49,7 +49,7 @@ void Build(TXlsFile& source, TXlsFile& dest) {
   for (int c = 1; c <= 3; ++c) dest.CopyCell(source, 1, 1, 2, c, 5, c + 4);
 }
 
-const char* Script = R"PY(
+const char* XlsFileRangesInteropScript = R"PY(
 import sys
 kind, path = sys.argv[1], sys.argv[2]
 if kind == "xls":
@@ -97,7 +97,7 @@ TEST(XlsFileRangesInteropTest, CopiedSheetsAndCellsReadBackInXlrdAndOpenpyxl) {
   if (Shell("/usr/bin/python3 -c 'import xlrd, openpyxl'").Status != 0)
     MORVAINE_SKIP_MISSING() << "python3-xlrd or python3-openpyxl is not installed";
   morvaine::test::TTempDir dir;
-  std::ofstream(dir.Path / "check.py") << Script;
+  std::ofstream(dir.Path / "check.py") << XlsFileRangesInteropScript;
   TXlsFile source, dest;
   Build(source, dest);
   dest.XlsxWriter = &BuiltInXlsxWriter();

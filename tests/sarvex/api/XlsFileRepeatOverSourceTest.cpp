@@ -20,6 +20,9 @@
 #include "sarvex/model/condfmt/ConditionalFormat.h"
 #include "sarvex/api/RepeatCopyBlocks.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsFileRepeatOverSourceTest {
+
 using namespace sarvex;
 using namespace sarvex::test;
 using morvaine::runtime::Utf16ToUtf8;
@@ -205,3 +208,5 @@ TEST(XlsFileRepeatOverSource, WholeColumnsAndRowsKeepTheirSizes) {
     EXPECT_EQ(xls.CellMergedBounds(3 + 2 * k, 2), TXlsCellRange(3 + 2 * k, 2, 3 + 2 * k, 3)) << k;
   }
 }
+
+} // namespace file_XlsFileRepeatOverSourceTest

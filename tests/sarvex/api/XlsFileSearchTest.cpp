@@ -10,6 +10,9 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsFileSearchTest {
+
 using namespace sarvex;
 
 namespace {
@@ -162,3 +165,5 @@ TEST(XlsFileSearchTest, ReplaceCallbackSeesEachReplacement) {
   EXPECT_EQ(xls.GetCellValue(2, 1, xf).Text.Value(), u"changed");
   EXPECT_EQ(xls.GetCellValue(3, 1, xf).Text.Value(), u"old");
 }
+
+} // namespace file_XlsFileSearchTest

@@ -35,7 +35,7 @@ using morvaine::runtime::Utf16ToUtf8;
 namespace {
 
 // "core N", "xls N" or "" for what the action raises; other failures give their message.
-std::string ErrorOf(const std::function<void()>& action) {
+std::string XlsFileSheetsErrorOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const ESarvexXlsAdapterException& e) {
@@ -172,8 +172,8 @@ TEST(XlsFileSheets, ChecksRaiseTheirMessages) {
       {"percent 101", [&] { xls.AutoPageBreaks(101, 100.0); }, "core 5"},
       {"taken name", [&] { xls.Set_SheetName(u"sheet2"); }, "xls 35"},
   };
-  for (const TCase& c : cases) EXPECT_EQ(ErrorOf(c.Action), c.Error) << c.What;
-  EXPECT_EQ(ErrorOf([&] { xls.AutoPageBreaks(50, 100.0); }).find("Sarvex render engine has not been initialized"), 0u);
+  for (const TCase& c : cases) EXPECT_EQ(XlsFileSheetsErrorOf(c.Action), c.Error) << c.What;
+  EXPECT_EQ(XlsFileSheetsErrorOf([&] { xls.AutoPageBreaks(50, 100.0); }).find("Sarvex render engine has not been initialized"), 0u);
   EXPECT_EQ(xls.Get_SheetCount(), 2);
   EXPECT_EQ(xls.Get_HPageBreakCount(), 0);
 
@@ -181,7 +181,7 @@ TEST(XlsFileSheets, ChecksRaiseTheirMessages) {
   for (const auto& action : std::vector<std::function<void()>>{[&] { closed.Get_SheetZoom(); },
                                                                [&] { closed.ClearSheet(); },
                                                                [&] { closed.InsertHPageBreak(1, false); }})
-    EXPECT_EQ(ErrorOf(action), "core 2");
+    EXPECT_EQ(XlsFileSheetsErrorOf(action), "core 2");
 }
 
 // Spreadsheet programs always show one sheet: hiding the last visible one, or deleting every
@@ -195,8 +195,8 @@ TEST(XlsFileSheets, TheLastVisibleSheetCannotBeHiddenOrDeleted) {
   xls.Set_SheetVisible(TXlsSheetVisible::Hidden);
   xls.Set_ActiveSheet(1);
   for (const TXlsSheetVisible hide : {TXlsSheetVisible::Hidden, TXlsSheetVisible::VeryHidden})
-    EXPECT_EQ(ErrorOf([&] { xls.Set_SheetVisible(hide); }), "xls 42");
-  EXPECT_EQ(ErrorOf([&] { xls.DeleteSheet(1); }), "xls 42");
+    EXPECT_EQ(XlsFileSheetsErrorOf([&] { xls.Set_SheetVisible(hide); }), "xls 42");
+  EXPECT_EQ(XlsFileSheetsErrorOf([&] { xls.DeleteSheet(1); }), "xls 42");
   EXPECT_EQ(xls.Get_SheetCount(), 3);
   EXPECT_EQ(xls.Get_SheetVisible(), TXlsSheetVisible::Visible);
   xls.Set_SheetVisible(TXlsSheetVisible::Visible);
@@ -366,7 +366,7 @@ TEST(XlsFileSheets, ListCopiesNameTakenSheetsLikeSpreadsheetPrograms) {
 
   // Another object over the destination's own model is no other workbook.
   std::unique_ptr<TExcelFile> clone = dest.MemberwiseClone();
-  EXPECT_EQ(ErrorOf([&] { dest.InsertAndCopySheets(both, 1, clone.get()); }), "core 59");
+  EXPECT_EQ(XlsFileSheetsErrorOf([&] { dest.InsertAndCopySheets(both, 1, clone.get()); }), "core 59");
   dest.InsertAndCopySheets(1, 1, 1, clone.get());
   EXPECT_EQ(dest.Get_SheetCount(), 6);
 }
@@ -442,7 +442,7 @@ TEST(XlsFileSheets, AFailedCopyLeavesNoSheetBehind) {
     dest.Set_ActiveSheet(2);
     dest.FailAt = 2;
     const int32_t both[] = {1, 2};
-    EXPECT_EQ(ErrorOf([&] {
+    EXPECT_EQ(XlsFileSheetsErrorOf([&] {
                 if (list) dest.InsertAndCopySheets(both, 2, &source);
                 else dest.InsertAndCopySheets(1, 2, 3, &source);
               }),

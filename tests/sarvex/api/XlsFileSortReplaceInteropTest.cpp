@@ -27,7 +27,7 @@ namespace {
 
 // Prints every row of the first sheet as reprs of its values (dates as serials, formulas by
 // their cached results); with an original file, checks the rows instead (see below).
-const char* Script = R"PY(
+const char* XlsFileSortReplaceInteropScript = R"PY(
 import sys, datetime
 kind, path = sys.argv[1], sys.argv[2]
 
@@ -108,7 +108,7 @@ void SaveBoth(TXlsFile& xls, const morvaine::test::TTempDir& dir) {
 TEST(XlsFileSortReplaceInteropTest, NewWorkbookAfterSortAndReplace) {
   if (!HavePython()) MORVAINE_SKIP_MISSING() << "python3-xlrd or python3-openpyxl is not installed";
   morvaine::test::TTempDir dir;
-  std::ofstream(dir.Path / "check.py") << Script;
+  std::ofstream(dir.Path / "check.py") << XlsFileSortReplaceInteropScript;
   TXlsFile xls;
   xls.NewFile(1);
   const char16_t* names[] = {u"rent old", u"food", u"old car", u"gift"};
@@ -143,7 +143,7 @@ TEST(XlsFileSortReplaceInteropTest, CorpusSheetAfterSortAndReplace) {
       std::filesystem::path(morvaine::test::CorpusDir()) / "xls" / "edr-Test_OpenOffice.xls";
   if (!std::filesystem::exists(sample)) MORVAINE_SKIP_MISSING() << "corpus sample missing";
   morvaine::test::TTempDir dir;
-  std::ofstream(dir.Path / "check.py") << Script;
+  std::ofstream(dir.Path / "check.py") << XlsFileSortReplaceInteropScript;
   TXlsFile xls;
   xls.Drawings = &BuiltInDrawings(); // the sample's drawing objects follow the moved rows
   xls.Open(morvaine::runtime::Utf8ToUtf16(sample.string()));

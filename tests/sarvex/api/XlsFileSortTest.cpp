@@ -50,7 +50,7 @@ void SetRow(TXlsFile& xls, int row, const std::vector<TCellValue>& values, int l
   for (size_t i = 0; i < values.size(); ++i) xls.SetCellValue(row, left + static_cast<int>(i), values[i], -1);
 }
 
-TCellValue S(const char16_t* text) { return TCellValue(std::u16string(text)); }
+TCellValue XlsFileSortS(const char16_t* text) { return TCellValue(std::u16string(text)); }
 
 } // namespace
 
@@ -58,11 +58,11 @@ TEST(XlsFileSortTest, SeveralKeysWithOrdersAndStableTies) {
   TXlsFile xls;
   xls.NewFile(1);
   // Group ascending, amount descending; the two ("b", 5) rows keep their order (x before y).
-  SetRow(xls, 1, {S(u"b"), 5, S(u"x")});
-  SetRow(xls, 2, {S(u"a"), 1, S(u"p")});
-  SetRow(xls, 3, {S(u"b"), 9, S(u"q")});
-  SetRow(xls, 4, {S(u"a"), 7, S(u"r")});
-  SetRow(xls, 5, {S(u"b"), 5, S(u"y")});
+  SetRow(xls, 1, {XlsFileSortS(u"b"), 5, XlsFileSortS(u"x")});
+  SetRow(xls, 2, {XlsFileSortS(u"a"), 1, XlsFileSortS(u"p")});
+  SetRow(xls, 3, {XlsFileSortS(u"b"), 9, XlsFileSortS(u"q")});
+  SetRow(xls, 4, {XlsFileSortS(u"a"), 7, XlsFileSortS(u"r")});
+  SetRow(xls, 5, {XlsFileSortS(u"b"), 5, XlsFileSortS(u"y")});
   const int32_t keys[] = {1, 2};
   const TSortOrder orders[] = {TSortOrder::Ascending, TSortOrder::Descending};
   xls.Sort(TXlsCellRange(1, 1, 5, 3), true, keys, orders, nullptr, TSortFormulaMode::AdjustOtherSheets);
@@ -73,8 +73,8 @@ TEST(XlsFileSortTest, KindsOrderAndEmptyKeysStayLastInBothOrders) {
   for (const TSortOrder order : {TSortOrder::Ascending, TSortOrder::Descending}) {
     TXlsFile xls;
     xls.NewFile(1);
-    const std::vector<TCellValue> keys = {TCellValue(true), TCellValue(), S(u"b"), 3, TCellValue(TVevFormulaErrorValue::ErrNA),
-                                          S(u"a"), 10, TCellValue(false)};
+    const std::vector<TCellValue> keys = {TCellValue(true), TCellValue(), XlsFileSortS(u"b"), 3, TCellValue(TVevFormulaErrorValue::ErrNA),
+                                          XlsFileSortS(u"a"), 10, TCellValue(false)};
     for (size_t i = 0; i < keys.size(); ++i) {
       if (!keys[i].IsEmpty()) xls.SetCellValue(static_cast<int>(i) + 1, 1, keys[i], -1);
       xls.SetCellValue(static_cast<int>(i) + 1, 2, TCellValue(static_cast<double>(i + 1)), -1);
@@ -126,7 +126,7 @@ TEST(XlsFileSortTest, ColumnsSortByKeyRows) {
   TXlsFile xls;
   xls.NewFile(1);
   SetRow(xls, 1, {3, 1, 2});
-  SetRow(xls, 2, {S(u"c"), S(u"a"), S(u"b")});
+  SetRow(xls, 2, {XlsFileSortS(u"c"), XlsFileSortS(u"a"), XlsFileSortS(u"b")});
   SetRow(xls, 3, {99}); // outside the range: stays
   xls.Sort(TXlsCellRange(1, 1, 2, 3), false, {}, {}, nullptr, TSortFormulaMode::AdjustOtherSheets);
   EXPECT_EQ(Rows(xls, 1, 3, 1, 3), "1 2 3|'a 'b 'c|99 . .|");
@@ -135,9 +135,9 @@ TEST(XlsFileSortTest, ColumnsSortByKeyRows) {
 TEST(XlsFileSortTest, WholeColumnsAreClippedToTheStoredRows) {
   TXlsFile xls;
   xls.NewFile(1);
-  SetRow(xls, 1, {2, S(u"two")});
-  SetRow(xls, 2, {1, S(u"one")});
-  SetRow(xls, 3, {3, S(u"three")});
+  SetRow(xls, 1, {2, XlsFileSortS(u"two")});
+  SetRow(xls, 2, {1, XlsFileSortS(u"one")});
+  SetRow(xls, 3, {3, XlsFileSortS(u"three")});
   xls.SetCellValue(2, 4, TCellValue(7.0), -1); // beside the range: untouched
   const int32_t key[] = {1};
   xls.Sort(TXlsCellRange(1, 1, TVevConsts::Get_Max_Rows() + 1, 2), true, key, {}, nullptr,
@@ -172,7 +172,7 @@ TEST(XlsFileSortTest, CallerComparer) {
   } byLength;
   TXlsFile xls;
   xls.NewFile(1);
-  for (int r = 1; r <= 3; ++r) xls.SetCellValue(r, 1, S(r == 1 ? u"ccc" : r == 2 ? u"a" : u"bb"), -1);
+  for (int r = 1; r <= 3; ++r) xls.SetCellValue(r, 1, XlsFileSortS(r == 1 ? u"ccc" : r == 2 ? u"a" : u"bb"), -1);
   xls.Sort(TXlsCellRange(1, 1, 3, 1), true, {}, {}, &byLength, TSortFormulaMode::AdjustOtherSheets);
   EXPECT_EQ(Rows(xls, 1, 3, 1, 1), "'a|'bb|'ccc|");
 }
@@ -180,7 +180,7 @@ TEST(XlsFileSortTest, CallerComparer) {
 TEST(XlsFileSortTest, RefusesBeforeAnyChange) {
   TXlsFile xls;
   xls.NewFile(1);
-  SetRow(xls, 1, {1, S(u"x")});
+  SetRow(xls, 1, {1, XlsFileSortS(u"x")});
   SetRow(xls, 2, {2});
   SetRow(xls, 3, {3});
   xls.MergeCells(1, 2, 2, 2); // B1:B2 spans two rows of the range

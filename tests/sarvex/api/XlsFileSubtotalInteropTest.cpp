@@ -31,7 +31,7 @@ namespace {
 // formula of B without "=" and spaces, or "-". The formula comes from FILE for xlsx, from
 // CALCULATED for xls (xlrd reads no formulas). A last line tells whether FILE asks to be
 // calculated on opening (xlsx only).
-const char* Script = R"PY(
+const char* XlsFileSubtotalInteropScript = R"PY(
 import sys
 kind, path, calculated_path = sys.argv[1], sys.argv[2], sys.argv[3]
 import openpyxl
@@ -71,7 +71,7 @@ TEST(XlsFileSubtotalInteropTest, TotalsFormulasAndLevelsReadBackFromBothSaves) {
     MORVAINE_SKIP_MISSING() << "python3-xlrd or python3-openpyxl is not installed";
   if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   morvaine::test::TTempDir dir;
-  std::ofstream(dir.Path / "check.py") << Script;
+  std::ofstream(dir.Path / "check.py") << XlsFileSubtotalInteropScript;
 
   TXlsFile xls;
   xls.XlsxWriter = &BuiltInXlsxWriter();

@@ -31,7 +31,7 @@ namespace {
 
 // Formula text and cached value of every formula cell of every sheet, in openpyxl's reading of
 // an XLSX file; xlrd's sheet names and cell counts with "xls".
-const char* Script = R"PY(
+const char* XlsFileTablesInteropScript = R"PY(
 import sys
 if sys.argv[2] == "xls":
     import xlrd
@@ -56,7 +56,7 @@ TEST(XlsFileTablesInterop, LibreOfficeReadsStructuredReferencesAsAreas) {
   if (Shell("/usr/bin/python3 -c 'import openpyxl, xlrd'").Status != 0)
     MORVAINE_SKIP_MISSING() << "python3-openpyxl or python3-xlrd is not installed";
   morvaine::test::TTempDir dir;
-  std::ofstream(dir.Path / "read.py") << Script;
+  std::ofstream(dir.Path / "read.py") << XlsFileTablesInteropScript;
   TXlsFile xls;
   xls.NewFile(2, TExcelFileFormat::v2010);
   xls.SetCellFromString(1, 1, u"Item");

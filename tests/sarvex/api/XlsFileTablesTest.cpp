@@ -30,6 +30,9 @@
 #include "sarvex/model/XlsxTable.h"
 #include "sarvex/model/condfmt/DrawingConditionalFormat.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsFileTablesTest {
+
 using namespace sarvex;
 using sarvex::test::FormulaAt;
 using sarvex::test::ModelOf;
@@ -406,3 +409,4 @@ TEST(XlsFileTables, CellsShowTheStyleOfTheirTable) {
   EXPECT_TRUE(shown(2, 1).IsNull());
 }
 
+} // namespace file_XlsFileTablesTest

@@ -55,7 +55,7 @@ std::vector<uint8_t> OtherStreams(bool withDocSummary = true) {
   return TCompoundFileBuilder::Build(streams);
 }
 
-std::u16string ErrorOf(const std::function<void()>& action) {
+std::u16string XlsFileErrorOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const ESarvexException& e) {
@@ -104,25 +104,25 @@ TEST(XlsFileTest, SaveFormatFollowsTheExtensionInAnyCase) {
 
 TEST(XlsFileTest, StreamChecksAndNoOpenFile) {
   TMemoryStream empty;
-  EXPECT_EQ(ErrorOf([&] { TXlsFile::CheckInvalidStream(empty); }), u"The file has zero bytes.");
+  EXPECT_EQ(XlsFileErrorOf([&] { TXlsFile::CheckInvalidStream(empty); }), u"The file has zero bytes.");
   TMemoryStream atEnd(std::vector<uint8_t>{1, 2});
   atEnd.SetPosition(2);
-  EXPECT_EQ(ErrorOf([&] { TXlsFile::CheckInvalidStream(atEnd); }),
+  EXPECT_EQ(XlsFileErrorOf([&] { TXlsFile::CheckInvalidStream(atEnd); }),
             u"The stream you are trying to open is at the end, with no bytes left to read. Try setting "
             u"Stream.Position = 0 before opening the stream.");
 
   TXlsFile xls;
   TMemoryStream out;
-  EXPECT_EQ(ErrorOf([&] { xls.Save(out, TFileFormats::Xls); }), u"There is no open file.");
-  EXPECT_EQ(ErrorOf([&] { xls.SetStandardProperty(P(2), u"x"); }), u"There is no open file.");
-  EXPECT_EQ(ErrorOf([&] { xls.RemoveAllProperties(); }), u"There is no open file.");
-  EXPECT_EQ(ErrorOf([&] { xls.NewFile(0); }), u"Invalid value for parameter \"SheetCount\": 0 is not on the range 1 - 65531");
-  EXPECT_EQ(ErrorOf([&] { xls.NewFile(65532); }),
+  EXPECT_EQ(XlsFileErrorOf([&] { xls.Save(out, TFileFormats::Xls); }), u"There is no open file.");
+  EXPECT_EQ(XlsFileErrorOf([&] { xls.SetStandardProperty(P(2), u"x"); }), u"There is no open file.");
+  EXPECT_EQ(XlsFileErrorOf([&] { xls.RemoveAllProperties(); }), u"There is no open file.");
+  EXPECT_EQ(XlsFileErrorOf([&] { xls.NewFile(0); }), u"Invalid value for parameter \"SheetCount\": 0 is not on the range 1 - 65531");
+  EXPECT_EQ(XlsFileErrorOf([&] { xls.NewFile(65532); }),
             u"Invalid value for parameter \"SheetCount\": 65532 is not on the range 1 - 65531");
-  EXPECT_EQ(ErrorOf([&] { xls.GetChart(1, u""); }), u"There is no open file.");
-  EXPECT_EQ(ErrorOf([&] { xls.Recalc(); }), u"There is no open file.");
-  EXPECT_EQ(ErrorOf([&] { xls.GetSheetName(1); }), u"There is no open file.");
-  EXPECT_EQ(ErrorOf([&] { xls.GetFont(0); }), u"There is no open file.");
+  EXPECT_EQ(XlsFileErrorOf([&] { xls.GetChart(1, u""); }), u"There is no open file.");
+  EXPECT_EQ(XlsFileErrorOf([&] { xls.Recalc(); }), u"There is no open file.");
+  EXPECT_EQ(XlsFileErrorOf([&] { xls.GetSheetName(1); }), u"There is no open file.");
+  EXPECT_EQ(XlsFileErrorOf([&] { xls.GetFont(0); }), u"There is no open file.");
 }
 
 TEST(XlsFileTest, StandardPropertiesComeFromThePropertySets) {
@@ -264,10 +264,10 @@ TEST(XlsFileTest, XlsSavesWritePropertiesThePropertySetsDoNotHold) {
   TMemoryStream out;
   // Properties read from the property sets are written back with them.
   xls.Set_PreserveCreationDate(true);
-  EXPECT_EQ(ErrorOf([&] { xls.Save(out, TFileFormats::Xls); }), u"(none)");
+  EXPECT_EQ(XlsFileErrorOf([&] { xls.Save(out, TFileFormats::Xls); }), u"(none)");
   // A changed title, and a custom property, are written to the property sets.
   xls.SetStandardProperty(P(2), u"Forecast");
-  EXPECT_EQ(ErrorOf([&] { xls.Save(out, TFileFormats::Xls); }), u"(none)");
+  EXPECT_EQ(XlsFileErrorOf([&] { xls.Save(out, TFileFormats::Xls); }), u"(none)");
   xls.SetCustomProperty(u"Client", TDocumentCustomProperty::Create(u"Client", u"", 2, u"ACME", 0, u""));
-  EXPECT_EQ(ErrorOf([&] { xls.Save(out, TFileFormats::Xls); }), u"(none)");
+  EXPECT_EQ(XlsFileErrorOf([&] { xls.Save(out, TFileFormats::Xls); }), u"(none)");
 }

@@ -13,6 +13,9 @@
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SarvexException.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsFileWindowTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 
@@ -226,3 +229,5 @@ TEST(XlsFileWindowTest, FreezeSplitAndScroll) {
     EXPECT_EQ(Text(xls.GetSplitWindow()), "900,2400") << c.Name;
   }
 }
+
+} // namespace file_XlsFileWindowTest

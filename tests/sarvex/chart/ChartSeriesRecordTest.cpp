@@ -22,6 +22,9 @@
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_ChartSeriesRecordTest {
+
 using namespace sarvex;
 
 namespace {
@@ -381,3 +384,5 @@ TEST(ChartSeriesRecord, AMarkerShowsThePictureOfItsFillEffect) {
 }
 
 } // namespace
+
+} // namespace file_ChartSeriesRecordTest

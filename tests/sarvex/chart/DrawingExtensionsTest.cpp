@@ -27,6 +27,9 @@
 #include "sarvex/xlsx/PackageWriter.h"
 #include "sarvex/xlsx/XlsxBytes.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_DrawingExtensionsTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
@@ -259,3 +262,5 @@ TEST(DrawingExtensionsTest, XlsSavesWriteTheStandInsAndReportEachFrameLeftOut) {
   // Nothing of the frames' XLSX data comes back from the XLS file.
   EXPECT_EQ(Kinds(back), std::vector<TExtensionType>(5, TExtensionType::None));
 }
+
+} // namespace file_DrawingExtensionsTest

@@ -35,6 +35,9 @@
 #include "sarvex/styles/ImageCodec.h"
 #include "sarvex/xlsx/PackageWriter.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_DrawingReaderTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 
@@ -449,3 +452,5 @@ TEST(DrawingReaderTest, KeptShapeDefinitionsOfXlsShapesAreRead) {
   EXPECT_FALSE(BuiltInXlsxReader().ReadShapeXml(empty.Memory(), props));
   EXPECT_EQ(props.ShapeName, u"Kept");
 }
+
+} // namespace file_DrawingReaderTest

@@ -17,6 +17,9 @@
 #include "sarvex/xlsx/PackageWriter.h"
 #include "sarvex/xlsx/XlsxBytes.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_FormControlStateTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
@@ -134,3 +137,5 @@ TEST(FormControlStateTest, TheControlsOwnAnchorPlacesIt) {
               std::vector<int32_t>({read->Row1, read->Col1, read->Row2, read->Col2}));
   }
 }
+
+} // namespace file_FormControlStateTest

@@ -33,6 +33,9 @@
 #include "sarvex/xlsx/ZippyWriter.h"
 #include "MissingRequirement.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_ThemeTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 namespace fs = std::filesystem;
@@ -761,3 +764,5 @@ TEST(DrawingMLPictureTest, MediaNamesAndNumbers) {
   // The store writes its own pictures.
   EXPECT_FALSE(package.PartExists(u"/xl/media/image2.png"));
 }
+
+} // namespace file_ThemeTest

@@ -42,6 +42,9 @@
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "tools/ChartDump.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsxChartApiTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 
@@ -464,3 +467,5 @@ TEST(XlsxChartApi, ReadFilesGiveTheirChartPartsAndTakeUserShapesThroughASave) {
   ASSERT_NE(shapes->Item(0)->OptRec(), nullptr);
   EXPECT_EQ(shapes->Item(0)->OptRec()->Get_ShapeName(), u"Remark");
 }
+
+} // namespace file_XlsxChartApiTest

@@ -38,6 +38,9 @@
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/OpenXmlWriter.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsxChartModelTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 
@@ -543,3 +546,5 @@ TEST(XlsxChartModel, ChartDefinitionOwnsAndCopiesItsXlsxChart) {
   EXPECT_EQ(Formula(book, *def.GetXlsxChart()->Chart, 0), "Sheet1!$D$10:$D$12");
   EXPECT_EQ(Formula(book, *copied->GetXlsxChart()->Chart, 0), "Sheet1!$B$2:$B$4");
 }
+
+} // namespace file_XlsxChartModelTest

@@ -39,6 +39,9 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xlsx/PackageWriter.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsxChartReaderTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 
@@ -615,3 +618,5 @@ TEST(XlsxChartReader, ChartsFollowRowEditsOfTheirCells) {
     EXPECT_EQ(Formula(f.Xls, chart, 1), "Sheet1!#REF!");
   }
 }
+
+} // namespace file_XlsxChartReaderTest

@@ -48,6 +48,9 @@
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 #include "sarvex/xlsx/XlsxBytes.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsxChartWriterTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
@@ -561,3 +564,4 @@ TEST(XlsxChartWriterTest, ChartSheetCentringIsLeftOutNamed) {
   EXPECT_EQ(leftOut(), std::vector<std::u16string>{u"print centring of a chart sheet"});
 }
 
+} // namespace file_XlsxChartWriterTest

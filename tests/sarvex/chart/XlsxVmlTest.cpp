@@ -45,6 +45,9 @@
 #include "sarvex/xlsx/PackageReader.h"
 #include "sarvex/xlsx/PackageWriter.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsxVmlTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
@@ -893,3 +896,5 @@ TEST(XlsxVmlTest, IndependentReadersSeeTheComments) {
   EXPECT_NE(content.find("Fish &amp; chips"), std::string::npos);
   EXPECT_NE(content.find("&lt;third&gt;"), std::string::npos);
 }
+
+} // namespace file_XlsxVmlTest

@@ -6,6 +6,9 @@
 #include "sarvex/core/FakeWorkbook.h"
 #include "ErrorOf.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_DrawingColorTest {
+
 using namespace sarvex;
 using sarvex::test::TFakeWorkbook;
 using T = TColorTransformType;
@@ -175,3 +178,5 @@ TEST(DrawingColorTest, KindChecks) {
   CoreMessage([] { Rgb(1).System(); }, VevErr::ColorPropertyOfOtherKind);
   EXPECT_EQ(Rgb(0x010203).RGB(), 0xFF010203u);
 }
+
+} // namespace file_DrawingColorTest

@@ -7,6 +7,9 @@
 #include "sarvex/core/FakeWorkbook.h"
 #include "ErrorOf.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_ExcelColorTest {
+
 using namespace sarvex;
 using sarvex::test::TFakeWorkbook;
 
@@ -234,3 +237,5 @@ TEST(ExcelColorTest, StandardPaletteRecord) {
   const std::vector<uint8_t> last(data.end() - 4, data.end());
   EXPECT_EQ(last, (std::vector<uint8_t>{0x33, 0x33, 0x33, 0}));
 }
+
+} // namespace file_ExcelColorTest

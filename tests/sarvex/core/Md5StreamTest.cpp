@@ -21,7 +21,7 @@ std::string Hex(const TMd5Stream::TDigest& digest) {
   return out;
 }
 
-std::span<const uint8_t> Bytes(std::string_view text) {
+std::span<const uint8_t> Md5StreamBytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
@@ -40,7 +40,7 @@ TEST(Md5StreamTest, DigestsTheBytesWrittenInAnyPiecesAndStartsOver) {
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
   for (const TCase& c : Cases) {
-    EXPECT_EQ(Hex(TMd5Stream::Compute(Bytes(c.Text))), c.Digest) << c.Text;
+    EXPECT_EQ(Hex(TMd5Stream::Compute(Md5StreamBytes(c.Text))), c.Digest) << c.Text;
     // Written a byte, then blocks of 63: pieces across the 64-byte blocks give the same digest.
     TMd5Stream stream;
     for (size_t pos = 0; pos < c.Text.size();) {

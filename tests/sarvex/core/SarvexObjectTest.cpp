@@ -14,6 +14,9 @@
 #include "sarvex/core/SarvexObject.h"
 #include "sarvex/core/StreamAux.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_SarvexObjectTest {
+
 using namespace sarvex;
 using morvaine::runtime::EReadError;
 using morvaine::runtime::EWriteError;
@@ -240,3 +243,5 @@ TEST(FFileTest, DeleteRemovesFilesAndIgnoresMissingOnes) {
   EXPECT_THROW(TFFile::Delete(morvaine::runtime::Utf8ToUtf16(dir.string())), std::filesystem::filesystem_error);
   std::filesystem::remove_all(dir);
 }
+
+} // namespace file_SarvexObjectTest

@@ -14,14 +14,14 @@ using morvaine::test::TTempDir;
 
 namespace {
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
-std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+int SarvexRecognizeToolShell(const std::string& command) { return std::system(command.c_str()); }
+std::string SarvexRecognizeToolQuoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 std::string Recognize(const TTempDir& dir, const std::string& lines, const std::string& options = "") {
   const auto in = dir.Write("in.txt", lines);
   const auto out = dir.Path / "out.jsonl";
-  EXPECT_EQ(Shell(morvaine::test::ToolsDir() + "/sarvex-recognize " + options + " < " + Quoted(in) + " > " +
-                  Quoted(out)),
+  EXPECT_EQ(SarvexRecognizeToolShell(morvaine::test::ToolsDir() + "/sarvex-recognize " + options + " < " + SarvexRecognizeToolQuoted(in) + " > " +
+                  SarvexRecognizeToolQuoted(out)),
             0);
   return ReadAll(out);
 }
@@ -49,7 +49,7 @@ TEST(SarvexRecognizeTool, PrintsKindValueAndFormat) {
   EXPECT_EQ(Recognize(dir, "2024-03-01\n3/1/2024\n", "--date-pattern yyyy-MM-dd"),
             "{\"text\": \"2024-03-01\", \"kind\": \"date\", \"value\": 45352, \"format\": \"m/d/yyyy h:mm\"}\n"
             "{\"text\": \"3/1/2024\", \"kind\": \"text\", \"value\": null, \"format\": \"\"}\n");
-  EXPECT_NE(Shell(morvaine::test::ToolsDir() + "/sarvex-recognize --bogus < /dev/null 2> /dev/null"), 0);
+  EXPECT_NE(SarvexRecognizeToolShell(morvaine::test::ToolsDir() + "/sarvex-recognize --bogus < /dev/null 2> /dev/null"), 0);
 }
 
 // Compares our kinds and values with LibreOffice's for every text. The listed texts differ on
@@ -88,9 +88,9 @@ print(len(texts))
 )PY";
 
 TEST(SarvexRecognizeTool, AgreesWithLibreOfficeOnTypedTexts) {
-  if (Shell("test -x /usr/bin/python3 && /usr/bin/python3 -c 'import openpyxl' 2> /dev/null") != 0)
+  if (SarvexRecognizeToolShell("test -x /usr/bin/python3 && /usr/bin/python3 -c 'import openpyxl' 2> /dev/null") != 0)
     MORVAINE_SKIP_MISSING() << "python3-openpyxl is not installed";
-  if (Shell("command -v libreoffice > /dev/null 2>&1") != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+  if (SarvexRecognizeToolShell("command -v libreoffice > /dev/null 2>&1") != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   TTempDir dir;
   // One text per line, as a one-column CSV (texts with a comma are quoted).
   const char* texts[] = {"42", "-17", "3.25", "1,234", "1,234,567.5", "12,34", ",123", "1e3", "2.5E-2", "E3",
@@ -118,15 +118,15 @@ TEST(SarvexRecognizeTool, AgreesWithLibreOfficeOnTypedTexts) {
     "1/1/0100": "a date must have a serial in the 1904 system too"
   })J");
   dir.Write("compare.py", CompareScript);
-  const std::string convert = "cd " + Quoted(dir.Path) + " && libreoffice --headless -env:UserInstallation=file://" +
+  const std::string convert = "cd " + SarvexRecognizeToolQuoted(dir.Path) + " && libreoffice --headless -env:UserInstallation=file://" +
                               (dir.Path / "profile").string() +
                               " --infilter='CSV:44,34,76,1,,1033,false,true,false,false,true' --convert-to xlsx"
-                              " --outdir " + Quoted(dir.Path / "lo") + " " + Quoted(in) + " > " +
-                              Quoted(dir.Path / "lo.txt") + " 2>&1";
-  ASSERT_EQ(Shell(convert), 0) << ReadAll(dir.Path / "lo.txt");
-  ASSERT_EQ(Shell("/usr/bin/python3 " + Quoted(dir.Path / "compare.py") + " " + Quoted(in) + " " +
-                  Quoted(dir.Path / "ours.jsonl") + " " + Quoted(dir.Path / "lo" / "texts.xlsx") + " " +
-                  Quoted(dir.Path / "deliberate.json") + " > " + Quoted(dir.Path / "py.txt") + " 2>&1"),
+                              " --outdir " + SarvexRecognizeToolQuoted(dir.Path / "lo") + " " + SarvexRecognizeToolQuoted(in) + " > " +
+                              SarvexRecognizeToolQuoted(dir.Path / "lo.txt") + " 2>&1";
+  ASSERT_EQ(SarvexRecognizeToolShell(convert), 0) << ReadAll(dir.Path / "lo.txt");
+  ASSERT_EQ(SarvexRecognizeToolShell("/usr/bin/python3 " + SarvexRecognizeToolQuoted(dir.Path / "compare.py") + " " + SarvexRecognizeToolQuoted(in) + " " +
+                  SarvexRecognizeToolQuoted(dir.Path / "ours.jsonl") + " " + SarvexRecognizeToolQuoted(dir.Path / "lo" / "texts.xlsx") + " " +
+                  SarvexRecognizeToolQuoted(dir.Path / "deliberate.json") + " > " + SarvexRecognizeToolQuoted(dir.Path / "py.txt") + " 2>&1"),
             0)
       << ReadAll(dir.Path / "py.txt");
   EXPECT_EQ(ReadAll(dir.Path / "py.txt"), "47\n");

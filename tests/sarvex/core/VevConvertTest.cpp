@@ -80,7 +80,7 @@ TEST(CoreSwitchTest, AHashHitIsConfirmedByTheText) {
   constexpr std::array<TSwitchEntry, 1> table{TSwitchEntry{SwitchHash(u"blue"), u"other", 7}};
   EXPECT_EQ(FindWord(table, u"blue"), 0);
   EXPECT_EQ(FindWord(table, u"other"), 0); // its own hash differs
-  constexpr std::array<TSwitchEntry, 1> right{Entry(u"blue", 7)};
+  constexpr std::array<TSwitchEntry, 1> right{CoreSwitch::Entry(u"blue", 7)};
   EXPECT_EQ(FindWord(right, u"blue"), 7);
 }
 

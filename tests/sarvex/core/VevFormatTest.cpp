@@ -11,8 +11,8 @@ using namespace sarvex;
 
 namespace {
 
-const TExcelColor Red = TExcelColor::FromArgb(255, 0, 0);
-const TExcelColor Blue = TExcelColor::FromArgb(0, 0, 255);
+const TExcelColor VevFormatRed = TExcelColor::FromArgb(255, 0, 0);
+const TExcelColor VevFormatBlue = TExcelColor::FromArgb(0, 0, 255);
 
 TVevOneBorder Side(TVevBorderStyle s, const TExcelColor& c) { return TVevOneBorder::Create(s, c); }
 
@@ -25,7 +25,7 @@ TVevFillPattern Fill(TVevPatternStyle p, const TExcelColor& fg, const TExcelColo
 }
 
 std::shared_ptr<IExcelGradient> Gradient(double angle) {
-  const TGradientStop stops[] = {TGradientStop::Create(Red, 0), TGradientStop::Create(Blue, 1)};
+  const TGradientStop stops[] = {TGradientStop::Create(VevFormatRed, 0), TGradientStop::Create(VevFormatBlue, 1)};
   return TExcelLinearGradient_Create(stops, angle);
 }
 
@@ -42,12 +42,12 @@ TEST(VevFormatTest, SideEqualityAndHash) {
     TVevOneBorder A, B;
     bool Equal;
   } cases[] = {
-      {Side(TVevBorderStyle::None, Red), Side(TVevBorderStyle::None, Blue), true},
+      {Side(TVevBorderStyle::None, VevFormatRed), Side(TVevBorderStyle::None, VevFormatBlue), true},
       {Side(TVevBorderStyle::Thin, TExcelColor::Automatic()),
        Side(TVevBorderStyle::Thin, TExcelColor::FromAutomatic(TAutomaticColor::Font)), true},
-      {Side(TVevBorderStyle::Thin, Red), Side(TVevBorderStyle::Thin, Blue), false},
-      {Side(TVevBorderStyle::Thin, Red), Side(TVevBorderStyle::Medium, Red), false},
-      {Side(TVevBorderStyle::Thin, Red), Side(TVevBorderStyle::None, Red), false},
+      {Side(TVevBorderStyle::Thin, VevFormatRed), Side(TVevBorderStyle::Thin, VevFormatBlue), false},
+      {Side(TVevBorderStyle::Thin, VevFormatRed), Side(TVevBorderStyle::Medium, VevFormatRed), false},
+      {Side(TVevBorderStyle::Thin, VevFormatRed), Side(TVevBorderStyle::None, VevFormatRed), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.A == c.B, c.Equal) << &c - cases;
@@ -64,13 +64,13 @@ TEST(VevFormatTest, BorderSets) {
   EXPECT_TRUE(TVevBorders().IsNull());
   EXPECT_TRUE(four.Left.Color == TExcelColor::Automatic());
   EXPECT_TRUE(four.Diagonal.Color == TExcelColor());
-  four.SetAllBorders(TVevBorderStyle::Thin, Red);
+  four.SetAllBorders(TVevBorderStyle::Thin, VevFormatRed);
   EXPECT_EQ(four.Diagonal.Style, TVevBorderStyle::None);
   TVevBorders withDiagonal = four;
-  withDiagonal.Diagonal = Side(TVevBorderStyle::Thin, Red);
+  withDiagonal.Diagonal = Side(TVevBorderStyle::Thin, VevFormatRed);
   EXPECT_FALSE(four == withDiagonal); // neither draws a diagonal, yet the sides differ
   TVevBorders recoloured = four.Clone();
-  recoloured.Diagonal.Color = Blue; // a side without a line
+  recoloured.Diagonal.Color = VevFormatBlue; // a side without a line
   EXPECT_TRUE(four == recoloured);
   EXPECT_EQ(four.GetHashCode(), recoloured.GetHashCode());
   recoloured.DiagonalStyle = TVevDiagonalBorder::Both;
@@ -90,19 +90,19 @@ TEST(VevFormatTest, FillEqualityAndHashAgree) {
     TVevFillPattern A, B;
     bool Equal;
   } cases[] = {
-      {Fill(TVevPatternStyle::Solid, Red, Blue), Fill(TVevPatternStyle::Solid, Red, Red), true},
-      {Fill(TVevPatternStyle::MediumGray, Red, Blue), Fill(TVevPatternStyle::MediumGray, Red, Red), false},
-      {Fill(TVevPatternStyle::MediumGray, Red, Blue), Fill(TVevPatternStyle::MediumGray, Red, Blue), true},
-      {Fill(TVevPatternStyle::None, Red, Blue), TVevFillPattern::Create(), true},
-      {Fill(TVevPatternStyle::Solid, Red, Blue), Fill(TVevPatternStyle::Solid, Blue, Blue), false},
-      {Fill(TVevPatternStyle::Solid, Red, Blue), Fill(TVevPatternStyle::DarkGray, Red, Blue), false},
-      {Fill(TVevPatternStyle::None, Red, Red), Fill(TVevPatternStyle::Solid, Red, Red), false},
+      {Fill(TVevPatternStyle::Solid, VevFormatRed, VevFormatBlue), Fill(TVevPatternStyle::Solid, VevFormatRed, VevFormatRed), true},
+      {Fill(TVevPatternStyle::MediumGray, VevFormatRed, VevFormatBlue), Fill(TVevPatternStyle::MediumGray, VevFormatRed, VevFormatRed), false},
+      {Fill(TVevPatternStyle::MediumGray, VevFormatRed, VevFormatBlue), Fill(TVevPatternStyle::MediumGray, VevFormatRed, VevFormatBlue), true},
+      {Fill(TVevPatternStyle::None, VevFormatRed, VevFormatBlue), TVevFillPattern::Create(), true},
+      {Fill(TVevPatternStyle::Solid, VevFormatRed, VevFormatBlue), Fill(TVevPatternStyle::Solid, VevFormatBlue, VevFormatBlue), false},
+      {Fill(TVevPatternStyle::Solid, VevFormatRed, VevFormatBlue), Fill(TVevPatternStyle::DarkGray, VevFormatRed, VevFormatBlue), false},
+      {Fill(TVevPatternStyle::None, VevFormatRed, VevFormatRed), Fill(TVevPatternStyle::Solid, VevFormatRed, VevFormatRed), false},
       {GradientFill(45), GradientFill(45), true},
       {GradientFill(45), GradientFill(90), false},
       // A gradient fill compares its gradient alone, so its colours stay out of the hash too.
-      {GradientFill(45), [] { auto f = GradientFill(45); f.FgColor = Red; return f; }(), true},
-      {Fill(TVevPatternStyle::Gradient, Red, Red), Fill(TVevPatternStyle::Gradient, Blue, Blue), true},
-      {Fill(TVevPatternStyle::Gradient, Red, Red), GradientFill(45), false},
+      {GradientFill(45), [] { auto f = GradientFill(45); f.FgColor = VevFormatRed; return f; }(), true},
+      {Fill(TVevPatternStyle::Gradient, VevFormatRed, VevFormatRed), Fill(TVevPatternStyle::Gradient, VevFormatBlue, VevFormatBlue), true},
+      {Fill(TVevPatternStyle::Gradient, VevFormatRed, VevFormatRed), GradientFill(45), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.A == c.B, c.Equal) << &c - cases;
@@ -118,7 +118,7 @@ TEST(VevFormatTest, FillGradientIsCopiedNotShared) {
   TVevFillPattern fill = TVevFillPattern::Create();
   fill.Set_Gradient(g.get());
   EXPECT_EQ(fill.Pattern, TVevPatternStyle::Gradient);
-  g->Stops()[0].Color = Blue; // changing G does not change the fill
+  g->Stops()[0].Color = VevFormatBlue; // changing G does not change the fill
   EXPECT_FALSE(GradientEquals(fill.Get_Gradient(), g.get()));
   EXPECT_TRUE(GradientEquals(fill.Get_Gradient(), Gradient(45).get()));
 
@@ -188,10 +188,10 @@ TEST(VevFormatTest, FixColorsReplacesIndexedColoursThatDiffer) {
   f.Font.Color = TExcelColor::FromIndex(10);
   f.FillPattern.FgColor = TExcelColor::FromIndex(11);
   f.Borders.Diagonal.Color = TExcelColor::FromIndex(10);
-  f.Borders.Top.Color = Red;
+  f.Borders.Top.Color = VevFormatRed;
   f.FixColors(&source, &destination);
   EXPECT_EQ(f.Font.Color, TExcelColor::FromArgb(0x00, 0x80, 0x00));
   EXPECT_EQ(f.Borders.Diagonal.Color, TExcelColor::FromArgb(0x00, 0x80, 0x00));
   EXPECT_EQ(f.FillPattern.FgColor, TExcelColor::FromIndex(11));
-  EXPECT_EQ(f.Borders.Top.Color, Red);
+  EXPECT_EQ(f.Borders.Top.Color, VevFormatRed);
 }

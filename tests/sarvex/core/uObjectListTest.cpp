@@ -11,10 +11,10 @@ using namespace sarvex;
 namespace {
 
 // Records its destruction in a log shared by the test.
-struct TTracked : TSarvexObject {
-  TTracked(int value, std::vector<int>* log) : Value(value), Log(log) {}
-  ~TTracked() override { Log->push_back(Value); }
-  int32_t CompareTo(const TTracked& other) const { return Value / 10 - other.Value / 10; }
+struct TUObjectListTracked : TSarvexObject {
+  TUObjectListTracked(int value, std::vector<int>* log) : Value(value), Log(log) {}
+  ~TUObjectListTracked() override { Log->push_back(Value); }
+  int32_t CompareTo(const TUObjectListTracked& other) const { return Value / 10 - other.Value / 10; }
   int Value;
   std::vector<int>* Log;
 };
@@ -22,7 +22,7 @@ struct TTracked : TSarvexObject {
 template <class List>
 std::vector<int> Values(const List& list) {
   std::vector<int> r;
-  for (TTracked* t : list) r.push_back(t ? t->Value : -1);
+  for (TUObjectListTracked* t : list) r.push_back(t ? t->Value : -1);
   return r;
 }
 
@@ -31,25 +31,25 @@ std::vector<int> Values(const List& list) {
 TEST(uObjectListTest, OwningListFreesWhatItRemoves) {
   std::vector<int> freed;
   {
-    TuVList<TTracked> list(0, true);
+    TuVList<TUObjectListTracked> list(0, true);
     EXPECT_TRUE(list.OwnsObjects());
-    for (int i = 1; i <= 7; ++i) list.Add(new TTracked(i, &freed));
+    for (int i = 1; i <= 7; ++i) list.Add(new TUObjectListTracked(i, &freed));
     list.Delete(0);
     EXPECT_EQ(freed, (std::vector<int>{1}));
     list.RemoveRange(1, 2); // 3, 4
     EXPECT_EQ(freed, (std::vector<int>{1, 3, 4}));
     EXPECT_THROW(list.RemoveRange(2, 5), std::out_of_range);
     EXPECT_EQ(freed.size(), 3u); // a bad range frees nothing
-    TTracked* five = list.GetItemTyped(1);
+    TUObjectListTracked* five = list.GetItemTyped(1);
     list.RemovePointer(five);
     EXPECT_EQ(freed.back(), 5);
-    list.SetItemTyped(0, new TTracked(20, &freed)); // replaces 2
+    list.SetItemTyped(0, new TUObjectListTracked(20, &freed)); // replaces 2
     EXPECT_EQ(freed.back(), 2);
-    TTracked* same = list.GetItemTyped(0);
+    TUObjectListTracked* same = list.GetItemTyped(0);
     list.SetItemTyped(0, same); // storing the same object again must not free it
     EXPECT_EQ(freed.back(), 2);
     EXPECT_EQ(list.GetItemTyped(0)->Value, 20);
-    TTracked* six = list.GetItemTyped(1);
+    TUObjectListTracked* six = list.GetItemTyped(1);
     list.DeleteAndNotFree(1);
     EXPECT_EQ(freed.back(), 2);
     delete six;
@@ -59,10 +59,10 @@ TEST(uObjectListTest, OwningListFreesWhatItRemoves) {
   EXPECT_EQ(freed, (std::vector<int>{20, 7})); // destruction frees from index 0 upward
 
   freed.clear();
-  TuObjectList<TTracked> owning; // default-constructed lists own
+  TuObjectList<TUObjectListTracked> owning; // default-constructed lists own
   EXPECT_TRUE(owning.OwnsObjects());
-  owning.Add(new TTracked(1, &freed));
-  owning.Add(new TTracked(2, &freed));
+  owning.Add(new TUObjectListTracked(1, &freed));
+  owning.Add(new TUObjectListTracked(2, &freed));
   owning.Clear();
   EXPECT_EQ(freed, (std::vector<int>{1, 2}));
   EXPECT_EQ(owning.Count(), 0);
@@ -70,9 +70,9 @@ TEST(uObjectListTest, OwningListFreesWhatItRemoves) {
 
 TEST(uObjectListTest, NonOwningListNeverFrees) {
   std::vector<int> freed;
-  TTracked a(1, &freed), b(2, &freed), c(3, &freed);
+  TUObjectListTracked a(1, &freed), b(2, &freed), c(3, &freed);
   {
-    TFOList<TTracked> list;
+    TFOList<TUObjectListTracked> list;
     EXPECT_FALSE(list.OwnsObjects());
     EXPECT_EQ(list.Capacity(), 4);
     list.Add(&a);
@@ -94,24 +94,24 @@ TEST(uObjectListTest, NonOwningListNeverFrees) {
     list.Clear();
   }
   EXPECT_TRUE(freed.empty());
-  std::vector<TTracked*> owned{new TTracked(1, &freed), nullptr, new TTracked(3, &freed)};
-  ArrUtilsObj<TTracked>::DestroyItems(owned);
+  std::vector<TUObjectListTracked*> owned{new TUObjectListTracked(1, &freed), nullptr, new TUObjectListTracked(3, &freed)};
+  ArrUtilsObj<TUObjectListTracked>::DestroyItems(owned);
   EXPECT_EQ(freed, (std::vector<int>{3, 1}));
-  EXPECT_EQ(owned, (std::vector<TTracked*>{nullptr, nullptr, nullptr}));
+  EXPECT_EQ(owned, (std::vector<TUObjectListTracked*>{nullptr, nullptr, nullptr}));
 }
 
 TEST(uObjectListTest, TypedListSortsSearchesAndEnumerates) {
   std::vector<int> freed;
-  TuVList<TTracked> list(std::make_shared<TComparableComparer<TTracked>>());
+  TuVList<TUObjectListTracked> list(std::make_shared<TComparableComparer<TUObjectListTracked>>());
   EXPECT_TRUE(list.OwnsObjects());
   EXPECT_EQ(list.Capacity(), 4);
-  for (int v : {31, 10, 32, 11, 20}) list.Add(new TTracked(v, &freed));
+  for (int v : {31, 10, 32, 11, 20}) list.Add(new TUObjectListTracked(v, &freed));
   list.Add(nullptr);
   list.StableSort(list.Comparer().get());
   EXPECT_EQ(Values(list), (std::vector<int>{10, 11, 20, 31, 32, -1})); // null sorts last
-  TTracked probe(30, &freed);
+  TUObjectListTracked probe(30, &freed);
   EXPECT_EQ(list.BinarySearch(&probe), 3);
-  TTracked missing(40, &freed);
+  TUObjectListTracked missing(40, &freed);
   EXPECT_EQ(list.BinarySearch(&missing), ~5);
   list.Sort();
   EXPECT_EQ(list.GetItemTyped(5), nullptr);
@@ -124,11 +124,11 @@ TEST(uObjectListTest, TypedListSortsSearchesAndEnumerates) {
   EXPECT_THROW(e.Current(), std::out_of_range);
   EXPECT_EQ(list.ToArray().size(), 6u);
 
-  EXPECT_EQ(TComparableComparer<TTracked>::CompareObjects(nullptr, nullptr), 0);
-  EXPECT_EQ(TComparableComparer<TTracked>::CompareObjects(nullptr, &probe), 1);
-  EXPECT_EQ(TComparableComparer<TTracked>::CompareObjects(&probe, nullptr), -1);
+  EXPECT_EQ(TComparableComparer<TUObjectListTracked>::CompareObjects(nullptr, nullptr), 0);
+  EXPECT_EQ(TComparableComparer<TUObjectListTracked>::CompareObjects(nullptr, &probe), 1);
+  EXPECT_EQ(TComparableComparer<TUObjectListTracked>::CompareObjects(&probe, nullptr), -1);
 
-  auto shared = std::make_shared<TFOIList<TTracked>>();
+  auto shared = std::make_shared<TFOIList<TUObjectListTracked>>();
   shared->Add(&probe);
   EXPECT_EQ(shared->GetItem(0), &probe);
   shared->Delete(0);

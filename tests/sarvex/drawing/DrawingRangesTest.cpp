@@ -33,6 +33,9 @@
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_DrawingRangesTest {
+
 using namespace sarvex;
 namespace fs = std::filesystem;
 
@@ -271,3 +274,5 @@ TEST(DrawingRangesTest, ObjectFormulasFollowInsertedAndMovedCells) {
   xls->DeleteRange(TXlsCellRange(40, 1, 40, 1), TVevInsertMode::InsertWholeRows);
   EXPECT_EQ(text(), "=#REF!");
 }
+
+} // namespace file_DrawingRangesTest

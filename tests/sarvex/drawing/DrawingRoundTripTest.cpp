@@ -23,6 +23,9 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/Drawing.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_DrawingRoundTripTest {
+
 using namespace sarvex;
 using morvaine::test::Shell;
 namespace fs = std::filesystem;
@@ -444,3 +447,5 @@ TEST(DrawingRoundTripTest, ResaveAddsAPictureOverItsRangeAndSetsACommentText) {
                        {"\"kind\":\"note\",\"sheet\":0,\"cell\":\"B4\"", "\"text\":\"Checked\""}),
             1);
 }
+
+} // namespace file_DrawingRoundTripTest

@@ -26,6 +26,9 @@
 #include "sarvex/styles/Fills.h"
 #include "sarvex/styles/ImageCodec.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_DrawingShapesTest {
+
 using namespace sarvex;
 
 namespace {
@@ -432,3 +435,5 @@ TEST(DrawingShapesTest, ControlsNeedALegacyDrawingPicturesDoNot) {
 }
 
 } // namespace
+
+} // namespace file_DrawingShapesTest

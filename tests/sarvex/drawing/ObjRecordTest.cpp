@@ -14,6 +14,9 @@
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/model/SaveData.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_ObjRecordTest {
+
 using namespace sarvex;
 using sarvex::test::TBiffRecord;
 using sarvex::test::SplitBiff;
@@ -296,3 +299,5 @@ TEST(TxoTest, AlignmentAndRotationCodes) {
   txo.Set_LockText(false);
   EXPECT_EQ(txo.Options, 0x0032);
 }
+
+} // namespace file_ObjRecordTest

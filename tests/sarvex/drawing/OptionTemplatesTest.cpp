@@ -14,6 +14,9 @@
 
 #include "EscherTestKit.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_OptionTemplatesTest {
+
 using namespace sarvex;
 
 namespace {
@@ -134,3 +137,5 @@ TEST(OptionTemplatesTest, PicturesNeedABlipStore) {
       TOptionTemplates::CreateFromDataOleObject(png, TXlsImgType::Png, props, u"", true, &noStore, nullptr, nullptr),
       ESarvexException);
 }
+
+} // namespace file_OptionTemplatesTest

@@ -19,6 +19,9 @@
 #include "sarvex/styles/Fills.h"
 #include "sarvex/styles/Theme.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_ShapeValuesTest {
+
 using namespace sarvex;
 using namespace sarvex::test;
 namespace fs = std::filesystem;
@@ -262,3 +265,5 @@ TEST(ShapeValuesTest, AnchorsFromPixelsRoundTripOnCorpusSheets) {
   }
   EXPECT_EQ(checked, 81);
 }
+
+} // namespace file_ShapeValuesTest

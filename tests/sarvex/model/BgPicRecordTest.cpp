@@ -22,6 +22,9 @@
 #include "tools/templates/CompoundFileBuilder.h"
 #include "tools/templates/EmptyWorkbooks.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_BgPicRecordTest {
+
 using namespace sarvex;
 using namespace sarvex::test;
 using templates::TRecordWriter;
@@ -324,3 +327,5 @@ TEST(BgPicRecordTest, LibreOfficeShowsTheBackgroundWeWrite) {
   EXPECT_NE(out.find("Pictures/"), std::string::npos) << out;
   fs::remove_all(dir);
 }
+
+} // namespace file_BgPicRecordTest

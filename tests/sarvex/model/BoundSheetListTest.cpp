@@ -13,7 +13,7 @@ using sarvex::test::TRecordingStream;
 
 namespace {
 
-int32_t XlsErrorOf(const std::function<void()>& action) {
+int32_t BoundSheetListXlsErrorOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const ESarvexXlsAdapterException& e) {
@@ -50,10 +50,10 @@ TEST(BoundSheetList, NewSheetsTakeTheFirstFreeNameAndKeepNamesInStep) {
   list.DeleteSheet(0);
   EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"Sheet4", u"sheet3"}));
   // A refused request changes nothing.
-  for (int32_t bad : {-1, 2}) EXPECT_EQ(XlsErrorOf([&] { list.DeleteSheet(bad); }), 34);
-  EXPECT_EQ(XlsErrorOf([&] { list.InsertSheet(3, 0, u"Sheet"); }), 34);
+  for (int32_t bad : {-1, 2}) EXPECT_EQ(BoundSheetListXlsErrorOf([&] { list.DeleteSheet(bad); }), 34);
+  EXPECT_EQ(BoundSheetListXlsErrorOf([&] { list.InsertSheet(3, 0, u"Sheet"); }), 34);
   EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"Sheet4", u"sheet3"}));
-  EXPECT_EQ(XlsErrorOf([&] { list.AddFromFile(std::make_unique<TBoundSheetRecord>(0, u"SHEET3", int64_t{0})); }), 35);
+  EXPECT_EQ(BoundSheetListXlsErrorOf([&] { list.AddFromFile(std::make_unique<TBoundSheetRecord>(0, u"SHEET3", int64_t{0})); }), 35);
 }
 
 TEST(BoundSheetList, TabIdsFollowTheSheetsOrAreDropped) {
@@ -97,7 +97,7 @@ TEST(BoundSheetList, WritesItsRecordsWholeOrOneByOne) {
   EXPECT_EQ(static_cast<int32_t>(one.Bytes.size()), list.TotalRangeSize(1));
   EXPECT_EQ(std::vector<uint8_t>(all.Bytes.end() - one.Bytes.size(), all.Bytes.end()), one.Bytes);
   for (int32_t bad : {-1, 2}) {
-    EXPECT_EQ(XlsErrorOf([&] { list.TotalRangeSize(bad); }), 34);
-    EXPECT_EQ(XlsErrorOf([&] { list.SaveRangeToStream(one, saveData, bad); }), 34);
+    EXPECT_EQ(BoundSheetListXlsErrorOf([&] { list.TotalRangeSize(bad); }), 34);
+    EXPECT_EQ(BoundSheetListXlsErrorOf([&] { list.SaveRangeToStream(one, saveData, bad); }), 34);
   }
 }

@@ -15,6 +15,9 @@
 #include "sarvex/model/SheetInfo.h"
 #include "CellStore.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_CellListRangeTest {
+
 using namespace sarvex;
 
 namespace {
@@ -222,3 +225,5 @@ TEST(CellListRangeTest, ClearingValuesFormatsOrBoth) {
   s.Cells.ClearRange(TXlsCellRange(0, 0, 0, MaxCol));
   EXPECT_EQ(s.Picture(1, 3), ". . .|");
 }
+
+} // namespace file_CellListRangeTest

@@ -17,6 +17,9 @@
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SST.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_CellListTest {
+
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
 
@@ -530,3 +533,5 @@ TEST(CellListTest, PocketExcelTableWritesRowsThenCellsPerBlockAndStopsAtItsGrid)
               bytes)
         << at;
 }
+
+} // namespace file_CellListTest

@@ -18,7 +18,7 @@ using sarvex::test::TRecordingStream;
 namespace {
 
 // The runs as "first-last:width/xf/options".
-std::string Runs(const TColInfoList& list) {
+std::string ColInfoListRuns(const TColInfoList& list) {
   std::string r;
   for (int32_t i = 0; i < list.Get_Count(); ++i) {
     const TColInfo* c = list.ColumnAtPos(i);
@@ -53,18 +53,18 @@ TEST(ColInfoListTest, SettingWidthsJoinsAndSplitsRuns) {
   EXPECT_EQ(list.Get_DefColWidth(), 2925);
   list.SetColWidth(2, 4, 3000);
   list.SetColWidth(5, 5, 3000);
-  EXPECT_EQ(Runs(list), "2-5:3000/0/2");
+  EXPECT_EQ(ColInfoListRuns(list), "2-5:3000/0/2");
   list.SetColWidth(3, 3, 4000);
-  EXPECT_EQ(Runs(list), "2-2:3000/0/2 3-3:4000/0/2 4-5:3000/0/2");
+  EXPECT_EQ(ColInfoListRuns(list), "2-2:3000/0/2 3-3:4000/0/2 4-5:3000/0/2");
   // The default width creates no run where there is none; a run keeps it as its own width.
   list.SetColWidth(7, 8, 2925);
   list.SetColWidth(2, 2, 2925);
-  EXPECT_EQ(Runs(list), "2-2:2925/0/2 3-3:4000/0/2 4-5:3000/0/2");
+  EXPECT_EQ(ColInfoListRuns(list), "2-2:2925/0/2 3-3:4000/0/2 4-5:3000/0/2");
 
   list.SetColFormat(0, 9, -1);
-  EXPECT_EQ(Runs(list), "2-2:2925/0/2 3-3:4000/0/2 4-5:3000/0/2");
+  EXPECT_EQ(ColInfoListRuns(list), "2-2:2925/0/2 3-3:4000/0/2 4-5:3000/0/2");
   list.SetColFormat(4, 6, 7);
-  EXPECT_EQ(Runs(list), "2-2:2925/0/2 3-3:4000/0/2 4-5:3000/7/2 6-6:2925/7/0");
+  EXPECT_EQ(ColInfoListRuns(list), "2-2:2925/0/2 3-3:4000/0/2 4-5:3000/7/2 6-6:2925/7/0");
   list.SetColHidden(3, 6, true);
   EXPECT_EQ(list.GetColOptions(6), 1);
   EXPECT_TRUE(list.ColumnAtCol(3)->IsHidden());
@@ -112,7 +112,7 @@ TEST(ColInfoListTest, ColInfoRecordsReadAndWritten) {
   list.AddBiff8Record(TColInfoRecord(ColInfoBody(3, 3, 1000, 15, 0), nullptr));
   list.AddBiff8Record(TColInfoRecord(ColInfoBody(6, 5, 1000, 15, 0), nullptr)); // last before first: dropped
   EXPECT_THROW(TColInfoRecord(std::vector<uint8_t>(11, 0), nullptr), ESarvexException);
-  EXPECT_EQ(Runs(list), "3-3:1000/15/0 10-16384:3000/16/258");
+  EXPECT_EQ(ColInfoListRuns(list), "3-3:1000/15/0 10-16384:3000/16/258");
   EXPECT_EQ(list.Get_ColCount(), 4); // the run to the end of the sheet is not counted
   EXPECT_EQ(list.CalcLastXF(), 16);
 
@@ -152,27 +152,27 @@ TEST(ColInfoListTest, InsertDeleteMoveAndCopyColumns) {
   list.SetColWidth(2, 5, 3000);
   list.KeepColsTogether(2, 3, 1, true);
   list.ArrangeInsertCols(TXlsCellRange(0, 4, 0, 5), 1, here); // two columns at 4
-  EXPECT_EQ(Runs(list), "2-3:3000/0/2 6-7:3000/0/2");
+  EXPECT_EQ(ColInfoListRuns(list), "2-3:3000/0/2 6-7:3000/0/2");
   EXPECT_EQ(list.GetKeepColsTogether(3), 1);
   list.ArrangeInsertCols(TXlsCellRange(0, 4, 0, 5), -1, here); // and deleted again: joined
-  EXPECT_EQ(Runs(list), "2-5:3000/0/2");
+  EXPECT_EQ(ColInfoListRuns(list), "2-5:3000/0/2");
 
   list.SetColWidth(16380, 16383, 500);
-  const std::string before = Runs(list);
+  const std::string before = ColInfoListRuns(list);
   EXPECT_THROW(list.ArrangeInsertCols(TXlsCellRange(0, 16383, 0, 16383), 1, here), ESarvexException);
-  EXPECT_EQ(Runs(list), before);
+  EXPECT_EQ(ColInfoListRuns(list), before);
   list.ArrangeInsertCols(TXlsCellRange(0, 0, 0, 1), 1, here); // pushes the last run to the sheet's end
-  EXPECT_EQ(Runs(list), "4-7:3000/0/2 16382-16384:500/0/2");
+  EXPECT_EQ(ColInfoListRuns(list), "4-7:3000/0/2 16382-16384:500/0/2");
 
   list.ArrangeMoveCols(TXlsCellRange(0, 4, 0, 5), 1, here);
-  EXPECT_EQ(Runs(list), "1-2:3000/0/2 6-7:3000/0/2 16382-16384:500/0/2");
+  EXPECT_EQ(ColInfoListRuns(list), "1-2:3000/0/2 6-7:3000/0/2 16382-16384:500/0/2");
   list.CopyCols(TXlsCellRange(0, 1, 0, 1), 20, 2, here);
   EXPECT_EQ(list.ColumnAtCol(21)->Width, 3000);
   EXPECT_FALSE(list.HasCol(22));
 
   TColInfoList copy(nullptr, true);
   copy.CopyFrom(list);
-  EXPECT_EQ(Runs(copy), Runs(list));
+  EXPECT_EQ(ColInfoListRuns(copy), ColInfoListRuns(list));
   EXPECT_THROW(copy.CopyFrom(copy), ESarvexException);
   const auto blocks = copy.GetColumnBlocks(2, 7);
   ASSERT_EQ(blocks.size(), 2u);

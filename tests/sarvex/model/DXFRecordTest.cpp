@@ -14,7 +14,7 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-TBytes Bytes(std::initializer_list<int> values) {
+TBytes DXFRecordBytes(std::initializer_list<int> values) {
   TBytes b;
   for (int v : values) b.push_back(static_cast<uint8_t>(v));
   return b;
@@ -22,7 +22,7 @@ TBytes Bytes(std::initializer_list<int> values) {
 
 // A DXF body with the given property count and property bytes.
 TBytes DxfBody(int count, const TBytes& props) {
-  TBytes b = Bytes({0x8D, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, count, 0});
+  TBytes b = DXFRecordBytes({0x8D, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, count, 0});
   b.insert(b.end(), props.begin(), props.end());
   return b;
 }
@@ -60,7 +60,7 @@ TEST(DXFRecordTest, SolidRedFillBody) {
   fill.FgColor = TExcelColor::FromArgb(0xFF, 0, 0);
   dxf.SetFill(fill, TCondFmtApplyFill(true, true, false));
   const TBytes body = dxf.Body(nullptr);
-  const TBytes expected = DxfBody(2, Bytes({0, 0, 5, 0, 1,                                          // pattern solid
+  const TBytes expected = DxfBody(2, DXFRecordBytes({0, 0, 5, 0, 1,                                          // pattern solid
                                             1, 0, 12, 0, 5, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF}));  // RGB red
   EXPECT_EQ(body, expected);
   EXPECT_EQ(dxf.TotalSizeNoHeaders(), 35);
@@ -75,7 +75,7 @@ TEST(DXFRecordTest, SolidRedFillBody) {
   // A tinted colour keeps its own value: the tint is not applied to it a second time.
   dxf.Fill.FgColor = TExcelColor::FromArgb(0xFF, 0, 0, 0.5);
   const TBytes tinted = dxf.Body(nullptr);
-  EXPECT_EQ(TBytes(tinted.begin() + 27, tinted.end()), Bytes({5, 0xFF, 0x00, 0x40, 0xFF, 0, 0, 0xFF}));
+  EXPECT_EQ(TBytes(tinted.begin() + 27, tinted.end()), DXFRecordBytes({5, 0xFF, 0x00, 0x40, 0xFF, 0, 0, 0xFF}));
   const TDXFRecord back2 = RoundTrip(dxf);
   EXPECT_NEAR(back2.Fill.FgColor.Tint(), 0.5, 1e-4);
   EXPECT_EQ(back2.Body(nullptr), tinted);
@@ -150,36 +150,36 @@ TEST(DXFRecordTest, SinglePropertiesWriteAndReadBack) {
 TEST(DXFRecordTest, FontWeightsAreKeptAsRead) {
   for (int weight : {400, 600, 700, 900}) {
     SCOPED_TRACE(weight);
-    const TDXFRecord read(TDXFRecord::RecordId, DxfBody(1, Bytes({25, 0, 6, 0, weight & 0xFF, weight >> 8})));
+    const TDXFRecord read(TDXFRecord::RecordId, DxfBody(1, DXFRecordBytes({25, 0, 6, 0, weight & 0xFF, weight >> 8})));
     EXPECT_EQ(HasStyles(read.Font.Style, TVevFontStyles::Bold), weight == 700);
     const TBytes body = read.Body(nullptr);
     EXPECT_EQ(body[22] | body[23] << 8, weight);
   }
   // Making a semi-bold font bold writes 700.
-  TDXFRecord semi(TDXFRecord::RecordId, DxfBody(1, Bytes({25, 0, 6, 0, 0x58, 0x02})));
+  TDXFRecord semi(TDXFRecord::RecordId, DxfBody(1, DXFRecordBytes({25, 0, 6, 0, 0x58, 0x02})));
   semi.Font.Style |= TVevFontStyles::Bold;
   const TBytes body = semi.Body(nullptr);
   EXPECT_EQ(body[22] | body[23] << 8, 700);
 }
 
 TEST(DXFRecordTest, ReadingSkipsUnknownPropertiesAndStopsAtBadOnes) {
-  const TBytes twelve = Bytes({36, 0, 8, 0, 0x18, 0x01, 0, 0});  // size 280
-  TBytes props = Bytes({13, 0, 6, 0, 9, 9, 39, 0, 4, 0});
+  const TBytes twelve = DXFRecordBytes({36, 0, 8, 0, 0x18, 0x01, 0, 0});  // size 280
+  TBytes props = DXFRecordBytes({13, 0, 6, 0, 9, 9, 39, 0, 4, 0});
   props.insert(props.end(), twelve.begin(), twelve.end());
   const TDXFRecord skipped(TDXFRecord::RecordId, DxfBody(3, props));
   EXPECT_EQ(skipped.Font.Size20, 280);
 
   // An empty code makes no number format.
-  const TDXFRecord noFormat(TDXFRecord::RecordId, DxfBody(2, Bytes({38, 0, 6, 0, 0, 0, 41, 0, 6, 0, 170, 0})));
+  const TDXFRecord noFormat(TDXFRecord::RecordId, DxfBody(2, DXFRecordBytes({38, 0, 6, 0, 0, 0, 41, 0, 6, 0, 170, 0})));
   EXPECT_FALSE(noFormat.NumFormat);
 
   TCollect trace;
   TSarvexTrace::TListenerScope scope(trace);
   const std::vector<TBytes> bad = {
-      twelve + Bytes({43, 0, 3, 0}),              // cb below 4
-      twelve + Bytes({43, 0, 0x40, 0, 1}),        // cb past the record
-      twelve + Bytes({43}),                       // header cut short
-      twelve + Bytes({43, 0, 0, 0}),              // cb 0: must not loop
+      twelve + DXFRecordBytes({43, 0, 3, 0}),              // cb below 4
+      twelve + DXFRecordBytes({43, 0, 0x40, 0, 1}),        // cb past the record
+      twelve + DXFRecordBytes({43}),                       // header cut short
+      twelve + DXFRecordBytes({43, 0, 0, 0}),              // cb 0: must not loop
   };
   for (const TBytes& p : bad) {
     const TDXFRecord read(TDXFRecord::RecordId, DxfBody(3, p));

@@ -8,6 +8,9 @@
 #include "sarvex/core/SarvexException.h"
 #include "../core/ErrorOf.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_ExcelStringTest {
+
 using namespace sarvex;
 
 using sarvex::test::ErrorOf;
@@ -150,3 +153,5 @@ TEST(ExcelStringTest, RunsFromTextGoThroughTheWorkbooksFontTable) {
             u"Invalid String. Probably too long.");
   EXPECT_EQ(workbook.Fonts.size(), 3u) << "a refused text adds no font";
 }
+
+} // namespace file_ExcelStringTest

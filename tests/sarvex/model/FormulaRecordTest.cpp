@@ -21,6 +21,9 @@
 #include "sarvex/model/StringRecord.h"
 #include "sarvex/model/TableRecord.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_FormulaRecordTest {
+
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
 
@@ -332,3 +335,5 @@ TEST(FormulaCells, SpansOfArrayAndTableMembers) {
   EXPECT_FALSE(s.Cells.FoundArrayFormula(-1, 1, array));
   EXPECT_FALSE(s.Cells.FoundArrayFormula(2, 2, array));
 }
+
+} // namespace file_FormulaRecordTest

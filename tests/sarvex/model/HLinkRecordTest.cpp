@@ -67,7 +67,7 @@ Bytes Head(int flags) {
 const Bytes UrlMoniker = {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
 const Bytes FileMoniker = {0x03, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
 
-TSheetInfo Context(int32_t insSheet, int32_t formulaSheet) {
+TSheetInfo HLinkRecordContext(int32_t insSheet, int32_t formulaSheet) {
   return TSheetInfo(insSheet, formulaSheet, formulaSheet, nullptr, nullptr, nullptr, nullptr, false);
 }
 
@@ -236,7 +236,7 @@ TEST(HLinkRecord, WhatCannotBeWrittenIsRefusedBeforeAByte) {
 
 TEST(HLinkRecord, FollowsInsertedAndDeletedCellsOfItsOwnSheet) {
   const int32_t maxCol = TVevConsts::Get_Max_Columns();
-  const TSheetInfo self = Context(0, 0);
+  const TSheetInfo self = HLinkRecordContext(0, 0);
   struct TCase {
     TXlsCellRange Range;
     int32_t Rows, Cols;
@@ -264,7 +264,7 @@ TEST(HLinkRecord, FollowsInsertedAndDeletedCellsOfItsOwnSheet) {
   link.FirstCol = 2;
   link.LastCol = 5;
   link.ArrangeInsertRange(TXlsCellRange(4, 3, 4, 9), 2, 0, self);
-  link.ArrangeInsertRange(TXlsCellRange(4, 0, 4, maxCol), 2, 0, Context(1, 0));
+  link.ArrangeInsertRange(TXlsCellRange(4, 0, 4, maxCol), 2, 0, HLinkRecordContext(1, 0));
   EXPECT_EQ(link.FirstRow, 9);
   // Pushed past the last row: the row error, and nothing changes.
   link.FirstRow = link.LastRow = TVevConsts::Get_Max_Rows() - 1;

@@ -17,7 +17,7 @@ using sarvex::test::Records;
 
 namespace {
 
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t PageSetupU16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
 std::vector<uint8_t> Save(const TPageSetup& p, const TViewId& view = {}) {
   TRecordingStream s;
@@ -54,7 +54,7 @@ TEST(PageSetupTest, MarginsPrintSizeAndHeaderFooterFlags) {
   double top;
   std::memcpy(&top, b.data() + 20 + 12 + 4, 8);
   EXPECT_EQ(top, 49.0);
-  EXPECT_EQ(U16(b, b.size() - 2), 3);
+  EXPECT_EQ(PageSetupU16(b, b.size() - 2), 3);
 
   TPageSetup worksheet;
   worksheet.EnsureRequiredRecords(false);
@@ -68,13 +68,13 @@ TEST(PageSetupTest, MarginsPrintSizeAndHeaderFooterFlags) {
   ASSERT_EQ(Records(b).back().first, 0x089C);
   const size_t hf = 58;
   EXPECT_EQ(b[hf + 4 + 12], 0x42);
-  EXPECT_EQ(U16(b, hf + 4 + 28), 0x0006);
+  EXPECT_EQ(PageSetupU16(b, hf + 4 + 28), 0x0006);
 
   TPageSetup unscaled;
   unscaled.HeaderAndFooter.ScaleWithDoc = false;
   b = Save(unscaled);
   ASSERT_EQ(Records(b).back().first, 0x089C);
-  EXPECT_EQ(U16(b, hf + 4 + 28), 0);
+  EXPECT_EQ(PageSetupU16(b, hf + 4 + 28), 0);
 }
 
 TEST(PageSetupTest, ClonesOwnTheirRecords) {

@@ -14,6 +14,9 @@
 #include "../core/ErrorOf.h"
 #include "WrittenRecord.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_SettingsRecordsTest {
+
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
 
@@ -296,3 +299,5 @@ TEST(PageSetupRecordsTest, HeaderFooterExtensions) {
   truncated.resize(truncated.size() - 2);
   EXPECT_EQ(XlsErrorOf([&] { THeaderFooterExtRecord::Parse(truncated); }), XlsErr::ErrExcelInvalid);
 }
+
+} // namespace file_SettingsRecordsTest

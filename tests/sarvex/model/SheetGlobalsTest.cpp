@@ -8,6 +8,9 @@
 #include "sarvex/model/SaveData.h"
 #include "tools/templates/EmptyWorkbooks.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_SheetGlobalsTest {
+
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
 
@@ -51,3 +54,5 @@ TEST(SheetGlobals, MissingRequiredRecordsAreNotWrittenAndTheIntlRecordIsFixed) {
   TInternationalRecord::SaveRecord(intl);
   EXPECT_EQ(intl.Bytes, (std::vector<uint8_t>{0x61, 0x00, 0x02, 0x00, 0x00, 0x00}));
 }
+
+} // namespace file_SheetGlobalsTest

@@ -25,8 +25,8 @@ using sarvex::test::XlsErrorOf;
 
 namespace {
 
-struct TNewSheet {
-  TNewSheet() : Sheet(&Globals, false, false, NewGuid()) { Sheet.EnsureRequiredRecords(); }
+struct TSheetNewSheet {
+  TSheetNewSheet() : Sheet(&Globals, false, false, NewGuid()) { Sheet.EnsureRequiredRecords(); }
   TWorkbookGlobals Globals;
   TWorkSheet Sheet;
 };
@@ -34,7 +34,7 @@ struct TNewSheet {
 } // namespace
 
 TEST(Sheet, NewSheetIsWritableAndMeasuredExactly) {
-  TNewSheet t;
+  TSheetNewSheet t;
   TRecordingStream out;
   TSaveData save(0, nullptr, nullptr, &t.Globals, 0);
   t.Sheet.SaveToStream(out, save);
@@ -54,7 +54,7 @@ TEST(Sheet, NewSheetIsWritableAndMeasuredExactly) {
 }
 
 TEST(Sheet, ZoomViewAndMarginsFallBackToTheirDefaults) {
-  TNewSheet t;
+  TSheetNewSheet t;
   TSheet& s = t.Sheet;
   EXPECT_EQ(s.Get_Zoom(), 100);
   TXlsMargins margins;
@@ -90,7 +90,7 @@ TEST(Sheet, ZoomViewAndMarginsFallBackToTheirDefaults) {
 }
 
 TEST(Sheet, PrintOptionsOutsideAWordAreRefused) {
-  TNewSheet t;
+  TSheetNewSheet t;
   const int32_t before = t.Sheet.Get_PrintOptions();
   for (int32_t value : {-1, 65536}) {
     EXPECT_EQ(sarvex::test::ErrorOf([&] { t.Sheet.Set_PrintOptions(value); }),
@@ -102,7 +102,7 @@ TEST(Sheet, PrintOptionsOutsideAWordAreRefused) {
 }
 
 TEST(Sheet, PrinterDriverSettingsComeAndGoWithThePlsRecord) {
-  TNewSheet t;
+  TSheetNewSheet t;
   EXPECT_TRUE(t.Sheet.Get_PrinterDriverSettings().IsNull());
   std::vector<uint8_t> data(9000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
@@ -115,7 +115,7 @@ TEST(Sheet, PrinterDriverSettingsComeAndGoWithThePlsRecord) {
 }
 
 TEST(Sheet, ColumnWidthsHiddenStateAndOutlines) {
-  TNewSheet t;
+  TSheetNewSheet t;
   TSheet& s = t.Sheet;
   const int32_t def = s.Columns->Get_DefColWidth();
   EXPECT_EQ(s.GetColWidth(5, true), def);
@@ -163,7 +163,7 @@ TEST(Sheet, ColumnWidthsHiddenStateAndOutlines) {
 }
 
 TEST(Sheet, RowsHeightsHiddenStateAndFormats) {
-  TNewSheet t;
+  TSheetNewSheet t;
   TSheet& s = t.Sheet;
   s.Set_DefRowHeight(300);
   EXPECT_EQ(s.GetRowHeight(4, false), 300);
@@ -205,7 +205,7 @@ TEST(Sheet, DefaultRowHeightToShow) {
 }
 
 TEST(Sheet, PanesFreezeAndSplit) {
-  TNewSheet t;
+  TSheetNewSheet t;
   TSheet& s = t.Sheet;
   EXPECT_EQ(s.GetFrozenPanes(), std::make_pair(0, 0));
   EXPECT_EQ(s.GetActivePaneForSelection(), 3);
@@ -232,7 +232,7 @@ TEST(Sheet, PanesFreezeAndSplit) {
 }
 
 TEST(Sheet, TabColorCodeNameAndProtectionOptions) {
-  TNewSheet t;
+  TSheetNewSheet t;
   TSheet& s = t.Sheet;
   EXPECT_TRUE(s.GetSheetTabColor().Get_IsAutomatic());
   s.SetSheetTabColor(TExcelColor::FromArgb(uint8_t{0xFF}, uint8_t{0x10}, uint8_t{0x20}));
@@ -254,7 +254,7 @@ TEST(Sheet, TabColorCodeNameAndProtectionOptions) {
 }
 
 TEST(Sheet, RemovingTheAutoFilterClearsItsStateAndRecords) {
-  TNewSheet t;
+  TSheetNewSheet t;
   TSheet& s = t.Sheet;
   EXPECT_FALSE(s.HasAutoFilter());
   s.SortAndFilter->AutoFilter->FilterCount = 2;
@@ -268,7 +268,7 @@ TEST(Sheet, RemovingTheAutoFilterClearsItsStateAndRecords) {
 }
 
 TEST(Sheet, RowColSizeAnswersWithOneBasedRowsAndColumns) {
-  TNewSheet t;
+  TSheetNewSheet t;
   TSheet& s = t.Sheet;
   s.Set_DefRowHeight(300);
   s.SetRowHeight(0, 500);

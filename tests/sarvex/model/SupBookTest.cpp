@@ -16,7 +16,7 @@ using sarvex::test::XlsErrorOf;
 
 namespace {
 
-std::vector<uint8_t> Bytes(std::u16string_view text) {
+std::vector<uint8_t> SupBookBytes(std::u16string_view text) {
   std::vector<uint8_t> out;
   for (char16_t c : text) out.push_back(static_cast<uint8_t>(c));
   return out;
@@ -30,7 +30,7 @@ std::vector<uint8_t> Body(const std::vector<std::vector<uint8_t>>& parts) {
 
 // A BIFF8 string with a 2-byte count, one byte per character.
 std::vector<uint8_t> Str(std::u16string_view text) {
-  return Body({{static_cast<uint8_t>(text.size()), static_cast<uint8_t>(text.size() >> 8), 0}, Bytes(text)});
+  return Body({{static_cast<uint8_t>(text.size()), static_cast<uint8_t>(text.size() >> 8), 0}, SupBookBytes(text)});
 }
 
 } // namespace
@@ -198,7 +198,7 @@ TEST(SupBook, AnUnreadableSheetNameIsTracedAsAnInvalidName) {
 
 TEST(ExternName, ConstructorsBuildTheirBodies) {
   auto addin = TExternNameRecord::CreateAddin(u"MYFUNC");
-  EXPECT_EQ(addin->Data, Body({{0, 0, 0, 0, 0, 0, 6, 0}, Bytes(u"MYFUNC"), {2, 0, 0x1C, 0x17}}));
+  EXPECT_EQ(addin->Data, Body({{0, 0, 0, 0, 0, 0, 6, 0}, SupBookBytes(u"MYFUNC"), {2, 0, 0x1C, 0x17}}));
   EXPECT_EQ(addin->Data.size(), 18u);
   EXPECT_EQ(addin->Get_Name(), u"MYFUNC");
   EXPECT_EQ(addin->Get_SheetIndexInOtherFile(), 0);
@@ -224,7 +224,7 @@ TEST(ExternName, ConstructorsBuildTheirBodies) {
   EXPECT_EQ(XlsErrorOf([] { TExternNameRecord::CreateAddin(std::u16string(256, u'A')); }), XlsErr::ErrInvalidString);
 
   // A name cut short by its body gives what is there.
-  TExternNameRecord cut(0x0023, Body({{0, 0, 0, 0, 0, 0, 9, 0}, Bytes(u"AB")}));
+  TExternNameRecord cut(0x0023, Body({{0, 0, 0, 0, 0, 0, 9, 0}, SupBookBytes(u"AB")}));
   EXPECT_EQ(cut.Get_Name(), u"AB");
   TExternNameRecord empty(0x0023, {});
   EXPECT_EQ(empty.Get_Name(), u"");

@@ -16,7 +16,7 @@ using sarvex::test::Records;
 
 namespace {
 
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t WindowU16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
 int ErrorCode(const std::function<void()>& f) {
   try {
@@ -80,7 +80,7 @@ TEST(WindowTest, GridEdgesAreContractedOthersRefused) {
   TRecordingStream s;
   TSaveData save(0, nullptr, nullptr, nullptr, 0);
   pane.SaveToStream(s, save, 3);
-  EXPECT_EQ(U16(s.Bytes, 4 + 11), 65535);
+  EXPECT_EQ(WindowU16(s.Bytes, 4 + 11), 65535);
   pane.Select({TXlsCellRange(0, 0, 70000, 0)}, -1, -1, 0);
   TRecordingStream t;
   EXPECT_EQ(ErrorCode([&] { pane.SaveToStream(t, save, 3); }), 49);
@@ -92,7 +92,7 @@ TEST(WindowTest, PanesWrittenFollowSplitsAndFreezing) {
     TRecordingStream s;
     w.Selection->SaveToStream(s, save, &w);
     std::vector<int> r;
-    for (size_t at = 0; at + 4 <= s.Bytes.size(); at += 4 + U16(s.Bytes, at + 2)) r.push_back(s.Bytes[at + 4]);
+    for (size_t at = 0; at + 4 <= s.Bytes.size(); at += 4 + WindowU16(s.Bytes, at + 2)) r.push_back(s.Bytes[at + 4]);
     return r;
   };
   TWindow w;

@@ -8,8 +8,8 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-void Put16(Bytes& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); }
-void Put32(Bytes& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)}); }
+void ImageUtilsPut16(Bytes& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); }
+void ImageUtilsPut32(Bytes& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)}); }
 
 // A BMP file with a 40-byte header: width x height pixels of the given bit count, colours entries
 // in its table (0: the full table for fewer than 16 bits), pixel bytes counting up.
@@ -19,20 +19,20 @@ Bytes Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t usedColours = 0
   const uint32_t pixels = stride * static_cast<uint32_t>(height < 0 ? -height : height);
   const uint32_t offset = 14 + 40 + table * 4;
   Bytes v{'B', 'M'};
-  Put32(v, offset + pixels);
-  Put32(v, 0);
-  Put32(v, offset);
-  Put32(v, 40);
-  Put32(v, static_cast<uint32_t>(width));
-  Put32(v, static_cast<uint32_t>(height));
-  Put16(v, 1);
-  Put16(v, bits);
-  Put32(v, compression);
-  Put32(v, pixels);
-  Put32(v, 2835);
-  Put32(v, 2835);
-  Put32(v, usedColours);
-  Put32(v, 0);
+  ImageUtilsPut32(v, offset + pixels);
+  ImageUtilsPut32(v, 0);
+  ImageUtilsPut32(v, offset);
+  ImageUtilsPut32(v, 40);
+  ImageUtilsPut32(v, static_cast<uint32_t>(width));
+  ImageUtilsPut32(v, static_cast<uint32_t>(height));
+  ImageUtilsPut16(v, 1);
+  ImageUtilsPut16(v, bits);
+  ImageUtilsPut32(v, compression);
+  ImageUtilsPut32(v, pixels);
+  ImageUtilsPut32(v, 2835);
+  ImageUtilsPut32(v, 2835);
+  ImageUtilsPut32(v, usedColours);
+  ImageUtilsPut32(v, 0);
   for (uint32_t i = 0; i < table; ++i) v.insert(v.end(), {uint8_t(i), uint8_t(i + 1), uint8_t(i + 2), 0});
   for (uint32_t i = 0; i < pixels; ++i) v.push_back(static_cast<uint8_t>(i * 3));
   return v;

@@ -11,7 +11,7 @@ using namespace sarvex;
 
 namespace {
 
-const TDrawingColor Red = TDrawingColor::FromRgb(255, 0, 0);
+const TDrawingColor ThemeRed = TDrawingColor::FromRgb(255, 0, 0);
 
 VevErr CodeOf(const std::function<void()>& f) {
   try {
@@ -70,7 +70,7 @@ TEST(ThemeTest, ElementsCloneDeeply) {
   const auto copy = elements->Clone();
   EXPECT_NE(copy->Get_ColorScheme(), elements->Get_ColorScheme());
   EXPECT_NE(copy->Get_FontScheme()->Get_MajorFont(), elements->Get_FontScheme()->Get_MajorFont());
-  copy->Get_FormatScheme()->Get_FillStyleList().Add(TSolidFill_Create(Red));
+  copy->Get_FormatScheme()->Get_FillStyleList().Add(TSolidFill_Create(ThemeRed));
   EXPECT_EQ(elements->Get_FormatScheme()->Get_FillStyleList().Get_Count(), 0);
   // Schemes given to the constructor are kept themselves.
   const auto colors = TThemeColorScheme_Create();
@@ -97,7 +97,7 @@ TEST(ThemeTest, FillStyleListStandardTest) {
       {"fill defaults tested as background", {nullptr, L::GetDefaultFillStyle(1)}, true, false},
       {"background defaults", {L::GetDefaultBkFillStyle(0), L::GetDefaultBkFillStyle(1), L::GetDefaultBkFillStyle(2)},
        true, true},
-      {"changed colour", {TSolidFill_Create(Red)}, false, false},
+      {"changed colour", {TSolidFill_Create(ThemeRed)}, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,13 +142,13 @@ TEST(ThemeTest, StyleListsGetRealFillStyleAndBounds) {
   TFillStyleList list;
   list.Add(nullptr);
   list.Add(TFillStyleList::GetDefaultFillStyle(1));
-  const auto real = list.GetRealFillStyle(1, Red);
+  const auto real = list.GetRealFillStyle(1, ThemeRed);
   const auto* gradient = dynamic_cast<const TGradientFill*>(real.get());
   ASSERT_NE(gradient, nullptr);
   const auto* source = dynamic_cast<const TGradientFill*>(list.Get_Item(1).get());
   for (size_t i = 0; i < 3; ++i) {
     const auto transforms = source->Get_GradientStops()[i].Get_Color().GetColorTransform();
-    EXPECT_EQ(gradient->Get_GradientStops()[i].Get_Color(), Red.AddTransform(transforms));
+    EXPECT_EQ(gradient->Get_GradientStops()[i].Get_Color(), ThemeRed.AddTransform(transforms));
   }
   EXPECT_THROW(list.Get_Item(2), std::out_of_range);
   EXPECT_THROW(list.Get_Item(-1), std::out_of_range);
@@ -160,10 +160,10 @@ TEST(ThemeTest, StyleListsGetRealFillStyleAndBounds) {
 
 TEST(ThemeTest, FormatSchemeIgnoresLinesAndEffects) {
   const auto scheme = TThemeFormatScheme_Create();
-  scheme->Get_LineStyleList().Add(TLineStyle_Create(TSolidFill_Create(Red), 1));
+  scheme->Get_LineStyleList().Add(TLineStyle_Create(TSolidFill_Create(ThemeRed), 1));
   scheme->Get_EffectStyleList().Xml = u"<a:effectStyleLst/>";
   EXPECT_TRUE(scheme->Get_IsStandard());
-  scheme->Get_BkFillStyleList().Add(TSolidFill_Create(Red));
+  scheme->Get_BkFillStyleList().Add(TSolidFill_Create(ThemeRed));
   EXPECT_FALSE(scheme->Get_IsStandard());
 }
 
@@ -196,7 +196,7 @@ TEST(ThemeColorSchemeTest, InvalidSlotsAndThemedColours) {
             VevErr::ThemedColorInTheme);
   EXPECT_EQ(scheme->Get_Item(TThemeColor::lt2), TThemeColorScheme::StandardColors(TThemeColor::lt2));
 
-  std::vector<TDrawingColor> eleven(11, Red);
+  std::vector<TDrawingColor> eleven(11, ThemeRed);
   scheme->Set_Colors(eleven);
   EXPECT_FALSE(scheme->Get_IsStandard());
   EXPECT_EQ(CodeOf([&] { scheme->Get_Item(TThemeColor::folHlink); }), VevErr::ColorNotEnumMember);
@@ -207,10 +207,10 @@ TEST(ThemeColorSchemeTest, CloneIsIndependentAndColorsAreShared) {
   scheme->Set_Name(u"Mine");
   const auto copy = scheme->Clone();
   EXPECT_EQ(copy->Get_Name(), u"Mine");
-  copy->Set_Item(TThemeColor::accent2, Red);
-  EXPECT_NE(scheme->Get_Item(TThemeColor::accent2), Red);
-  scheme->Get_Colors()[5] = Red;
-  EXPECT_EQ(scheme->Get_Item(TThemeColor::accent2), Red);
+  copy->Set_Item(TThemeColor::accent2, ThemeRed);
+  EXPECT_NE(scheme->Get_Item(TThemeColor::accent2), ThemeRed);
+  scheme->Get_Colors()[5] = ThemeRed;
+  EXPECT_EQ(scheme->Get_Item(TThemeColor::accent2), ThemeRed);
 }
 
 TEST(ThemeFontSchemeTest, DefaultFonts) {

@@ -28,7 +28,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string Shell(const std::string& command) {
+std::string EmptyWorkbooksShell(const std::string& command) {
   std::string out;
   FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
   if (!pipe) return out;
@@ -39,7 +39,7 @@ std::string Shell(const std::string& command) {
 }
 
 std::string Python(const std::string& script, const std::string& file) {
-  return Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/" + script + " '" + file + "'");
+  return EmptyWorkbooksShell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/" + script + " '" + file + "'");
 }
 
 class EmptyWorkbookFiles : public ::testing::TestWithParam<TExcelFileFormat> {};
@@ -144,14 +144,14 @@ TEST(EmptyWorkbooks, LibreOfficeOpensThem) {
   const std::string profile = "-env:UserInstallation=file://" + (temp.Path / "profile").string();
   std::string files;
   for (TExcelFileFormat format : templates::AllTemplateFormats) files += " '" + Committed(format) + "'";
-  Shell("soffice " + profile + " --headless --convert-to xlsx --outdir '" + temp.Path.string() + "'" + files);
+  EmptyWorkbooksShell("soffice " + profile + " --headless --convert-to xlsx --outdir '" + temp.Path.string() + "'" + files);
   for (TExcelFileFormat format : templates::AllTemplateFormats) {
     std::string name = templates::TemplateFileName(format);
     name.replace(name.size() - 4, 4, ".xlsx");
     const auto converted = temp.Path / name;
     ASSERT_TRUE(std::filesystem::exists(converted)) << name;
     // The converted workbook names the one sheet of the template.
-    EXPECT_NE(Shell("unzip -p '" + converted.string() + "' xl/workbook.xml").find("name=\"Sheet1\""), std::string::npos)
+    EXPECT_NE(EmptyWorkbooksShell("unzip -p '" + converted.string() + "' xl/workbook.xml").find("name=\"Sheet1\""), std::string::npos)
         << name;
   }
 }

@@ -18,6 +18,9 @@
 #include "runtime/Unicode.h"
 #include "sarvex/xls/EncryptionData.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_EncryptedSaveInteropTest {
+
 using namespace sarvex;
 using namespace sarvex::test;
 using morvaine::test::Shell;
@@ -120,3 +123,5 @@ TEST(EncryptedSaveInteropTest, StructureProtectedWorkbookOpensInLibreOffice) {
   ASSERT_NE(expected.find("Payee"), std::string::npos) << expected;
   EXPECT_EQ(morvaine::test::ReadAll(temp.Path / "csv" / "saved.csv"), expected);
 }
+
+} // namespace file_EncryptedSaveInteropTest

@@ -23,7 +23,7 @@ namespace {
 const std::string PasswordMessage = "Invalid password to open or create a file.";
 const std::string MethodMessage = "This encryption method is not currently supported by Sarvex.";
 
-TBytes ReadFile(const fs::path& path) {
+TBytes EncryptedSaveReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -85,7 +85,7 @@ TEST(EncryptedSaveTest, EncryptedSampleWorkbooksSaveWithTheirPasswordAndMethod) 
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
     if (!fs::exists(dir / c.File)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
-    const TBytes original = ReadFile(dir / c.File);
+    const TBytes original = EncryptedSaveReadFile(dir / c.File);
     if (c.Type < 0) {
       const TOpenResult refused = TryOpen(original, c.Password);
       EXPECT_EQ(refused.Code, static_cast<int32_t>(XlsErr::ErrEncryptionNotSupported));

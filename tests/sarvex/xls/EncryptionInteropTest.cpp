@@ -18,6 +18,9 @@
 #include "ShellRun.h"
 #include "MissingRequirement.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_EncryptionInteropTest {
+
 namespace fs = std::filesystem;
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -110,3 +113,5 @@ TEST(EncryptionInteropTest, Rc4FilesDecipherElsewhere) {
   }
   fs::remove(temp);
 }
+
+} // namespace file_EncryptionInteropTest

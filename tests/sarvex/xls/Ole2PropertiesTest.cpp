@@ -84,7 +84,7 @@ TOle2Properties LoadFrom(const std::vector<uint8_t>& set, bool skip = false) {
   return props;
 }
 
-std::u16string ErrorOf(const std::function<void()>& action) {
+std::u16string Ole2PropertiesErrorOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const ESarvexException& e) {
@@ -153,7 +153,7 @@ TEST(Ole2PropertiesTest, CodePages) {
   // All-ASCII strings need no converter, even for a code page nobody knows.
   EXPECT_EQ(LoadFrom(PropertySet({{1, Typed(0x02, {0x9F, 0x86})}, {2, Typed(0x1E, Lpstr("plain"))}})).GetValueAsString(2),
             u"plain");
-  EXPECT_EQ(ErrorOf([] { LoadFrom(PropertySet({{1, Typed(0x02, {0x9F, 0x86})}, {2, Typed(0x1E, Lpstr("\xE9"))}})); }),
+  EXPECT_EQ(Ole2PropertiesErrorOf([] { LoadFrom(PropertySet({{1, Typed(0x02, {0x9F, 0x86})}, {2, Typed(0x1E, Lpstr("\xE9"))}})); }),
             u"std");
   // Windows-1251 text.
   EXPECT_EQ(LoadFrom(PropertySet({{1, Typed(0x02, {0xE3, 0x04})}, {2, Typed(0x1E, Lpstr("\xCF\xF0\xE8"))}}))
@@ -200,24 +200,24 @@ TEST(Ole2PropertiesTest, BadSetsAreRefused) {
     SCOPED_TRACE(t.Name);
     std::vector<uint8_t> bad = good;
     t.Damage(bad);
-    EXPECT_TRUE(ErrorOf([&] { LoadFrom(bad); }).starts_with(t.Expected)) << t.Name;
+    EXPECT_TRUE(Ole2PropertiesErrorOf([&] { LoadFrom(bad); }).starts_with(t.Expected)) << t.Name;
   }
   std::vector<uint8_t> vec;
   U32(vec, 0x7FFFFFFF);
-  EXPECT_EQ(ErrorOf([&] { LoadFrom(PropertySet({{7, Typed(0x101E, vec)}})); }), cannot);
+  EXPECT_EQ(Ole2PropertiesErrorOf([&] { LoadFrom(PropertySet({{7, Typed(0x101E, vec)}})); }), cannot);
   // Eight-byte elements: a count that fits the bytes left only at one byte each.
   std::vector<uint8_t> longs;
   U32(longs, 40);
   longs.resize(longs.size() + 80, 0);
-  EXPECT_EQ(ErrorOf([&] { LoadFrom(PropertySet({{7, Typed(0x1014, longs)}})); }), cannot);
+  EXPECT_EQ(Ole2PropertiesErrorOf([&] { LoadFrom(PropertySet({{7, Typed(0x1014, longs)}})); }), cannot);
   std::vector<uint8_t> ten;
   U32(ten, 10);
   ten.resize(ten.size() + 80, 0);
   EXPECT_EQ(LoadFrom(PropertySet({{7, Typed(0x1014, ten)}})).GetValue(7).size(), 10u);
   std::vector<uint8_t> nested;
   for (int i = 0; i < 20; ++i) U32(nested, 0x0C);
-  EXPECT_EQ(ErrorOf([&] { LoadFrom(PropertySet({{7, Typed(0x0C, nested)}})); }), cannot);
-  EXPECT_EQ(ErrorOf([&] { LoadFrom(PropertySet({{2, Typed(0x1E, Lpstr("a"))}, {2, Typed(0x1E, Lpstr("b"))}})); }), u"std");
+  EXPECT_EQ(Ole2PropertiesErrorOf([&] { LoadFrom(PropertySet({{7, Typed(0x0C, nested)}})); }), cannot);
+  EXPECT_EQ(Ole2PropertiesErrorOf([&] { LoadFrom(PropertySet({{2, Typed(0x1E, Lpstr("a"))}, {2, Typed(0x1E, Lpstr("b"))}})); }), u"std");
 }
 
 TEST(Ole2PropertiesTest, FileTimesArePatchedInPlace) {

@@ -9,6 +9,9 @@
 #include "sarvex/xls/Ole2File.h"
 #include "../core/ErrorOf.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_Ole2WriterTest {
+
 using namespace sarvex;
 using sarvex::test::BuildCfb;
 using sarvex::test::Pattern;
@@ -410,3 +413,5 @@ TEST(Ole2WriterTest, BodiesGoThroughTheEncryptionEngineAndHeadersDoNot) {
   EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 16),
             (std::vector<uint8_t>{0x09, 0x08, 14, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 0}));
 }
+
+} // namespace file_Ole2WriterTest

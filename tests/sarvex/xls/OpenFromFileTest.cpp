@@ -37,7 +37,7 @@ TBytes SampleWorkbook(TXlsFile& xls) {
   return SaveXls(xls);
 }
 
-uint32_t U32(const TBytes& b, size_t at) {
+uint32_t OpenFromFileU32(const TBytes& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
@@ -79,7 +79,7 @@ TEST(OpenFromFileTest, DamagedFileFailsAsItsBytesDo) {
                            good.size() - 1})
     cases.push_back({"cut at " + std::to_string(cut), TBytes(good.begin(), good.begin() + static_cast<long>(cut))});
   // The first FAT sector's entries: links of sectors in the middle of the file point past its end.
-  const size_t fat = 512 + 512 * static_cast<size_t>(U32(good, 76));
+  const size_t fat = 512 + 512 * static_cast<size_t>(OpenFromFileU32(good, 76));
   for (const size_t entry : {size_t{5}, size_t{12}}) {
     TBytes bad = good;
     const uint32_t past = static_cast<uint32_t>(good.size() / 512 + 40);

@@ -46,7 +46,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes ReadBytes(const std::filesystem::path& path) {
+Bytes SheetLoadReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -204,7 +204,7 @@ TEST(SheetLoad, CorpusSheetsWriteBackRecordForRecord) {
   int sheetsChecked = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
-    const Bytes cfb = ReadBytes(path);
+    const Bytes cfb = SheetLoadReadBytes(path);
     std::unique_ptr<TSheetRead> read;
     try {
       read = std::make_unique<TSheetRead>(cfb);

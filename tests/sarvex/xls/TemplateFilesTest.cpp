@@ -23,7 +23,7 @@ using morvaine::test::TTempDir;
 
 namespace {
 
-std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
+std::vector<uint8_t> TemplateFilesBytes(size_t size, uint8_t seed) {
   std::vector<uint8_t> v(size);
   uint32_t x = seed * 2654435761u + 1;
   for (auto& b : v) {
@@ -48,10 +48,10 @@ std::vector<uint8_t> ReadStream(TOle2File& file, std::u16string_view name) {
 
 // Sizes around the mini-stream cut-off, an empty stream, and one that needs a second FAT sector.
 std::vector<TStreamEntry> SampleStreams() {
-  return {{u"Workbook", Bytes(4096, 1)},         {u"\x05SummaryInformation", Bytes(4095, 2)},
-          {u"\x05" u"DocumentSummaryInformation", Bytes(200, 3)}, {u"\x01" u"CompObj", Bytes(65, 4)},
-          {u"Empty", {}},                        {u"Big", Bytes(70000, 5)},
-          {u"b", Bytes(1, 6)},                   {u"Ctls", Bytes(64, 7)}};
+  return {{u"Workbook", TemplateFilesBytes(4096, 1)},         {u"\x05SummaryInformation", TemplateFilesBytes(4095, 2)},
+          {u"\x05" u"DocumentSummaryInformation", TemplateFilesBytes(200, 3)}, {u"\x01" u"CompObj", TemplateFilesBytes(65, 4)},
+          {u"Empty", {}},                        {u"Big", TemplateFilesBytes(70000, 5)},
+          {u"b", TemplateFilesBytes(1, 6)},                   {u"Ctls", TemplateFilesBytes(64, 7)}};
 }
 
 std::vector<TProperty> Summary() {
@@ -85,7 +85,7 @@ TEST(TemplateFiles, CompoundFileReadsBackStreamForStream) {
 
 TEST(TemplateFiles, PropertySetsReadBackThroughOurReader) {
   const std::vector<uint8_t> file = TCompoundFileBuilder::Build(
-      {{u"Workbook", Bytes(4096, 1)},
+      {{u"Workbook", TemplateFilesBytes(4096, 1)},
        {u"\x05SummaryInformation", TPropertySetBuilder::Build(SummaryInformationId, Summary())},
        {u"\x05" u"DocumentSummaryInformation",
         TPropertySetBuilder::Build(DocumentSummaryInformationId, DocumentSummary())}});

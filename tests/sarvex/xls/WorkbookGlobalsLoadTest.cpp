@@ -57,7 +57,7 @@ std::vector<uint8_t> GlobalsWith(const std::function<void(TRecordWriter&)>& reco
   return w.Bytes;
 }
 
-XlsErr ErrorOf(const std::function<void()>& action) {
+XlsErr WorkbookGlobalsLoadErrorOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const ESarvexXlsAdapterException& e) {
@@ -128,15 +128,15 @@ TEST(WorkbookGlobalsLoad, RecordsThatCannotStandOrCannotYetBeLoadedRefuseTheFile
                                            {0x0293, {0, 0}, XlsErr::ErrExcelInvalid},  // STYLE without its name
                                            {0x002F, {0, 0}, XlsErr::ErrExcelInvalid}}) { // FILEPASS too short
     TGlobalsRead t(GlobalsWith([&](TRecordWriter& w) { w.Rec(c.Id, c.Body); }));
-    EXPECT_EQ(ErrorOf([&] { t.Run(); }), c.Expected) << std::hex << c.Id;
+    EXPECT_EQ(WorkbookGlobalsLoadErrorOf([&] { t.Run(); }), c.Expected) << std::hex << c.Id;
   }
   // A sheet name twice, and a shared-string count far beyond the file's size.
   TGlobalsRead twice(GlobalsWith([](TRecordWriter& w) {
     for (int i = 0; i < 2; ++i) w.Rec(0x0085, TRecordWriter::Cat({0, 0, 0, 0, 0, 0}, TRecordWriter::Text(u"S", true)));
   }));
-  EXPECT_EQ(ErrorOf([&] { twice.Run(); }), XlsErr{35});
+  EXPECT_EQ(WorkbookGlobalsLoadErrorOf([&] { twice.Run(); }), XlsErr{35});
   TGlobalsRead huge(GlobalsWith([](TRecordWriter& w) { w.Rec(0x00FC, {0, 0, 0, 0x80, 0, 0, 0, 0x80}); }));
-  EXPECT_EQ(ErrorOf([&] { huge.Run(); }), XlsErr::ErrExcelInvalid);
+  EXPECT_EQ(WorkbookGlobalsLoadErrorOf([&] { huge.Run(); }), XlsErr::ErrExcelInvalid);
 }
 
 // The globals of every sample workbook load, or the file is refused with the adapter's message.
@@ -197,7 +197,7 @@ TEST(WorkbookGlobalsLoad, EncryptedGlobalsLoadWithTheirPasswordOnly) {
         EXPECT_GT(globals.Fonts->Get_Count(), 0);
         EXPECT_EQ(loader.RecordHeader.Id, 0x0809); // the first sheet's BOF is stored in the clear
       } else {
-        EXPECT_EQ(ErrorOf(load), XlsErr::ErrInvalidPassword);
+        EXPECT_EQ(WorkbookGlobalsLoadErrorOf(load), XlsErr::ErrInvalidPassword);
       }
     }
   }
@@ -212,7 +212,7 @@ TEST(WorkbookGlobalsLoad, EncryptedGlobalsLoadWithTheirPasswordOnly) {
   TXlsRecordLoader loader(file, globals.XFMap.get(), globals.SST.get(), nullptr, &globals);
   loader.ReadHeader();
   ASSERT_TRUE(loader.LoadBOFRecord());
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(WorkbookGlobalsLoadErrorOf([&] {
               while (!loader.Dispatcher().EOFRead()) loader.LoadRecord(nullptr, true);
             }),
             XlsErr::ErrEncryptionNotSupported);
@@ -224,17 +224,17 @@ TEST(WorkbookGlobalsLoad, MovingToASheetGoesForwardToItsBofOnly) {
   t.Loader->MoveToSheet(0, t.Globals);
   EXPECT_EQ(t.Loader->RecordHeader.Id, 0x0809);
   EXPECT_EQ(t.File.Position() - 4, t.Globals.BoundSheets->BoundSheets[0]->GetOffset());
-  EXPECT_EQ(ErrorOf([&] { t.Loader->MoveToSheet(1, t.Globals); }), XlsErr::ErrExcelInvalid);
+  EXPECT_EQ(WorkbookGlobalsLoadErrorOf([&] { t.Loader->MoveToSheet(1, t.Globals); }), XlsErr::ErrExcelInvalid);
   ASSERT_TRUE(t.Loader->LoadBOFRecord());
   // Behind the current position.
-  EXPECT_EQ(ErrorOf([&] { t.Loader->MoveToSheet(0, t.Globals); }), XlsErr::ErrExcelInvalid);
+  EXPECT_EQ(WorkbookGlobalsLoadErrorOf([&] { t.Loader->MoveToSheet(0, t.Globals); }), XlsErr::ErrExcelInvalid);
 
   // A sheet position past the end of the stream.
   TGlobalsRead past(GlobalsWith([](TRecordWriter& w) {
     w.Rec(0x0085, TRecordWriter::Cat({0x00, 0x10, 0, 0, 0, 0}, TRecordWriter::Text(u"S", true)));
   }));
   past.Run();
-  EXPECT_EQ(ErrorOf([&] { past.Loader->MoveToSheet(0, past.Globals); }), XlsErr::ErrExcelInvalid);
+  EXPECT_EQ(WorkbookGlobalsLoadErrorOf([&] { past.Loader->MoveToSheet(0, past.Globals); }), XlsErr::ErrExcelInvalid);
 }
 
 // A workbook stream cut anywhere loads up to the cut or is refused with the adapter's message.

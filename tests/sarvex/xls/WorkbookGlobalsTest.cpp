@@ -102,14 +102,14 @@ std::vector<uint8_t> WorkbookStream(const std::vector<uint8_t>& cfb) {
 
 // Records a save writes differently on purpose: the BOF stamp, the sheet positions, the shared
 // string table with its index, and the DSF value.
-bool Rewritten(uint16_t id) {
+bool WorkbookGlobalsRewritten(uint16_t id) {
   return id == 0x0809 || id == 0x0085 || id == 0x00FC || id == 0x00FF || id == 0x003C || id == 0x0161;
 }
 
 std::vector<TRec> Comparable(std::vector<TRec> records) {
   std::vector<TRec> out;
   for (auto& r : records)
-    if (!Rewritten(r.Id)) out.push_back(std::move(r));
+    if (!WorkbookGlobalsRewritten(r.Id)) out.push_back(std::move(r));
   return out;
 }
 

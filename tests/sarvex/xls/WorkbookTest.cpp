@@ -24,7 +24,7 @@ using sarvex::test::TRecordingStream;
 
 namespace {
 
-XlsErr ErrorOf(const std::function<void()>& action) {
+XlsErr WorkbookErrorOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const ESarvexXlsAdapterException& e) {
@@ -106,24 +106,24 @@ TEST(Workbook, OneSheetSavedAloneStartsRightAfterItsGlobals) {
   EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()),
             globals + t.Book.Sheets->Get_Item(1)->TotalRangeSize(1, nullptr, nullptr, false));
   EXPECT_EQ(saveData.CurrentSheet, t.Book.Sheets->Get_Item(1));
-  EXPECT_EQ(ErrorOf([&] { t.Book.SaveRangeToStream(out, saveData, 3, nullptr); }), XlsErr{34});
+  EXPECT_EQ(WorkbookErrorOf([&] { t.Book.SaveRangeToStream(out, saveData, 3, nullptr); }), XlsErr{34});
 }
 
 TEST(Workbook, SavingChecksTheSheetCountAndTheVisibleSheets) {
   TBook mismatch;
   mismatch.AddSheet(); // two sheets, one BOUNDSHEET
-  EXPECT_EQ(ErrorOf([&] { mismatch.Save(); }), XlsErr::ErrExcelInvalid);
+  EXPECT_EQ(WorkbookErrorOf([&] { mismatch.Save(); }), XlsErr::ErrExcelInvalid);
   TBook fewer(2);
   fewer.Book.Globals->BoundSheets->InsertSheet(2, 0, u"Sheet"); // three listed, two read
-  EXPECT_EQ(ErrorOf([&] { fewer.Save(); }), XlsErr::ErrExcelInvalid);
+  EXPECT_EQ(WorkbookErrorOf([&] { fewer.Save(); }), XlsErr::ErrExcelInvalid);
 
   TBook hidden(2);
   hidden.Book.Set_ActiveSheet(1);
   hidden.Book.Globals->SetSheetVisible(1, TXlsSheetVisible::Hidden);
-  EXPECT_EQ(ErrorOf([&] { hidden.Save(); }), XlsErr{41});
+  EXPECT_EQ(WorkbookErrorOf([&] { hidden.Save(); }), XlsErr{41});
   hidden.Book.Globals->SetSheetVisible(0, TXlsSheetVisible::Hidden);
   hidden.Book.Sheets->Get_Item(1)->Set_Selected(false);
-  EXPECT_EQ(ErrorOf([&] { hidden.Save(); }), XlsErr{42});
+  EXPECT_EQ(WorkbookErrorOf([&] { hidden.Save(); }), XlsErr{42});
   // With a visible sheet again the first visible tab moves to it.
   hidden.Book.Globals->SetSheetVisible(1, TXlsSheetVisible::Visible);
   hidden.Save();
@@ -153,7 +153,7 @@ TEST(Workbook, SheetInsertionAndDeletionCheckTheWholeRequestFirst) {
     int32_t Index, Count;
   };
   for (const TCase& c : {TCase{3, 1}, TCase{-1, 1}, TCase{2, 2}, TCase{0, 4}}) {
-    EXPECT_EQ(ErrorOf([&] { t.Book.DeleteSheets(c.Index, c.Count); }), XlsErr{34}) << c.Index << "," << c.Count;
+    EXPECT_EQ(WorkbookErrorOf([&] { t.Book.DeleteSheets(c.Index, c.Count); }), XlsErr{34}) << c.Index << "," << c.Count;
     EXPECT_EQ(t.Names(), names);
     EXPECT_EQ(t.Book.Sheets->Get_Count(), 3);
   }
@@ -161,8 +161,8 @@ TEST(Workbook, SheetInsertionAndDeletionCheckTheWholeRequestFirst) {
   EXPECT_EQ(t.Names(), std::vector<std::u16string>{names[0]});
   EXPECT_EQ(t.Book.Sheets->Get_Count(), 1);
 
-  EXPECT_EQ(ErrorOf([&] { t.Book.InsertSheets(1, 0, 1); }), XlsErr{34}); // no sheet 1 to copy
-  EXPECT_EQ(ErrorOf([&] { t.Book.InsertSheets(-1, 2, 1); }), XlsErr{34}); // past the end
+  EXPECT_EQ(WorkbookErrorOf([&] { t.Book.InsertSheets(1, 0, 1); }), XlsErr{34}); // no sheet 1 to copy
+  EXPECT_EQ(WorkbookErrorOf([&] { t.Book.InsertSheets(-1, 2, 1); }), XlsErr{34}); // past the end
   t.Book.InsertSheets(-1, 0, 2);
   EXPECT_EQ(t.Book.Sheets->Get_Count(), 3);
   EXPECT_EQ(t.Book.Globals->Get_SheetCount(), 3);
@@ -180,7 +180,7 @@ TEST(Workbook, SheetInsertionAndDeletionCheckTheWholeRequestFirst) {
 
   // A workbook with a macro project keeps its sheets.
   t.Book.Globals->Set_HasMacro(true);
-  EXPECT_EQ(ErrorOf([&] { t.Book.DeleteSheets(0, 1); }), XlsErr{47});
+  EXPECT_EQ(WorkbookErrorOf([&] { t.Book.DeleteSheets(0, 1); }), XlsErr{47});
   EXPECT_EQ(t.Book.Sheets->Get_Count(), 3);
   EXPECT_EQ(t.Book.Globals->Get_SheetCount(), 3);
 }
@@ -205,16 +205,16 @@ TEST(Workbook, RangeOperationsRefuseArgumentsOutsideTheGridOrTheSheets) {
            {r, 0, maxCol - 1, 0, 2, M::InsertShiftRight, 0, XlsErr{44}},
            {r, 0, 0, 1, 1, M::InsertShiftDown, 1, XlsErr{34}},
        }) {
-    EXPECT_EQ(ErrorOf([&] { t.Book.InsertAndCopyRange(c.Sheet, c.Range, c.DestRow, c.DestCol, c.Rows, c.Cols, c.Mode); }),
+    EXPECT_EQ(WorkbookErrorOf([&] { t.Book.InsertAndCopyRange(c.Sheet, c.Range, c.DestRow, c.DestCol, c.Rows, c.Cols, c.Mode); }),
               c.Expected);
   }
   // Whole rows may be inserted inside the source.
-  EXPECT_EQ(ErrorOf([&] { t.Book.InsertAndCopyRange(0, r, 4, 0, 1, 0, M::InsertWholeRows); }), XlsErr{-1});
+  EXPECT_EQ(WorkbookErrorOf([&] { t.Book.InsertAndCopyRange(0, r, 4, 0, 1, 0, M::InsertWholeRows); }), XlsErr{-1});
 
-  EXPECT_EQ(ErrorOf([&] { t.Book.MoveRange(0, TXlsCellRange(0, 0, 1, 1), maxRow, 0); }), XlsErr{45});
-  EXPECT_EQ(ErrorOf([&] { t.Book.MoveRange(0, TXlsCellRange(-1, 0, 1, 1), 0, 0); }), XlsErr{45});
-  EXPECT_EQ(ErrorOf([&] { t.Book.MoveRange(2, TXlsCellRange(0, 0, 1, 1), 0, 0); }), XlsErr{34});
-  EXPECT_EQ(ErrorOf([&] { t.Book.DeleteRange(-1, r, M::InsertShiftDown); }), XlsErr{34});
+  EXPECT_EQ(WorkbookErrorOf([&] { t.Book.MoveRange(0, TXlsCellRange(0, 0, 1, 1), maxRow, 0); }), XlsErr{45});
+  EXPECT_EQ(WorkbookErrorOf([&] { t.Book.MoveRange(0, TXlsCellRange(-1, 0, 1, 1), 0, 0); }), XlsErr{45});
+  EXPECT_EQ(WorkbookErrorOf([&] { t.Book.MoveRange(2, TXlsCellRange(0, 0, 1, 1), 0, 0); }), XlsErr{34});
+  EXPECT_EQ(WorkbookErrorOf([&] { t.Book.DeleteRange(-1, r, M::InsertShiftDown); }), XlsErr{34});
 }
 
 TEST(Workbook, ActiveSheetIsTheOnlySelectedOne) {

@@ -90,16 +90,16 @@ Bytes BookOf(const Bytes& stream) { return sarvex::test::BuildCfb({{u"Book", 2, 
 
 Bytes Book(const Bytes& globals, const Bytes& sheet) { return BookOf(BookRecords(globals, sheet)); }
 
-void Open(TXlsFile& xls, const Bytes& file) {
+void Xls95RecordLoaderOpen(TXlsFile& xls, const Bytes& file) {
   xls.Drawings = &BuiltInDrawings();
   morvaine::runtime::TReadOnlyMemoryStream input(file);
   xls.Open(input);
 }
 
-std::string OpenError(const Bytes& file) {
+std::string Xls95RecordLoaderOpenError(const Bytes& file) {
   TXlsFile xls;
   try {
-    Open(xls, file);
+    Xls95RecordLoaderOpen(xls, file);
   } catch (const std::exception& e) {
     return e.what();
   }
@@ -166,7 +166,7 @@ TEST(Xls95RecordLoader, TextsDecodeInTheCodePageOfTheWorkbookOrOfTheCellsFont) {
     Add(sheet, 0x0204, Label(0, 0, 15, "\x8A"));
     Add(sheet, 0x0204, Label(1, 0, 16, "\x8A")); // charset 204: Windows-1251 whatever the workbook says
     TXlsFile xls;
-    Open(xls, Book(globals, sheet));
+    Xls95RecordLoaderOpen(xls, Book(globals, sheet));
     EXPECT_EQ(Text(xls, 1, 1), std::u16string(1, c.Expected)) << c.CodePage;
     EXPECT_EQ(Text(xls, 2, 1), u"\u0409") << c.CodePage;
   }
@@ -189,7 +189,7 @@ TEST(Xls95RecordLoader, FormulasNamesAndNotesReadAsTheirBiff8Forms) {
   Add(sheet, 0x0006, Formula(5, 3, 6, {0x17, 0x02, 'a', 'b', 0x41, 0x20, 0x00})); // LEN("ab")
   Add(sheet, 0x001C, Concat({{1, 0, 1, 0, 5, 0}, Bytes{'H', 'e', 'l', 'l', 'o'}}));
   TXlsFile xls;
-  Open(xls, Book(globals, sheet));
+  Xls95RecordLoaderOpen(xls, Book(globals, sheet));
   EXPECT_EQ(xls.GetCellValue(3, 4).AsFormula().Text, u"=D2+C3");
   EXPECT_EQ(xls.GetCellValue(5, 4).AsFormula().Text, u"=D4+C5");
   EXPECT_EQ(xls.GetCellValue(6, 4).AsFormula().Text, u"=LEN(\"ab\")");
@@ -206,7 +206,7 @@ TEST(Xls95RecordLoader, PageBreaksAreCountedFromTheRecordSize) {
   // A stored count of 5 with two breaks.
   Add(sheet, 0x001B, {5, 0, 3, 0, 9, 0});
   TXlsFile xls;
-  Open(xls, Book({}, sheet));
+  Xls95RecordLoaderOpen(xls, Book({}, sheet));
   EXPECT_EQ(xls.Get_HPageBreakCount(), 2);
   EXPECT_TRUE(xls.HasHPageBreak(3));
   EXPECT_TRUE(xls.HasHPageBreak(9));
@@ -220,7 +220,7 @@ TEST(Xls95RecordLoader, TheCountryOfTheSheetsBecomesTheOneCountryOfTheWorkbook) 
   Add(sheet, 0x008C, country);
   Add(sheet, 0x0203, Number(0, 0, 2.5));
   TXlsFile xls;
-  Open(xls, Book({}, sheet));
+  Xls95RecordLoaderOpen(xls, Book({}, sheet));
   morvaine::test::TTempDir dir;
   const std::filesystem::path saved = dir.Path / "saved.xls";
   xls.Save(saved.u16string());
@@ -254,7 +254,7 @@ TEST(Xls95RecordLoader, StylesOfAFileWithFewStyleFormatsPointAtFormatsOfTheXlsxS
   Add(sheet, 0x0203, Number(0, 0, 2.5));
   TXlsFile xls;
   xls.XlsxWriter = &BuiltInXlsxWriter();
-  Open(xls, BookOf(BookRecords({}, sheet, 1)));
+  Xls95RecordLoaderOpen(xls, BookOf(BookRecords({}, sheet, 1)));
   morvaine::test::TTempDir dir;
   const std::filesystem::path saved = dir.Path / "saved.xlsx";
   xls.Save(saved.u16string());
@@ -294,12 +294,12 @@ TEST(Xls95RecordLoader, DamagedRecordsRefuseTheFileWithTheirMessage) {
     } else {
       Add(sheet, c.Id, c.Body);
     }
-    EXPECT_EQ(OpenError(Book({}, sheet)), c.Message) << c.Name;
+    EXPECT_EQ(Xls95RecordLoaderOpenError(Book({}, sheet)), c.Message) << c.Name;
   }
   // A NAME whose name runs past the record.
   Bytes globals;
   Add(globals, 0x0018, {0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a'});
-  EXPECT_EQ(OpenError(Book(globals, {})), invalid);
+  EXPECT_EQ(Xls95RecordLoaderOpenError(Book(globals, {})), invalid);
 }
 
 TEST(Xls95RecordLoader, APictureObjectWithItsImageDataJoinsTheSheetDrawing) {
@@ -307,7 +307,7 @@ TEST(Xls95RecordLoader, APictureObjectWithItsImageDataJoinsTheSheetDrawing) {
   Add(sheet, 0x005D, Obj(8));
   Add(sheet, 0x007F, Bitmap(52));
   TXlsFile xls;
-  Open(xls, Book({}, sheet));
+  Xls95RecordLoaderOpen(xls, Book({}, sheet));
   ASSERT_EQ(xls.Get_ImageCount(), 1);
   const auto anchor = xls.GetImageProperties(1)->Anchor;
   EXPECT_EQ(anchor.Row1, 3);
@@ -318,7 +318,7 @@ TEST(Xls95RecordLoader, APictureObjectWithItsImageDataJoinsTheSheetDrawing) {
   morvaine::runtime::TMemoryStream saved;
   xls.Save(saved, TFileFormats::Xls, u'\t', nullptr);
   TXlsFile again;
-  Open(again, Bytes(saved.Memory().begin(), saved.Memory().end()));
+  Xls95RecordLoaderOpen(again, Bytes(saved.Memory().begin(), saved.Memory().end()));
   EXPECT_EQ(again.Get_ImageCount(), 1);
 }
 
@@ -342,7 +342,7 @@ TEST(Xls95RecordLoader, PicturesWithoutTheirObjectOrReadableDataAreLeftOutWithAT
     TTraceCount traces;
     TSarvexTrace::TListenerScope scope(traces);
     TXlsFile xls;
-    Open(xls, Book({}, c.Records));
+    Xls95RecordLoaderOpen(xls, Book({}, c.Records));
     EXPECT_EQ(xls.Get_ImageCount(), c.Images) << c.Name;
     EXPECT_EQ(traces.Count, c.Traces) << c.Name;
   }
@@ -382,5 +382,5 @@ TEST(Xls95RecordLoader, CutStreamsAndCountsPastTheRecordEndAreRefused) {
       {"array constants past the record", Book({}, arrayCut), badArray},
       {"name constants past the record", Book(nameCut, {}), badArray},
   };
-  for (const auto& c : cases) EXPECT_EQ(OpenError(c.File), c.Message) << c.Name;
+  for (const auto& c : cases) EXPECT_EQ(Xls95RecordLoaderOpenError(c.File), c.Message) << c.Name;
 }

@@ -28,15 +28,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string Tools = morvaine::test::ToolsDir();
+const std::string XlsToolsInteropTools = morvaine::test::ToolsDir();
 const std::string Scripts = morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts";
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string XlsToolsInteropQuoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // "plain" for a BIFF8 workbook without drawings or encryption, "chart" for one that also holds a
 // chart sheet (which xlrd does not list), else "refused".
 std::string KindOf(const fs::path& file) {
-  const TRun run = Shell("/usr/bin/python3 " + Scripts + "/xls_kind.py " + Quoted(file));
+  const TRun run = Shell("/usr/bin/python3 " + Scripts + "/xls_kind.py " + XlsToolsInteropQuoted(file));
   return run.Out.substr(0, run.Out.find('\n'));
 }
 
@@ -57,7 +57,7 @@ std::vector<TDumped> DumpCorpus(const fs::path& dir, int& unsupportedRefusals) {
     const fs::path dump = dir / (file.filename().string() + ".jsonl");
     const fs::path err = dir / (file.filename().string() + ".err");
     // Grouped, so the helper's own redirection of stderr does not replace ours.
-    const TRun run = Shell("{ " + Tools + "/xls-dump " + Quoted(file) + " > " + Quoted(dump) + " 2> " + Quoted(err) + "; }");
+    const TRun run = Shell("{ " + XlsToolsInteropTools + "/xls-dump " + XlsToolsInteropQuoted(file) + " > " + XlsToolsInteropQuoted(dump) + " 2> " + XlsToolsInteropQuoted(err) + "; }");
     const std::string kind = KindOf(file);
     const std::string message = morvaine::test::ReadAll(err);
     if (run.Status == 0) {
@@ -116,8 +116,8 @@ TEST(XlsTools, DumpAgreesWithXlrdAndRefusesWhatTheModelCannotHold) {
   for (const TDumped& d : loaded) {
     SCOPED_TRACE(d.File.filename().string());
     if (KindOf(d.File) == "chart") continue; // xlrd leaves chart sheets out
-    const TRun xlrd = Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(d.File) + " --compare " +
-                            Quoted(d.Dump), TStderr::Merge);
+    const TRun xlrd = Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + XlsToolsInteropQuoted(d.File) + " --compare " +
+                            XlsToolsInteropQuoted(d.Dump), TStderr::Merge);
     // Status 2: xlrd cannot read the file (an encrypted workbook the library opens on its own).
     if (xlrd.Status == 2) continue;
     EXPECT_EQ(xlrd.Status, 0) << xlrd.Out;
@@ -145,8 +145,8 @@ TEST(XlsTools, ToolsNameTheFileAndTheReasonWhenTheyCannotRead) {
   for (const std::string tool : {"xls-dump", "xls-resave"}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(tool + " " + c.File.string());
-      const std::string out = tool == "xls-resave" ? " " + Quoted(temp.Path / "out.xls") : "";
-      const TRun run = Shell("timeout 60 " + Tools + "/" + tool + " " + Quoted(c.File) + out, TStderr::Merge);
+      const std::string out = tool == "xls-resave" ? " " + XlsToolsInteropQuoted(temp.Path / "out.xls") : "";
+      const TRun run = Shell("timeout 60 " + XlsToolsInteropTools + "/" + tool + " " + XlsToolsInteropQuoted(c.File) + out, TStderr::Merge);
       EXPECT_EQ(run.Status, 1);
       const std::string prefix = tool + ": " + c.File.string() + ": ";
       if (c.Reason.empty()) {
@@ -210,31 +210,31 @@ TEST(XlsTools, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
   for (const TDumped& d : loaded) {
     SCOPED_TRACE(d.File.filename().string());
     const fs::path copy = temp.Path / "again" / d.File.filename();
-    const TRun save = Shell(Tools + "/xls-resave " + Quoted(d.File) + " " + Quoted(copy), TStderr::Merge);
+    const TRun save = Shell(XlsToolsInteropTools + "/xls-resave " + XlsToolsInteropQuoted(d.File) + " " + XlsToolsInteropQuoted(copy), TStderr::Merge);
     ASSERT_EQ(save.Status, 0) << save.Out;
-    const TRun twice = Shell(Tools + "/xls-resave " + Quoted(d.File) + " " + Quoted(temp.Path / "twice.xls"));
+    const TRun twice = Shell(XlsToolsInteropTools + "/xls-resave " + XlsToolsInteropQuoted(d.File) + " " + XlsToolsInteropQuoted(temp.Path / "twice.xls"));
     EXPECT_EQ(twice.Status, 0);
     EXPECT_EQ(morvaine::test::ReadAll(temp.Path / "twice.xls"), morvaine::test::ReadAll(copy)) << "unstable output";
-    const TRun dumpAgain = Shell(Tools + "/xls-dump " + Quoted(copy) + " > " + Quoted(temp.Path / "copy.jsonl"));
+    const TRun dumpAgain = Shell(XlsToolsInteropTools + "/xls-dump " + XlsToolsInteropQuoted(copy) + " > " + XlsToolsInteropQuoted(temp.Path / "copy.jsonl"));
     EXPECT_EQ(dumpAgain.Status, 0);
     // An older dialect is saved as BIFF8: the workbook lines differ by the dialect alone.
     EXPECT_EQ(WithoutDialect(morvaine::test::ReadAll(temp.Path / "copy.jsonl")), WithoutDialect(morvaine::test::ReadAll(d.Dump)));
     if (KindOf(d.File) != "chart" &&
-        Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(d.File) + " > /dev/null").Status == 0) {
+        Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + XlsToolsInteropQuoted(d.File) + " > /dev/null").Status == 0) {
       const fs::path expected = temp.Path / "expected.jsonl";
       std::ofstream(expected, std::ios::binary) << WithoutDialect(morvaine::test::ReadAll(d.Dump));
-      const TRun xlrd = Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(copy) + " --compare " +
-                              Quoted(expected), TStderr::Merge);
+      const TRun xlrd = Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + XlsToolsInteropQuoted(copy) + " --compare " +
+                              XlsToolsInteropQuoted(expected), TStderr::Merge);
       EXPECT_EQ(xlrd.Status, 0) << xlrd.Out;
     }
-    originals += " " + Quoted(d.File);
-    copies += " " + Quoted(copy);
+    originals += " " + XlsToolsInteropQuoted(d.File);
+    copies += " " + XlsToolsInteropQuoted(copy);
   }
   // One LibreOffice run per side; sheet -1 writes every sheet as FILE-SHEET.csv.
   const std::string profile = "-env:UserInstallation=file://" + (temp.Path / "profile").string();
   const std::string filter = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
-  Shell("soffice " + profile + " --headless --convert-to " + filter + " --outdir " + Quoted(temp.Path / "orig") + originals);
-  Shell("soffice " + profile + " --headless --convert-to " + filter + " --outdir " + Quoted(temp.Path / "csv") + copies);
+  Shell("soffice " + profile + " --headless --convert-to " + filter + " --outdir " + XlsToolsInteropQuoted(temp.Path / "orig") + originals);
+  Shell("soffice " + profile + " --headless --convert-to " + filter + " --outdir " + XlsToolsInteropQuoted(temp.Path / "csv") + copies);
   std::vector<std::string> stems;
   for (const TDumped& d : loaded) stems.push_back(d.File.stem().string());
   int sheets = 0;
@@ -290,7 +290,7 @@ TEST(XlsTools, ResaveWritesTheFormatTheOutputNameGives) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const fs::path out = temp.Path / c.Name;
-    const TRun run = Shell(Tools + "/xls-resave " + Quoted(Sample(SampleXls)) + " " + Quoted(out), TStderr::Merge);
+    const TRun run = Shell(XlsToolsInteropTools + "/xls-resave " + XlsToolsInteropQuoted(Sample(SampleXls)) + " " + XlsToolsInteropQuoted(out), TStderr::Merge);
     if (c.Magic.empty()) {
       EXPECT_EQ(run.Status, 1);
       EXPECT_EQ(run.Out, "xls-resave: " + out.string() +
@@ -302,8 +302,8 @@ TEST(XlsTools, ResaveWritesTheFormatTheOutputNameGives) {
     }
   }
   // The name is refused before the input is read.
-  const TRun missingInput = Shell(Tools + "/xls-resave " + Quoted(temp.Path / "missing.xls") + " " +
-                                  Quoted(temp.Path / "out.ods"), TStderr::Merge);
+  const TRun missingInput = Shell(XlsToolsInteropTools + "/xls-resave " + XlsToolsInteropQuoted(temp.Path / "missing.xls") + " " +
+                                  XlsToolsInteropQuoted(temp.Path / "out.ods"), TStderr::Merge);
   EXPECT_EQ(missingInput.Out.find("xls-resave: " + (temp.Path / "out.ods").string() + ": "), 0u) << missingInput.Out;
 }
 
@@ -381,7 +381,7 @@ TEST(XlsTools, ResaveThatFailsKeepsThePreviousOutputAndSaysWhy) {
     const fs::path dir = c.Out.parent_path();
     const std::vector<std::string> before = fs::exists(dir) ? Listing(dir) : std::vector<std::string>{};
     const TRun run =
-        Shell("{ " + c.Prefix + Tools + "/xls-resave " + Quoted(Sample(SampleXls)) + " " + Quoted(c.Out) + "; }",
+        Shell("{ " + c.Prefix + XlsToolsInteropTools + "/xls-resave " + XlsToolsInteropQuoted(Sample(SampleXls)) + " " + XlsToolsInteropQuoted(c.Out) + "; }",
               TStderr::Merge);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, "xls-resave: " + c.Out.string() + ": " + c.Reason + "\n");
@@ -392,7 +392,7 @@ TEST(XlsTools, ResaveThatFailsKeepsThePreviousOutputAndSaysWhy) {
   if (::geteuid() != 0) fs::permissions(temp.Path / "locked", fs::perms::owner_all);
   // The same save with room to write replaces the previous output.
   const fs::path full = temp.Path / "full" / "out.xls";
-  const TRun room = Shell(Tools + "/xls-resave " + Quoted(Sample(SampleXls)) + " " + Quoted(full), TStderr::Merge);
+  const TRun room = Shell(XlsToolsInteropTools + "/xls-resave " + XlsToolsInteropQuoted(Sample(SampleXls)) + " " + XlsToolsInteropQuoted(full), TStderr::Merge);
   EXPECT_EQ(room.Status, 0) << room.Out;
   EXPECT_EQ(morvaine::test::ReadAll(full).substr(0, 4), "\xD0\xCF\x11\xE0");
 }
@@ -407,13 +407,13 @@ TEST(XlsTools, ToolsOpenEncryptedWorkbooksWithThePasswordGiven) {
       morvaine::runtime::Utf16ToUtf8(sarvex::XlsMessages::GetString(sarvex::XlsErr::ErrInvalidPassword));
   for (const std::string tool : {"xls-dump", "xls-resave"}) {
     SCOPED_TRACE(tool);
-    const std::string out = tool == "xls-resave" ? " " + Quoted(temp.Path / "copy.xls") : "";
-    const TRun without = Shell(Tools + "/" + tool + " " + Quoted(encrypted) + out, TStderr::Merge);
+    const std::string out = tool == "xls-resave" ? " " + XlsToolsInteropQuoted(temp.Path / "copy.xls") : "";
+    const TRun without = Shell(XlsToolsInteropTools + "/" + tool + " " + XlsToolsInteropQuoted(encrypted) + out, TStderr::Merge);
     EXPECT_EQ(without.Status, 1);
     EXPECT_EQ(without.Out, tool + ": " + encrypted.string() + ": " + invalid + "\n");
-    const TRun wrong = Shell(Tools + "/" + tool + " --password wrong " + Quoted(encrypted) + out, TStderr::Merge);
+    const TRun wrong = Shell(XlsToolsInteropTools + "/" + tool + " --password wrong " + XlsToolsInteropQuoted(encrypted) + out, TStderr::Merge);
     EXPECT_EQ(wrong.Out, without.Out);
-    const TRun with = Shell(Tools + "/" + tool + " --password password " + Quoted(encrypted) + out, TStderr::Merge);
+    const TRun with = Shell(XlsToolsInteropTools + "/" + tool + " --password password " + XlsToolsInteropQuoted(encrypted) + out, TStderr::Merge);
     EXPECT_EQ(with.Status, 0) << with.Out;
     if (tool == "xls-dump")
       EXPECT_EQ(with.Out.rfind("{\"kind\":\"workbook\",\"format\":\"xls\",\"activeSheet\":0,\"date1904\":false,"
@@ -424,14 +424,14 @@ TEST(XlsTools, ToolsOpenEncryptedWorkbooksWithThePasswordGiven) {
           << with.Out;
   }
   // A workbook in the clear reads the same with a password, and is saved in the clear.
-  const TRun plain = Shell(Tools + "/xls-dump " + Quoted(Sample(SampleXls)));
-  const TRun withPassword = Shell(Tools + "/xls-dump --password unused " + Quoted(Sample(SampleXls)));
+  const TRun plain = Shell(XlsToolsInteropTools + "/xls-dump " + XlsToolsInteropQuoted(Sample(SampleXls)));
+  const TRun withPassword = Shell(XlsToolsInteropTools + "/xls-dump --password unused " + XlsToolsInteropQuoted(Sample(SampleXls)));
   EXPECT_EQ(withPassword.Status, 0);
   EXPECT_EQ(withPassword.Out, plain.Out);
   const fs::path copy = temp.Path / "plain.xls";
-  const TRun resaved = Shell(Tools + "/xls-resave --password unused " + Quoted(Sample(SampleXls)) + " " + Quoted(copy));
+  const TRun resaved = Shell(XlsToolsInteropTools + "/xls-resave --password unused " + XlsToolsInteropQuoted(Sample(SampleXls)) + " " + XlsToolsInteropQuoted(copy));
   EXPECT_EQ(resaved.Status, 0);
-  const TRun again = Shell(Tools + "/xls-dump " + Quoted(copy));
+  const TRun again = Shell(XlsToolsInteropTools + "/xls-dump " + XlsToolsInteropQuoted(copy));
   EXPECT_EQ(again.Status, 0);
   EXPECT_EQ(again.Out, plain.Out);
 }
@@ -445,15 +445,15 @@ TEST(XlsTools, EditAppliesSheetOperationsAndDumpShowsThem) {
   const fs::path names = fs::path(morvaine::test::CorpusDir()) / "xls" / "poi-testNames.xls";
   if (!fs::exists(book) || !fs::exists(names)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
   morvaine::test::TTempDir temp;
-  const std::string ops = " --from " + Quoted(names) +
+  const std::string ops = " --from " + XlsToolsInteropQuoted(names) +
                           " copy-sheet-list:1,1 copy-sheets:1,1,1 active:1 clear-sheet delete-sheet:1 rename:Front"
                           " zoom:150 gridlines:0 hbreak:10 vbreak:3 active:2 visible:hidden active:1";
   for (const std::string name : {"edited.xls", "edited.xlsx"}) {
     SCOPED_TRACE(name);
     const fs::path out = temp.Path / name;
-    const TRun edit = Shell(Tools + "/xls-edit " + Quoted(book) + " " + Quoted(out) + ops, TStderr::Merge);
+    const TRun edit = Shell(XlsToolsInteropTools + "/xls-edit " + XlsToolsInteropQuoted(book) + " " + XlsToolsInteropQuoted(out) + ops, TStderr::Merge);
     ASSERT_EQ(edit.Status, 0) << edit.Out;
-    const TRun dump = Shell(Tools + "/xls-dump " + Quoted(out));
+    const TRun dump = Shell(XlsToolsInteropTools + "/xls-dump " + XlsToolsInteropQuoted(out));
     ASSERT_EQ(dump.Status, 0);
     EXPECT_NE(dump.Out.find("\"activeSheet\":0,"), std::string::npos) << dump.Out.substr(0, 400);
     EXPECT_NE(dump.Out.find("{\"kind\":\"sheet\",\"index\":0,\"name\":\"Front\",\"visible\":\"visible\",\"zoom\":150,"
@@ -466,18 +466,18 @@ TEST(XlsTools, EditAppliesSheetOperationsAndDumpShowsThem) {
               std::string::npos);
     if (name == "edited.xls") {
       std::ofstream(temp.Path / "dump.jsonl") << dump.Out;
-      const TRun xlrd = Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(out) + " --compare " +
-                              Quoted(temp.Path / "dump.jsonl"));
+      const TRun xlrd = Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + XlsToolsInteropQuoted(out) + " --compare " +
+                              XlsToolsInteropQuoted(temp.Path / "dump.jsonl"));
       EXPECT_EQ(xlrd.Status, 0) << xlrd.Out;
     }
   }
   const fs::path refused = temp.Path / "refused.xls";
-  const TRun run = Shell(Tools + "/xls-edit " + Quoted(book) + " " + Quoted(refused) + " delete-sheet:99", TStderr::Merge);
+  const TRun run = Shell(XlsToolsInteropTools + "/xls-edit " + XlsToolsInteropQuoted(book) + " " + XlsToolsInteropQuoted(refused) + " delete-sheet:99", TStderr::Merge);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, "xls-edit: delete-sheet:99: There are not visible sheets on the file\n");
   EXPECT_FALSE(fs::exists(refused));
-  EXPECT_EQ(Shell(Tools + "/xls-edit " + Quoted(book) + " " + Quoted(refused) + " turn:1", TStderr::Merge).Status, 2);
-  EXPECT_EQ(Shell(Tools + "/xls-edit " + Quoted(book) + " " + Quoted(refused) + " copy-sheet-list:1,1", TStderr::Merge)
+  EXPECT_EQ(Shell(XlsToolsInteropTools + "/xls-edit " + XlsToolsInteropQuoted(book) + " " + XlsToolsInteropQuoted(refused) + " turn:1", TStderr::Merge).Status, 2);
+  EXPECT_EQ(Shell(XlsToolsInteropTools + "/xls-edit " + XlsToolsInteropQuoted(book) + " " + XlsToolsInteropQuoted(refused) + " copy-sheet-list:1,1", TStderr::Merge)
                 .Status,
             2);
   EXPECT_FALSE(fs::exists(refused));
@@ -492,7 +492,7 @@ TEST(XlsTools, DumpNamesTheDialectOfOlderFiles) {
                {"edr-as3xls_BIFF5.xls", 5}, {SampleXls.c_str(), 8}};
   for (const auto& c : cases) {
     if (!fs::exists(Sample(c.File))) MORVAINE_SKIP_MISSING() << "no sample workbooks";
-    const TRun run = Shell(Tools + "/xls-dump " + Quoted(Sample(c.File)), TStderr::Merge);
+    const TRun run = Shell(XlsToolsInteropTools + "/xls-dump " + XlsToolsInteropQuoted(Sample(c.File)), TStderr::Merge);
     EXPECT_EQ(run.Status, 0) << run.Out;
     const std::string first = run.Out.substr(0, run.Out.find('\n'));
     EXPECT_NE(first.find(",\"biff\":" + std::to_string(c.Biff) + "}"), std::string::npos) << c.File << ": " << first;

@@ -126,7 +126,7 @@ TEST(BuiltinTableStyles, ResourceOfAnotherFormIsAnInternalError) {
       {"same name twice", "<presetTableStyles>" + OneStyle + OneStyle + "</presetTableStyles>"},
   };
   for (const auto& c : cases)
-    EXPECT_NE(test::ErrorOf([&] { ReadXml(c.Xml); }).find(internal), std::string::npos) << c.What;
+    EXPECT_NE(test::WhatOf([&] { ReadXml(c.Xml); }).find(internal), std::string::npos) << c.What;
 
   const auto styles = ReadXml("<presetTableStyles>" + OneStyle + "</presetTableStyles>");
   ASSERT_EQ(styles->Count(), 1);

@@ -7,7 +7,7 @@
 namespace sarvex::test {
 
 // The what() of the exception the action throws, or "(no error)".
-inline std::string ErrorOf(const std::function<void()>& f) {
+inline std::string WhatOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const std::exception& e) {

@@ -21,7 +21,7 @@
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 
-using sarvex::test::ErrorOf;
+using sarvex::test::WhatOf;
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(OpenXmlReaderTest, AlternateContentBlocks) {
   };
   for (const Case& c : cases) EXPECT_EQ(Walk(root + c.Body + "</root>", c.Level), c.Seen) << c.Body;
 
-  EXPECT_EQ(ErrorOf([&] { Walk(root + Block("nope", "<x/>", "") + "</root>", TExcelFileFormat::v2013); }),
+  EXPECT_EQ(WhatOf([&] { Walk(root + Block("nope", "<x/>", "") + "</root>", TExcelFileFormat::v2013); }),
             "Namespace not found.");
 }
 
@@ -94,7 +94,7 @@ TEST(OpenXmlReaderTest, NestedAlternateContentIsBounded) {
     return "<root " + McNs + ">" + open + "<deep/>" + close + "</root>";
   };
   EXPECT_EQ(Walk(nested(101), TExcelFileFormat::v2007), "deep ");
-  EXPECT_EQ(ErrorOf([&] { Walk(nested(102), TExcelFileFormat::v2007); }), "Error reading Excel records. File invalid");
+  EXPECT_EQ(WhatOf([&] { Walk(nested(102), TExcelFileFormat::v2007); }), "Error reading Excel records. File invalid");
 }
 
 TEST(OpenXmlReaderTest, SkippingCountsDepth) {
@@ -108,7 +108,7 @@ TEST(OpenXmlReaderTest, SkippingCountsDepth) {
   r.FinishTag();
   EXPECT_EQ(r.RecordLocalName(), u"after");
   // An end tag that does not match the element being closed makes the file invalid.
-  EXPECT_EQ(ErrorOf([] {
+  EXPECT_EQ(WhatOf([] {
               TMemoryStream t = StreamOf("<root><a></a></root>");
               TOpenXmlReader r2(t);
               r2.NextTag();
@@ -139,7 +139,7 @@ TEST(OpenXmlReaderTest, ElementNamesAndAttributes) {
   EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"c2", {}).Emu, 152400);
   EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"c3", {}).Emu, 914400);
   EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"none", TDrawingCoordinate::Create(7)).Emu, 7);
-  EXPECT_EQ(ErrorOf([&] { r.GetAttributeAsBool(u"bad", false); }), "Invalid cell value: \"maybe\"");
+  EXPECT_EQ(WhatOf([&] { r.GetAttributeAsBool(u"bad", false); }), "Invalid cell value: \"maybe\"");
   const TXlsCellRange range = r.GetAttributeAsRange(u"ref", false);
   EXPECT_EQ(range, TXlsCellRange(1, 1, 2, 2));
   EXPECT_EQ(r.GetAttributeAsSeriesOfRanges(u"refs", true).size(), 2u);
@@ -224,7 +224,7 @@ TEST(OpenXmlReaderTest, NotAPackageAndMissingParts) {
   // An encrypted package needs a password source; any other compound file is no package.
   const std::vector<uint8_t> info(16, 1), package(16, 2);
   TMemoryStream ole(sarvex::test::BuildCfb({{u"EncryptionInfo", 2, info, 0}, {u"EncryptedPackage", 2, package, 0}}).Bytes);
-  EXPECT_EQ(ErrorOf([&] { TOpenXmlReader r(ole, true, nullptr, u"e.xlsx", 0, false, true, strict); }),
+  EXPECT_EQ(WhatOf([&] { TOpenXmlReader r(ole, true, nullptr, u"e.xlsx", 0, false, true, strict); }),
             "Invalid password to open or create a file.");
   TMemoryStream xls(sarvex::test::BuildCfb({{u"Workbook", 2, info, 0}}).Bytes);
   TOpenXmlReader notXlsx(xls, true, nullptr, u"w.xls", ErrorActionMissingPart, false, true, strict);
@@ -236,7 +236,7 @@ TEST(OpenXmlReaderTest, NotAPackageAndMissingParts) {
   TMemoryStream s = Package(false, false);
   TOpenXmlReader r(s, true, nullptr, u"m.xlsx", ErrorActionMissingPart, false, true, strict);
   std::u16string type;
-  EXPECT_EQ(ErrorOf([&] { r.GetRelationshipData(0, 0, u"/xl/workbook.xml", u"media/image1.png", type); }),
+  EXPECT_EQ(WhatOf([&] { r.GetRelationshipData(0, 0, u"/xl/workbook.xml", u"media/image1.png", type); }),
             "The file \"m.xlsx\" doesn't contain the part \"/xl/media/image1.png\".");
   s.SetPosition(0);
   TOpenXmlReader tolerant(s, true, nullptr, u"m.xlsx", ErrorActionMissingPart, true, true, strict);
@@ -303,7 +303,7 @@ TEST(OpenXmlReaderTest, EncryptedPackagesReadWithTheirPassword) {
     file.SetPosition(0);
     auto wrong = std::make_unique<TEncryptionData>();
     wrong->Password = u"Password";
-    EXPECT_EQ(ErrorOf([&] { TOpenXmlReader w(file, true, std::move(wrong), u"e.xlsx", 0, false, true, strict); }),
+    EXPECT_EQ(WhatOf([&] { TOpenXmlReader w(file, true, std::move(wrong), u"e.xlsx", 0, false, true, strict); }),
               "Invalid password to open or create a file.")
         << name;
   }

@@ -16,7 +16,7 @@
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 
-using sarvex::test::ErrorOf;
+using sarvex::test::WhatOf;
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST(OpenXmlWriterTest, DefaultPrefixAndChoice) {
                  "<mc:Choice xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
                  "Requires=\"x14\"><x14:item /></mc:Choice><mc:Fallback><plain /></mc:Fallback>"
                  "</mc:AlternateContent></root>");
-  EXPECT_NE(ErrorOf([] { Fragment([](TOpenXmlWriter& w) { w.WriteChoice(3, false); }); }).find("Internal Error"),
+  EXPECT_NE(WhatOf([] { Fragment([](TOpenXmlWriter& w) { w.WriteChoice(3, false); }); }).find("Internal Error"),
             std::string::npos);
 }
 
@@ -135,7 +135,7 @@ TEST(OpenXmlWriterTest, PartNamesAreNumberedAndUnique) {
   EXPECT_EQ(w.GetSheetFile(u"/xl/chartsheets/sheet"), u"/xl/chartsheets/sheet1.xml");
   EXPECT_EQ(w.GetSheetFile(u"/xl/worksheets/sheet"), u"/xl/worksheets/sheet2.xml");
   EXPECT_EQ(w.GetSheetRelationship(3, true).PartUri, u"/xl/macrosheets/intlsheet1.xml");
-  EXPECT_NE(ErrorOf([&] { w.GetSheetRelationship(7, false); }).find("Internal Error"), std::string::npos);
+  EXPECT_NE(WhatOf([&] { w.GetSheetRelationship(7, false); }).find("Internal Error"), std::string::npos);
 
   w.WritePart(u"/xl/media/image3.png", u"image/png", std::vector<uint8_t>{1});
   w.WritePart(u"/xl/media/image4.png", u"image/png", std::vector<uint8_t>{2});
@@ -143,7 +143,7 @@ TEST(OpenXmlWriterTest, PartNamesAreNumberedAndUnique) {
   EXPECT_EQ(w.CreateUniqueUri(u"/xl/media/image3.png"), u"/xl/media/image5.png");
   EXPECT_EQ(w.CreateUniqueUri(u"/customXml/item.xml"), u"/customXml/item1.xml");
   EXPECT_EQ(w.CreateUniqueUri(u"/xl/new.bin"), u"/xl/new.bin");
-  EXPECT_NE(ErrorOf([&] { w.CreatePart(u"/xl/media/image4.png", u"image/png"); }).find("Internal Error"),
+  EXPECT_NE(WhatOf([&] { w.CreatePart(u"/xl/media/image4.png", u"image/png"); }).find("Internal Error"),
             std::string::npos);
   EXPECT_EQ(w.GetRId(2), u"flId2");
 }

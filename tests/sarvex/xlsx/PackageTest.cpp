@@ -16,7 +16,7 @@
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 
-using sarvex::test::ErrorOf;
+using sarvex::test::WhatOf;
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST(PackageReaderTest, PartsTypesAndRelationships) {
   EXPECT_EQ(p.GetContentType(u"/xl/media/image2.PNG"), u"image/png");
   EXPECT_EQ(p.GetContentType(u"xl/WORKBOOK.xml"), WorkbookType);
   EXPECT_EQ(p.GetContentType(u"/docProps/core.xml"), u"application/xml");
-  EXPECT_EQ(ErrorOf([&] { p.GetContentType(u"/a.bin"); }), "File doesn't have a valid content-type");
+  EXPECT_EQ(WhatOf([&] { p.GetContentType(u"/a.bin"); }), "File doesn't have a valid content-type");
 
   auto wb = p.GetPart(u"/xl/workbook.xml");
   EXPECT_EQ(ReadAllOf(wb->GetStream()), "<workbook/>");
@@ -194,12 +194,12 @@ TEST(PackageReaderTest, MalformedPartsAreRefused) {
     SCOPED_TRACE(c.What);
     TMemoryStream s = HandMade(c.Rels, c.Types);
     TPackageReader p(s);
-    EXPECT_EQ(ErrorOf([&] {
+    EXPECT_EQ(WhatOf([&] {
                 p.GetPart(u"/xl/workbook.xml");
                 p.GetRelations(u"");
               }),
               c.Error);
   }
   TMemoryStream notZip(std::vector<uint8_t>(100, 'x'));
-  EXPECT_EQ(ErrorOf([&] { TPackageReader p(notZip); }), "Invalid zip file.");
+  EXPECT_EQ(WhatOf([&] { TPackageReader p(notZip); }), "Invalid zip file.");
 }

@@ -44,9 +44,9 @@ namespace {
 using sarvex::test::AddRecord;
 using sarvex::test::OpenSample;
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string SaveGuardQuote(const fs::path& p) { return "'" + p.string() + "'"; }
 
-std::string Utf8(const std::u16string& s) { return morvaine::runtime::Utf16ToUtf8(s); }
+std::string SaveGuardUtf8(const std::u16string& s) { return morvaine::runtime::Utf16ToUtf8(s); }
 
 // The first sheet of the model, for members the workbook object cannot add yet.
 TSheet& FirstSheet(TXlsFile& xls) { return *sarvex::test::ModelOf(xls).Sheets->Get_Item(0); }
@@ -56,7 +56,7 @@ struct TLeftOut : ISarvexTraceListener {
   std::map<std::string, int> Count;
   int Others = 0;
   void OnError(const TSarvexErrorInfo& info) override {
-    if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info)) ++Count[Utf8(left->Member)];
+    if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info)) ++Count[SaveGuardUtf8(left->Member)];
     else ++Others;
   }
 };
@@ -127,15 +127,15 @@ TEST(SaveGuardTest, MembersNotWrittenYetRefuseTheSaveBeforeItsFirstByte) {
     if (!c.Build(xls)) MORVAINE_SKIP_MISSING() << "no sample files";
 
     morvaine::runtime::TMemoryStream stream;
-    const std::string message = sarvex::test::ErrorOf([&] { xls.Save(stream, c.Format); });
+    const std::string message = sarvex::test::WhatOf([&] { xls.Save(stream, c.Format); });
     EXPECT_NE(message.find(c.Member), std::string::npos) << message;
     EXPECT_NE(message.find("not written to XLSX yet"), std::string::npos) << message;
     EXPECT_EQ(stream.Size(), 0);
 
     const fs::path fresh = dir.Path / "fresh.xlsx";
-    EXPECT_NE(sarvex::test::ErrorOf([&] { xls.Save(fresh.u16string(), c.Format, u'\t', nullptr); }), "(no error)");
+    EXPECT_NE(sarvex::test::WhatOf([&] { xls.Save(fresh.u16string(), c.Format, u'\t', nullptr); }), "(no error)");
     EXPECT_FALSE(fs::exists(fresh));
-    EXPECT_NE(sarvex::test::ErrorOf([&] { xls.Save(existing.u16string(), c.Format, u'\t', nullptr); }), "(no error)");
+    EXPECT_NE(sarvex::test::WhatOf([&] { xls.Save(existing.u16string(), c.Format, u'\t', nullptr); }), "(no error)");
     EXPECT_EQ(morvaine::test::ReadAll(existing), "previous bytes");
   }
 }
@@ -207,7 +207,7 @@ TEST(SaveGuardTest, MembersWithoutAPlaceAreLeftOutOnceEachOnTheTrace) {
     EXPECT_EQ(leftOut.Count, c.Expected);
     EXPECT_EQ(leftOut.Others, 0);
     const TRun read = Shell("/usr/bin/python3 -c 'import openpyxl,sys; openpyxl.load_workbook(sys.argv[1])' " +
-                                Quote(file),
+                                SaveGuardQuote(file),
                             TStderr::Merge);
     EXPECT_EQ(read.Status, 0) << read.Out;
   }
@@ -254,7 +254,7 @@ TEST(SaveGuardTest, PrinterSettingsAreWrittenAsTheSheetsPrinterSettingsPart) {
       "print('<pageSetup' in sheet and 'r:id=' in sheet.split('<pageSetup')[1].split('/>')[0])\n"
       "openpyxl.load_workbook(sys.argv[1])\n";
   const fs::path py = dir.Write("check.py", script);
-  const TRun read = Shell("/usr/bin/python3 " + Quote(py) + " " + Quote(file), TStderr::Merge);
+  const TRun read = Shell("/usr/bin/python3 " + SaveGuardQuote(py) + " " + SaveGuardQuote(file), TStderr::Merge);
   ASSERT_EQ(read.Status, 0) << read.Out;
   std::string hex;
   static constexpr char Digits[] = "0123456789abcdef";

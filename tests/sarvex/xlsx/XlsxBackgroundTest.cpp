@@ -22,6 +22,9 @@
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/PackageWriter.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsxBackgroundTest {
+
 using namespace sarvex;
 using sarvex::test::ErrorOf;
 using morvaine::runtime::TMemoryStream;
@@ -157,3 +160,5 @@ TEST(XlsxBackgroundTest, BrokenReferencesAreClearErrors) {
   for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx})
     EXPECT_NE(ErrorOf([&] { Saved(xls, format); }).find(u"background picture"), std::u16string::npos);
 }
+
+} // namespace file_XlsxBackgroundTest

@@ -248,12 +248,12 @@ TEST(XlsxDxfTableStyleReaders, MalformedXmlIsAClearError) {
   for (const std::string& xml : {std::string("<dxfs><dxf><font><b/>"), std::string("<dxfs><dxf></font></dxfs>"),
                                 std::string("<dxfs><dxf><fill><patternFill></fill></dxf></dxfs>")}) {
     TDXFRecordList list;
-    const std::string error = test::ErrorOf([&] { ReadDxfs(xml, list); });
+    const std::string error = test::WhatOf([&] { ReadDxfs(xml, list); });
     EXPECT_NE(error, "(no error)") << xml;
   }
   for (const std::string& xml : {std::string("<tableStyles><tableStyle name=\"A\">"),
                                 std::string("<tableStyles><tableStyle name=\"A\"></tableStyles>")}) {
     TXlsxTableStyleRecordList list;
-    EXPECT_NE(test::ErrorOf([&] { ReadTableStyles(xml, list); }), "(no error)") << xml;
+    EXPECT_NE(test::WhatOf([&] { ReadTableStyles(xml, list); }), "(no error)") << xml;
   }
 }

@@ -29,7 +29,7 @@ using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
 using morvaine::runtime::TSeekOrigin;
-using sarvex::test::ErrorOf;
+using sarvex::test::WhatOf;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -120,7 +120,7 @@ TEST(XlsxEncryptedSave, WritesTheAgileContainerAndOpensAgain) {
     auto wrong = std::make_unique<TXlsFile>();
     wrong->XlsxReader = &BuiltInXlsxReader();
     wrong->Protection().Set_OpenPassword(u"kontoauszug 7");
-    EXPECT_EQ(ErrorOf([&] { wrong->Open(in); }), Message(XlsErr::ErrInvalidPassword));
+    EXPECT_EQ(WhatOf([&] { wrong->Open(in); }), Message(XlsErr::ErrInvalidPassword));
     in.SetPosition(0);
     auto back = std::make_unique<TXlsFile>();
     back->XlsxReader = &BuiltInXlsxReader();
@@ -147,18 +147,18 @@ TEST(XlsxEncryptedSave, RefusesBeforeWritingAnything) {
     TMemoryStream target;
     TXlsxCryptoStreamWriter s(target, c.Password, c.Algorithm);
     s.Write("PK", 2);
-    EXPECT_EQ(ErrorOf([&] { s.FinishEncryption(); }), Message(c.Error)) << c.Name;
+    EXPECT_EQ(WhatOf([&] { s.FinishEncryption(); }), Message(c.Error)) << c.Name;
     EXPECT_EQ(target.Size(), 0) << c.Name;
   }
   // Through the workbook: nothing reaches the target.
   auto xls = NewBook();
   xls->Protection().Set_OpenPassword(std::u16string(256, u'x'));
   TMemoryStream out;
-  EXPECT_EQ(ErrorOf([&] { xls->Save(out, TFileFormats::Xlsx); }), Message(XlsErr::ErrPasswordTooLong));
+  EXPECT_EQ(WhatOf([&] { xls->Save(out, TFileFormats::Xlsx); }), Message(XlsErr::ErrPasswordTooLong));
   EXPECT_EQ(out.Size(), 0);
   xls->Protection().Set_OpenPassword(u"secret");
   xls->Protection().Set_EncryptionAlgorithm(3);
-  EXPECT_EQ(ErrorOf([&] { xls->Save(out, TFileFormats::Xlsx); }), Message(XlsErr::ErrEncryptionNotSupported));
+  EXPECT_EQ(WhatOf([&] { xls->Save(out, TFileFormats::Xlsx); }), Message(XlsErr::ErrEncryptionNotSupported));
   EXPECT_EQ(out.Size(), 0);
 }
 

@@ -247,7 +247,7 @@ TEST(XlsxFormControls, ControlsWithoutShapesAreNamedOnSave) {
   TReadOnlyMemoryStream in(bytes);
   xls.Open(in);
   TMemoryStream out;
-  const std::string error = sarvex::test::ErrorOf([&] { xls.Save(out, TFileFormats::Xlsx); });
+  const std::string error = sarvex::test::WhatOf([&] { xls.Save(out, TFileFormats::Xlsx); });
   EXPECT_NE(error.find("form controls"), std::string::npos) << error;
 }
 

@@ -35,6 +35,9 @@
 #include "sarvex/xlsx/PackageReader.h"
 #include "sarvex/xlsx/PackageWriter.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsxKeptSheetPartsTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
@@ -362,7 +365,7 @@ TEST(XlsxKeptSheetParts, OleObjectsAndActiveXControlsAreKeptWhole) {
 
   TXlsFile withForm;
   Open(withForm, ObjectsPackage(true));
-  const std::string error = sarvex::test::ErrorOf([&] { Saved(withForm); });
+  const std::string error = sarvex::test::WhatOf([&] { Saved(withForm); });
   EXPECT_NE(error.find("form controls on sheet \"S1\""), std::string::npos) << error;
 }
 
@@ -497,7 +500,7 @@ TEST(XlsxKeptSheetParts, ARelationshipChainTooDeepMakesTheFileInvalid) {
   EXPECT_EQ(depth, 5);
 
   TXlsFile deep;
-  const std::string error = sarvex::test::ErrorOf([&] { Open(deep, chain(200)); });
+  const std::string error = sarvex::test::WhatOf([&] { Open(deep, chain(200)); });
   EXPECT_NE(error.find("invalid"), std::string::npos) << error;
 }
 
@@ -519,7 +522,7 @@ TEST(XlsxKeptSheetParts, XlsSavesLeaveThemOutAndEditsThatCannotCarryThemAreRefus
   } trace;
   {
     TSarvexTrace::TListenerScope scope(trace);
-    EXPECT_EQ(sarvex::test::ErrorOf([&] { Saved(xls, TFileFormats::Xls); }), "(no error)");
+    EXPECT_EQ(sarvex::test::WhatOf([&] { Saved(xls, TFileFormats::Xls); }), "(no error)");
   }
   for (const std::u16string member : {u"slicers", u"query table \"A\"", u"data connection \"c\""})
     EXPECT_EQ(std::count(trace.Members.begin(), trace.Members.end(), member), 1) << Utf16ToUtf8(member);
@@ -529,10 +532,10 @@ TEST(XlsxKeptSheetParts, XlsSavesLeaveThemOutAndEditsThatCannotCarryThemAreRefus
   };
   EXPECT_EQ(kind(u"OLE object"), static_cast<int64_t>(sheet.XlsxParts->OleObjectCount()));
   EXPECT_EQ(kind(u"ActiveX control"), static_cast<int64_t>(sheet.XlsxParts->ActiveXControlCount()));
-  EXPECT_EQ(sarvex::test::ErrorOf(
+  EXPECT_EQ(sarvex::test::WhatOf(
                 [&] { xls.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows); }),
             "(no error)");
-  const std::string copy = sarvex::test::ErrorOf([&] { xls.InsertAndCopySheets(1, 2, 1, nullptr); });
+  const std::string copy = sarvex::test::WhatOf([&] { xls.InsertAndCopySheets(1, 2, 1, nullptr); });
   EXPECT_NE(copy.find("slicers on sheet"), std::string::npos) << copy;
   EXPECT_EQ(xls.Get_SheetCount(), 1);
 }
@@ -758,3 +761,5 @@ TEST(XlsxKeptSheetParts, CorpusEmbeddedObjectsSaveByteForByte) {
     EXPECT_EQ(uses, 1u) << id << " in " << vml;
   }
 }
+
+} // namespace file_XlsxKeptSheetPartsTest

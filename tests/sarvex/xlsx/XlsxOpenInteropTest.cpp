@@ -24,6 +24,9 @@
 #include "runtime/Stream.h"
 #include "runtime/TextFile.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsxOpenInteropTest {
+
 namespace fs = std::filesystem;
 using namespace sarvex;
 using morvaine::test::TRun;
@@ -242,3 +245,5 @@ TEST(XlsxOpenInterop, SamplesOpenOrAreRefusedAndWhatSavesReadsBack) {
   }
   EXPECT_GE(compared, 2) << counts;
 }
+
+} // namespace file_XlsxOpenInteropTest

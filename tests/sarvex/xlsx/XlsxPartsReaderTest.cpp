@@ -25,11 +25,11 @@
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
-using sarvex::test::ErrorOf;
+using sarvex::test::WhatOf;
 
 namespace {
 
-const TOpenXmlNamespaces& Ns() { return TOpenXmlNamespaces::GetNamespaces(false); }
+const TOpenXmlNamespaces& XlsxPartsReaderNs() { return TOpenXmlNamespaces::GetNamespaces(false); }
 std::string U8(std::u16string_view s) { return morvaine::runtime::Utf16ToUtf8(s); }
 
 constexpr const char* Vt = "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
@@ -40,8 +40,8 @@ class TTestPackage {
 public:
   TTestPackage() : FWriter(std::make_unique<TPackageWriter>(FBytes)) {
     Part(u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
-         "<workbook xmlns=\"" + U8(Ns().MainNamespace) + "\"><sheets/></workbook>");
-    Rel(u"", u"xl/workbook.xml", Ns().OfficeDocumentRelType, u"rId1");
+         "<workbook xmlns=\"" + U8(XlsxPartsReaderNs().MainNamespace) + "\"><sheets/></workbook>");
+    Rel(u"", u"xl/workbook.xml", XlsxPartsReaderNs().OfficeDocumentRelType, u"rId1");
   }
   void Part(std::u16string_view name, std::u16string_view type, const std::string& bytes) {
     auto part = FWriter->CreatePart(name, type);
@@ -91,7 +91,7 @@ std::string CustomProps(const std::string& properties) {
 void AddCustomProps(TTestPackage& p, const std::string& properties) {
   p.Part(u"/docProps/custom.xml", u"application/vnd.openxmlformats-officedocument.custom-properties+xml",
          CustomProps(properties));
-  p.Rel(u"", u"docProps/custom.xml", Ns().CustomPropertiesRelType, u"rId4");
+  p.Rel(u"", u"docProps/custom.xml", XlsxPartsReaderNs().CustomPropertiesRelType, u"rId4");
 }
 
 } // namespace
@@ -114,7 +114,7 @@ TEST(XlsxPartsReaderTest, CoreAndExtendedProperties) {
              "xmlns:vt=\"" + Vt + "\"><Application>X</Application><DocSecurity>0</DocSecurity>"
              "<TitlesOfParts><vt:vector size=\"1\" baseType=\"lpstr\"><vt:lpstr>S</vt:lpstr></vt:vector></TitlesOfParts>"
              "<Company>Co</Company><Manager>Mgr</Manager></Properties>");
-  p.Rel(u"", u"docProps/app.xml", Ns().ExtendedPropertiesRelType, u"rId3");
+  p.Rel(u"", u"docProps/app.xml", XlsxPartsReaderNs().ExtendedPropertiesRelType, u"rId3");
   TLoaded loaded;
   Load(p.Finish(), loaded);
   const TCoreFileProps& core = *loaded.Props.Core;
@@ -214,10 +214,10 @@ TEST(XlsxPartsReaderTest, CustomXmlItemsAndDataStores) {
   p.Part(u"/customXml/itemProps2.xml", u"application/vnd.openxmlformats-officedocument.customXmlProperties+xml",
          std::string(XmlDecl) + "<second/>");
   p.Part(u"/customXml/item3.xml", u"application/xml", "<c/>");
-  p.Rel(u"/xl/workbook.xml", u"../customXml/item1.xml", Ns().CustomXmlRelType, u"rId7");
-  p.Rel(u"/xl/workbook.xml", u"../customXml/item3.xml", Ns().CustomXmlRelType, u"rId8");
-  p.Rel(u"/customXml/item1.xml", u"itemProps1.xml", Ns().CustomXmlPropsRelType, u"rId1");
-  p.Rel(u"/customXml/item1.xml", u"itemProps2.xml", Ns().CustomXmlPropsRelType, u"rId2");
+  p.Rel(u"/xl/workbook.xml", u"../customXml/item1.xml", XlsxPartsReaderNs().CustomXmlRelType, u"rId7");
+  p.Rel(u"/xl/workbook.xml", u"../customXml/item3.xml", XlsxPartsReaderNs().CustomXmlRelType, u"rId8");
+  p.Rel(u"/customXml/item1.xml", u"itemProps1.xml", XlsxPartsReaderNs().CustomXmlPropsRelType, u"rId1");
+  p.Rel(u"/customXml/item1.xml", u"itemProps2.xml", XlsxPartsReaderNs().CustomXmlPropsRelType, u"rId2");
   const std::u16string customData = u"http://schemas.microsoft.com/office/2007/relationships/customData";
   p.Part(u"/customData/itemProps1.xml", u"application/vnd.ms-excel.customDataProperties+xml", "<props/>");
   p.Part(u"/customData/item1.bin", u"application/vnd.ms-excel.customData", std::string("\x01\x02", 2));
@@ -249,13 +249,13 @@ TEST(XlsxPartsReaderTest, CustomXmlItemsAndDataStores) {
 
 TEST(XlsxPartsReaderTest, MissingKeptPartsFollowTheMissingPartRule) {
   const auto package = [](TTestPackage& p) {
-    p.Rel(u"/xl/workbook.xml", u"../customXml/item1.xml", Ns().CustomXmlRelType, u"rId7");
+    p.Rel(u"/xl/workbook.xml", u"../customXml/item1.xml", XlsxPartsReaderNs().CustomXmlRelType, u"rId7");
     p.Rel(u"", u"unknown/gone.xml", u"urn:some-type", u"rId9");
   };
   TTestPackage strict;
   package(strict);
   TLoaded loaded;
-  EXPECT_EQ(ErrorOf([&] { Load(strict.Finish(), loaded); }),
+  EXPECT_EQ(WhatOf([&] { Load(strict.Finish(), loaded); }),
             "The file \"p.xlsx\" doesn't contain the part \"/customXml/item1.xml\".");
   TTestPackage tolerant;
   package(tolerant);
@@ -298,9 +298,9 @@ TEST(XlsxPartsReaderTest, KeptPartsAreWrittenBack) {
   p.Part(u"/customXml/itemProps3.xml", u"application/vnd.openxmlformats-officedocument.customXmlProperties+xml",
          std::string(XmlDecl) + "<ds:datastoreItem ds:itemID=\"{AAAAAAAA-1111-2222-3333-444444444444}\" "
                                 "xmlns:ds=\"http://schemas.openxmlformats.org/officeDocument/2006/customXml\"/>");
-  p.Rel(u"/xl/workbook.xml", u"../customXml/item1.xml", Ns().CustomXmlRelType, u"rId7");
-  p.Rel(u"/xl/workbook.xml", u"../customXml/item3.xml", Ns().CustomXmlRelType, u"rId8");
-  p.Rel(u"/customXml/item3.xml", u"itemProps3.xml", Ns().CustomXmlPropsRelType, u"rId1");
+  p.Rel(u"/xl/workbook.xml", u"../customXml/item1.xml", XlsxPartsReaderNs().CustomXmlRelType, u"rId7");
+  p.Rel(u"/xl/workbook.xml", u"../customXml/item3.xml", XlsxPartsReaderNs().CustomXmlRelType, u"rId8");
+  p.Rel(u"/customXml/item3.xml", u"itemProps3.xml", XlsxPartsReaderNs().CustomXmlPropsRelType, u"rId1");
   const std::u16string customData = u"http://schemas.microsoft.com/office/2007/relationships/customData";
   p.Part(u"/customData/itemProps1.xml", u"application/vnd.ms-excel.customDataProperties+xml", "<props/>");
   p.Part(u"/customData/item1.bin", u"application/vnd.ms-excel.customData", "one");
@@ -331,7 +331,7 @@ TEST(XlsxPartsReaderTest, KeptPartsAreWrittenBack) {
   p.Rel(u"/extra/other.xml", u"child.bin", u"urn:child-type", u"rId1");
   p.Rel(u"/extra/other.xml", u"root.xml", u"urn:back-type", u"rId2");
   p.Part(u"/docProps/thumbnail.jpeg", u"image/jpeg", "jpeg");
-  p.Rel(u"", u"docProps/thumbnail.jpeg", Ns().ThumbnailRelType, u"rId6");
+  p.Rel(u"", u"docProps/thumbnail.jpeg", XlsxPartsReaderNs().ThumbnailRelType, u"rId6");
   TLoaded loaded;
   Load(p.Finish(), loaded);
   ASSERT_EQ(loaded.Globals.UnknownWorkbookParts.size(), 2u);
@@ -359,7 +359,7 @@ TEST(XlsxPartsReaderTest, KeptPartsAreWrittenBack) {
             "xmlns:ds=\"http://schemas.openxmlformats.org/officeDocument/2006/customXml\" "
             "ds:itemID=\"{AAAAAAAA-1111-2222-3333-444444444444}\" />");
   std::vector<std::u16string> itemTargets;
-  for (const auto& rel : out.GetRelationshipsByType(u"/xl/workbook.xml", Ns().CustomXmlRelType))
+  for (const auto& rel : out.GetRelationshipsByType(u"/xl/workbook.xml", XlsxPartsReaderNs().CustomXmlRelType))
     itemTargets.push_back(rel.Id + u" " + rel.Target);
   // One sheet, no external link: the items take numbers 7, 8 and 9 in list order (the new one was
   // there before the kept ones were put in), the data store 10.
@@ -404,10 +404,10 @@ TEST(XlsxPartsReaderTest, CustomXmlPartsThroughTheApi) {
   const TCustomXmlPart first = xls.GetCustomXmlPart(1);
   EXPECT_TRUE(SameGuid(GuidFromBytes(first.Id), id));
   EXPECT_EQ(first.Xml, u"<?xml version=\"1.0\" encoding=\"utf-16\"?><r>\u00e9</r>");
-  EXPECT_EQ(ErrorOf([&] { xls.GetCustomXmlPart(3); }),
+  EXPECT_EQ(WhatOf([&] { xls.GetCustomXmlPart(3); }),
             "Invalid value for parameter \"Index\": 3 is not on the range 1 - 2");
   xls.RemoveCustomXmlPart(1);
   EXPECT_EQ(xls.GetCustomXmlPart(1).Xml, u"<s/>");
-  EXPECT_EQ(ErrorOf([&] { xls.RemoveCustomXmlPart(0); }),
+  EXPECT_EQ(WhatOf([&] { xls.RemoveCustomXmlPart(0); }),
             "Invalid value for parameter \"Index\": 0 is not on the range 1 - 1");
 }

@@ -22,11 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string XlsxPivotInteropQuote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 std::string Summary(const fs::path& file) {
   const TRun run = Shell("/usr/bin/python3 " + morvaine::test::SourceDir() +
-                         "/tests/sarvex/xlsx/scripts/pivot_summary.py " + Quote(file));
+                         "/tests/sarvex/xlsx/scripts/pivot_summary.py " + XlsxPivotInteropQuote(file));
   EXPECT_EQ(run.Status, 0) << file;
   return run.Out;
 }
@@ -78,7 +78,7 @@ TEST(XlsxPivotInterop, SamplePivotsSaveWholeAndShowTheSameCells) {
     const TRun convert =
         Shell("timeout 300 soffice -env:UserInstallation=file://" + (dir.Path / "profile").string() +
                   " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'"
-                  " --outdir " + Quote(out) + " " + Quote(orig) + " " + Quote(saved),
+                  " --outdir " + XlsxPivotInteropQuote(out) + " " + XlsxPivotInteropQuote(orig) + " " + XlsxPivotInteropQuote(saved),
               morvaine::test::TStderr::Merge);
     ASSERT_EQ(convert.Status, 0) << convert.Out;
     for (const std::string& sheet : s.PivotSheets) {
@@ -111,7 +111,7 @@ TEST(XlsxPivotInterop, RowsInsertedAboveAPivotTableMoveItsLocation) {
 TEST(XlsxPivotInterop, XlsDumpListsThePivotTables) {
   const fs::path original = fs::path(morvaine::test::CorpusDir()) / "xlsx" / "poi-ExcelPivotTableSample.xlsx";
   if (!fs::exists(original)) MORVAINE_SKIP_MISSING() << original << " is not in the corpus";
-  const TRun dump = Shell(Quote(fs::path(morvaine::test::ToolsDir()) / "xls-dump") + " " + Quote(original) +
+  const TRun dump = Shell(XlsxPivotInteropQuote(fs::path(morvaine::test::ToolsDir()) / "xls-dump") + " " + XlsxPivotInteropQuote(original) +
                           " | grep '\"kind\":\"pivot\"'");
   EXPECT_EQ(dump.Out,
             "{\"kind\":\"pivot\",\"sheet\":1,\"name\":\"PivotTable1\",\"cacheId\":0,\"location\":\"A3:D7\","

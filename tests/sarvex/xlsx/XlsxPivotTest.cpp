@@ -23,6 +23,9 @@
 #include "sarvex/xlsx/PackageReader.h"
 #include "sarvex/xlsx/PackageWriter.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsxPivotTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
@@ -447,3 +450,5 @@ TEST(XlsxPivot, SourcesFollowTheirSheetWhenItIsRenamed) {
   const std::string cache = PartText(saved, u"/xl/pivotCache/pivotCacheDefinition1.xml");
   EXPECT_TRUE(Has(cache, "<worksheetSource ref=\"A2:C5\" sheet=\"Amounts 2026\" />")) << cache;
 }
+
+} // namespace file_XlsxPivotTest

@@ -38,6 +38,9 @@
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 #include "sarvex/xlsx/ZippyReader.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsxRecordWriterTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 
@@ -577,3 +580,5 @@ TEST(XlsxRecordWriter, HyperlinksNumberTheirExternalRelationshipsInListOrder) {
     ++external;
   EXPECT_EQ(external, 2u) << rels;
 }
+
+} // namespace file_XlsxRecordWriterTest

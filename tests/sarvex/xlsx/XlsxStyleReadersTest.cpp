@@ -12,6 +12,9 @@
 #include "sarvex/xlsx/XlsxFontReaderWriter.h"
 #include "sarvex/xlsx/xSSTRecord.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsxStyleReadersTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 
@@ -232,3 +235,5 @@ TEST(XlsxBorderTest, DiagonalsSidesAndFlags) {
   TVevBorders b;
   EXPECT_THROW(TXlsxBorderReaderWriter::LoadFromXml(wrong.Reader, flags, nullptr, b), std::exception);
 }
+
+} // namespace file_XlsxStyleReadersTest

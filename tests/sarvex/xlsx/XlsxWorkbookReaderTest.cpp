@@ -48,7 +48,7 @@
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
-using sarvex::test::ErrorOf;
+using sarvex::test::WhatOf;
 
 namespace {
 
@@ -131,7 +131,7 @@ std::unique_ptr<TXlsFile> Open(const TPackage& package) {
 }
 
 std::string OpenError(const TPackage& package, bool tolerant = false) {
-  return ErrorOf([&] {
+  return WhatOf([&] {
     TMemoryStream s = package.Build();
     s.SetPosition(0);
     auto xls = NewFile();
@@ -327,7 +327,7 @@ TEST(XlsxDefinedNames, AFormulaThatCannotBeReadIsRefUnlessStrict) {
   s.SetPosition(0);
   auto strict = NewFile();
   strict->ErrorActions |= ErrorAction::ErrorOnInvalidName;
-  EXPECT_NE(ErrorOf([&] { strict->Open(s); }), "(no error)");
+  EXPECT_NE(WhatOf([&] { strict->Open(s); }), "(no error)");
 }
 
 TEST(XlsxStyles, IndexesFollowTheFileWithTheFontGapAtFour) {
@@ -517,7 +517,7 @@ TEST(XlsxProtection, HashedPasswordsAreKeptWrittenAndLeftOutOfXls) {
   TMemoryStream xlsBytes;
   {
     TSarvexTrace::TListenerScope scope(trace);
-    EXPECT_EQ(ErrorOf([&] { xls->Save(xlsBytes, TFileFormats::Xls); }), "(no error)");
+    EXPECT_EQ(WhatOf([&] { xls->Save(xlsBytes, TFileFormats::Xls); }), "(no error)");
   }
   EXPECT_EQ(trace.Items, std::vector<std::u16string>{u"revisions password"});
   xlsBytes.SetPosition(0);
@@ -672,7 +672,7 @@ TEST(XlsxPackage, BadPackagesAreRefusedWithTheirReason) {
   text.Write("plain,text\n", 11);
   text.SetPosition(0);
   auto xls = NewFile();
-  EXPECT_EQ(ErrorOf([&] { xls->Open(text); }).substr(0, 30), Message(XlsErr::ErrInvalidFileFormat).substr(0, 30));
+  EXPECT_EQ(WhatOf([&] { xls->Open(text); }).substr(0, 30), Message(XlsErr::ErrInvalidFileFormat).substr(0, 30));
 }
 
 TEST(XlsxPackage, RelationshipCyclesAndSharedPartsAreReadOnce) {
@@ -705,7 +705,7 @@ TEST(XlsxPackage, RelationshipCyclesAndSharedPartsAreReadOnce) {
   // The workbook opens.
   s.SetPosition(0);
   auto xls = NewFile();
-  EXPECT_EQ(ErrorOf([&] { xls->Open(s); }), "(no error)");
+  EXPECT_EQ(WhatOf([&] { xls->Open(s); }), "(no error)");
 }
 
 TEST(XlsxEncrypted, OpensWithThePasswordAndKeepsIt) {
@@ -718,7 +718,7 @@ TEST(XlsxEncrypted, OpensWithThePasswordAndKeepsIt) {
     SCOPED_TRACE(path.filename().string());
     auto wrong = NewFile();
     wrong->Protection().Set_OpenPassword(u"wrong");
-    EXPECT_EQ(ErrorOf([&] { wrong->Open(path.u16string()); }), Message(XlsErr::ErrInvalidPassword));
+    EXPECT_EQ(WhatOf([&] { wrong->Open(path.u16string()); }), Message(XlsErr::ErrInvalidPassword));
 
     auto xls = NewFile();
     xls->Protection().OnPassword = [](TSarvexObject*, TOnPasswordEventArgs& e) { e.Password = u"password"; };
@@ -730,7 +730,7 @@ TEST(XlsxEncrypted, OpensWithThePasswordAndKeepsIt) {
     xls->Save(asXlsx, TFileFormats::Xlsx);
     asXlsx.SetPosition(0);
     auto reopened = NewFile();
-    EXPECT_EQ(ErrorOf([&] { reopened->Open(asXlsx); }), Message(XlsErr::ErrInvalidPassword));
+    EXPECT_EQ(WhatOf([&] { reopened->Open(asXlsx); }), Message(XlsErr::ErrInvalidPassword));
     asXlsx.SetPosition(0);
     reopened->Protection().Set_OpenPassword(u"password");
     reopened->Open(asXlsx);
@@ -740,7 +740,7 @@ TEST(XlsxEncrypted, OpensWithThePasswordAndKeepsIt) {
     xls->Save(asXls, TFileFormats::Xls);
     asXls.SetPosition(0);
     auto back = NewFile();
-    EXPECT_EQ(ErrorOf([&] { back->Open(asXls); }), Message(XlsErr::ErrInvalidPassword));
+    EXPECT_EQ(WhatOf([&] { back->Open(asXls); }), Message(XlsErr::ErrInvalidPassword));
     asXls.SetPosition(0);
     back->Protection().Set_OpenPassword(u"password");
     back->Open(asXls);
@@ -771,8 +771,8 @@ TEST(XlsxPackage, EntriesTogetherInflateNoMoreThanOneGibibyte) {
     while (entry->Read(buffer.data(), Chunk) > 0) {
     }
   };
-  EXPECT_EQ(ErrorOf([&] { drain(u"a.xml"); }), "(no error)");
-  EXPECT_EQ(ErrorOf([&] { drain(u"b.xml"); }), Message(XlsErr::ErrExcelInvalid));
+  EXPECT_EQ(WhatOf([&] { drain(u"a.xml"); }), "(no error)");
+  EXPECT_EQ(WhatOf([&] { drain(u"b.xml"); }), Message(XlsErr::ErrExcelInvalid));
 }
 
 // A listed pivot cache whose definition part is not there has nothing to write: it is left out
@@ -790,6 +790,6 @@ TEST(XlsxWorkbookPart, PivotCachesWithoutTheirPartAreLeftOut) {
   EXPECT_NE(trace.Messages[0].find(u"pivot cache 3"), std::u16string::npos);
   for (const TFileFormats format : {TFileFormats::Xlsx, TFileFormats::Xls}) {
     TMemoryStream out;
-    EXPECT_EQ(ErrorOf([&] { xls->Save(out, format); }), "(no error)");
+    EXPECT_EQ(WhatOf([&] { xls->Save(out, format); }), "(no error)");
   }
 }

@@ -24,6 +24,9 @@
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsxWriterInteropTest {
+
 using namespace sarvex;
 using morvaine::test::Shell;
 using morvaine::test::TRun;
@@ -91,3 +94,5 @@ TEST(XlsxWriterInteropTest, RicherSheetReadsBackInOpenpyxlAndLibreOffice) {
   const std::string csv = morvaine::runtime::ReadFileBytes((dir.Path / "richer.csv").string());
   EXPECT_EQ(csv, "  padded text ,2024-03-15\n-12.25,FALSE\n0042,\n") << csv;
 }
+
+} // namespace file_XlsxWriterInteropTest

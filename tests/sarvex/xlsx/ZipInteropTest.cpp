@@ -21,6 +21,9 @@
 #include "MissingRequirement.h"
 #include "ShellRun.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_ZipInteropTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 namespace fs = std::filesystem;
@@ -186,3 +189,5 @@ TEST(ZipInteropTest, SampleXmlPartsReadToTheEnd) {
   })) << all;
   EXPECT_FALSE(refused.empty());
 }
+
+} // namespace file_ZipInteropTest

@@ -14,10 +14,13 @@
 #include "ExceptionText.h"
 #include "RawDeflate.h"
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_ZipTest {
+
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 
-using sarvex::test::ErrorOf;
+using sarvex::test::WhatOf;
 using sarvex::test::RawDeflate;
 
 namespace {
@@ -221,8 +224,8 @@ TEST(ZipWriterTest, CompressionModeAndDates) {
   TMemoryStream s;
   TZippyWriter w;
   w.CreateZip(&s, false);
-  EXPECT_EQ(ErrorOf([&] { w.Add(u"a", 12); }), "Compression mode not supported.");
-  EXPECT_EQ(ErrorOf([&] { w.Add(std::u16string(70000, u'a'), 0); }), "File name is too long.");
+  EXPECT_EQ(WhatOf([&] { w.Add(u"a", 12); }), "Compression mode not supported.");
+  EXPECT_EQ(WhatOf([&] { w.Add(std::u16string(70000, u'a'), 0); }), "File name is too long.");
 }
 
 TEST(ZipReaderTest, FindsEntriesByNameAndEndRecordAfterComment) {
@@ -287,7 +290,7 @@ TEST(ZipReaderTest, DamagedAndHostileArchivesAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    EXPECT_EQ(ErrorOf([&] {
+    EXPECT_EQ(WhatOf([&] {
                 TMemoryStream s = StreamOf(c.Zip);
                 TZippyReader r(true);
                 r.Open(&s, false);
@@ -309,7 +312,7 @@ TEST(ZipReaderTest, EntryStreamsSeekWithinTheirEntry) {
     EXPECT_EQ(ReadAllOf(*e), "789");
     e->Seek(2, TSeekOrigin::Beginning);
     EXPECT_EQ(ReadAllOf(*e), "23456789");
-    EXPECT_EQ(ErrorOf([&] { e->Seek(11, TSeekOrigin::Beginning); }), "Trying to read after the end of the stream.");
+    EXPECT_EQ(WhatOf([&] { e->Seek(11, TSeekOrigin::Beginning); }), "Trying to read after the end of the stream.");
   }
 }
 
@@ -343,9 +346,11 @@ TEST(ZipReaderTest, AnEntryInflatingFarBeyondItsCompressedSizeStopsAtTheBound) {
   auto entry = r.GetFile(r.Files()[0]);
   std::vector<char> buf(1 << 16);
   int64_t total = 0;
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(WhatOf([&] {
               for (int32_t n; (n = entry->Read(buf.data(), static_cast<int32_t>(buf.size()))) > 0;) total += n;
             }),
             FileInvalid());
   EXPECT_EQ(total, int64_t{1} << 30);
 }
+
+} // namespace file_ZipTest

@@ -23,7 +23,7 @@ using namespace condfmt;
 namespace {
 
 constexpr int32_t FirstFormSize = 43; // without the DXFN12
-constexpr int32_t ParamsSize = 16;
+constexpr int32_t CFExRecordParamsSize = 16;
 // The XFExtNoFRT header: three reserved words and cexts.
 constexpr int32_t ExtHeaderSize = 8;
 
@@ -71,8 +71,8 @@ void TCFExRecord::UpdateDXF(const TxBaseRecord& record, TConditionalFormatRuleDX
   rule.StopIfTrue = (flags & 2) != 0;
   int32_t pos = 26;
   if (hasDxf) ReadDXF(numberFormats, data, rule, dxfList, pos);
-  if (Byte(data, pos) == ParamsSize) {
-    Need(data, pos + 1, ParamsSize);
+  if (Byte(data, pos) == CFExRecordParamsSize) {
+    Need(data, pos + 1, CFExRecordParamsSize);
     ApplyTemplate(data, rule, templateId, pos + 1);
   }
 }
@@ -205,7 +205,7 @@ void TCFExRecord::ToBiff8(TExcelFile* workbook, const TDXFRecordList* dxfList, c
     data[25] = hasDxf ? 1 : 0;
     int32_t pos = 26;
     if (hasDxf) pos = WriteDXFN(workbook, dxf, false, pos, data, dxfnSize, fill, border, font);
-    data[static_cast<size_t>(pos)] = ParamsSize;
+    data[static_cast<size_t>(pos)] = CFExRecordParamsSize;
     TCondFmtTemplates::WriteTemplateParams(rule, templateId, data, pos + 1);
   }
   Put16(data, 0, RecordId);

@@ -83,7 +83,7 @@ bool IsFunction(const TBaseParsedToken* token, std::u16string_view name) {
 }
 
 bool IsString(const TBaseParsedToken* token) { return token->GetId() == StrTokenId; }
-bool IsCellRef(const TBaseParsedToken* token) { return dynamic_cast<const TRefToken*>(token) != nullptr; }
+bool CondFmtTemplatesIsCellRef(const TBaseParsedToken* token) { return dynamic_cast<const TRefToken*>(token) != nullptr; }
 
 bool ParamsInside(std::span<const uint8_t> data, int32_t paramsPos) {
   return paramsPos >= 0 && static_cast<size_t>(paramsPos) + TCondFmtTemplates::ParamsSize <= data.size();
@@ -394,7 +394,7 @@ int32_t TCondFmtTemplates::CalcTemplate(const TConditionalFormatRuleDXF& rule) {
     const bool once = rule.Kind == K::ContainsText || rule.Kind == K::NotContainsText;
     const TBaseParsedToken* text =
         rule.Formula1 && rule.Formula1->Count() == 1 ? rule.Formula1->GetToken(0) : nullptr;
-    result = text && (IsString(text) || (once && IsCellRef(text))) ? T::ContainsText : T::Formula;
+    result = text && (IsString(text) || (once && CondFmtTemplatesIsCellRef(text))) ? T::ContainsText : T::Formula;
     break;
   }
   case K::ContainsBlanks: result = T::ContainsBlanks; break;
@@ -524,7 +524,7 @@ bool TCondFmtTemplates::CalcTextTemplate(std::span<const uint8_t> data, TConditi
   case 1: {
     const bool contains = data[static_cast<size_t>(paramsPos)] == 0;
     if (f.Count() != (contains ? 5 : 4)) return false;
-    if (!(IsString(at(0)) || IsCellRef(at(0))) || !IsCellRef(at(1)) || !IsFunction(at(2), u"SEARCH") ||
+    if (!(IsString(at(0)) || CondFmtTemplatesIsCellRef(at(0))) || !CondFmtTemplatesIsCellRef(at(1)) || !IsFunction(at(2), u"SEARCH") ||
         !IsFunction(at(3), u"ISERROR"))
       return false;
     if (contains && !IsFunction(at(4), u"NOT")) return false;
@@ -536,7 +536,7 @@ bool TCondFmtTemplates::CalcTextTemplate(std::span<const uint8_t> data, TConditi
   case 3: {
     const bool begins = data[static_cast<size_t>(paramsPos)] == 2;
     if (f.Count() != 6) return false;
-    if (!IsCellRef(at(0)) || !IsString(at(1)) || !IsFunction(at(2), u"LEN") ||
+    if (!CondFmtTemplatesIsCellRef(at(0)) || !IsString(at(1)) || !IsFunction(at(2), u"LEN") ||
         !IsFunction(at(3), begins ? u"LEFT" : u"RIGHT") || !IsString(at(4)) ||
         dynamic_cast<const TEQToken*>(at(5)) == nullptr)
       return false;

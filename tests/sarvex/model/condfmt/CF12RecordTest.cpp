@@ -38,7 +38,7 @@ using namespace sarvex;
 using sarvex::test::D;
 using sarvex::test::F;
 using sarvex::test::W;
-using sarvex::test::XlsErrorOf;
+using sarvex::test::XlsErrorCodeOf;
 using morvaine::runtime::Utf16ToUtf8;
 
 namespace {
@@ -428,13 +428,13 @@ TEST(CF12RecordTest, MalformedRecords) {
   // The last threshold's cce runs past the record.
   std::vector<uint8_t> data = good;
   data[data.size() - 2] = 0x40;
-  EXPECT_EQ(XlsErrorOf([&] { f.Read(data); }), 33);
+  EXPECT_EQ(XlsErrorCodeOf([&] { f.Read(data); }), 33);
 
   // 255 colour-scale points announced in a short record.
   data = f.Write(*ColorScale(2, 2));
   data.resize(RgbCTPos + 6 + 3);
   data[RgbCTPos + 3] = 255;
-  EXPECT_EQ(XlsErrorOf([&] { f.Read(data); }), 33);
+  EXPECT_EQ(XlsErrorCodeOf([&] { f.Read(data); }), 33);
 
   // Every prefix of a record is refused or read, never read past; a refused one leaves no format.
   auto topN = TRule::CreateTopN(u"", -1, 1, false, 5, false, false);
@@ -442,7 +442,7 @@ TEST(CF12RecordTest, MalformedRecords) {
   int32_t read = 0;
   for (size_t n = 0; n < full.size(); ++n) {
     std::vector<uint8_t> prefix(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
-    const int32_t error = XlsErrorOf([&] { read += f.Read(prefix) ? 1 : 0; });
+    const int32_t error = XlsErrorCodeOf([&] { read += f.Read(prefix) ? 1 : 0; });
     EXPECT_TRUE(error == 33 || error == -1) << n;
   }
   EXPECT_EQ(read, 1) << "only the record that ends before its filter block";

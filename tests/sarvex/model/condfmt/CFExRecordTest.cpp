@@ -24,7 +24,7 @@ using namespace sarvex;
 using sarvex::test::D;
 using sarvex::test::F;
 using sarvex::test::W;
-using sarvex::test::XlsErrorOf;
+using sarvex::test::XlsErrorCodeOf;
 
 namespace {
 
@@ -249,16 +249,16 @@ TEST(CFExRecordTest, MalformedRecords) {
   const std::vector<uint8_t> good = Write(nullptr, rule, false, 1, 0);
   for (size_t n : {size_t{0}, size_t{20}, size_t{26}, size_t{30}}) {
     std::vector<uint8_t> data(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
-    EXPECT_EQ(XlsErrorOf([&] { TCFExRecord::UpdateDXF(TCFExRecord(data), rule, dxfs, nullptr); }), 33) << n;
+    EXPECT_EQ(XlsErrorCodeOf([&] { TCFExRecord::UpdateDXF(TCFExRecord(data), rule, dxfs, nullptr); }), 33) << n;
   }
   // A DXFN12 longer than the record.
   std::vector<uint8_t> data = good;
   data[25] = 1;
   data.insert(data.begin() + 26, {0xFF, 0, 0, 0});
-  EXPECT_EQ(XlsErrorOf([&] { TCFExRecord::UpdateDXF(TCFExRecord(data), rule, dxfs, nullptr); }), 33);
+  EXPECT_EQ(XlsErrorCodeOf([&] { TCFExRecord::UpdateDXF(TCFExRecord(data), rule, dxfs, nullptr); }), 33);
   // A template naming a kind whose definition the rule lacks leaves the kind.
   data = good;
   data[21] = 2;
-  EXPECT_EQ(XlsErrorOf([&] { TCFExRecord::UpdateDXF(TCFExRecord(data), rule, dxfs, nullptr); }), -1);
+  EXPECT_EQ(XlsErrorCodeOf([&] { TCFExRecord::UpdateDXF(TCFExRecord(data), rule, dxfs, nullptr); }), -1);
   EXPECT_EQ(rule.Kind, K::Expression);
 }

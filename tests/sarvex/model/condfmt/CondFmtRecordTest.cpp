@@ -31,7 +31,7 @@ using K = TConditionalFormatKind;
 using TRule = TConditionalFormatRuleDXF;
 
 using test::TBytes;
-using test::XlsErrorOf;
+using test::XlsErrorCodeOf;
 
 // A font block as the writer makes it: bold and italic, 12 pt, palette colour 10, single underline;
 // strike-out and super/subscript left out.
@@ -105,10 +105,10 @@ TEST(CondFmtRecord, HeadersGiveIdAndRanges) {
   // A range count past the record, or a header cut short, is an invalid record.
   std::vector<uint8_t> cut(body.D.begin(), body.D.end() - 1);
   TCondFmtRecord shortRanges(TCondFmtRecord::CondFmtId, cut, 0);
-  EXPECT_EQ(XlsErrorOf([&] { shortRanges.GetRanges(); }), 33);
+  EXPECT_EQ(XlsErrorCodeOf([&] { shortRanges.GetRanges(); }), 33);
   TCondFmtRecord tiny(TCondFmtRecord::CondFmtId, {0x01, 0x00, 0x02}, 0);
-  EXPECT_EQ(XlsErrorOf([&] { tiny.NID(); }), 33);
-  EXPECT_EQ(XlsErrorOf([&] { tiny.GetRanges(); }), 33);
+  EXPECT_EQ(XlsErrorCodeOf([&] { tiny.NID(); }), 33);
+  EXPECT_EQ(XlsErrorCodeOf([&] { tiny.GetRanges(); }), 33);
 }
 
 TEST(CondFmtRecord, CellIsRuleReadsAndWritesBackEqual) {
@@ -381,7 +381,7 @@ TEST(CondFmtRecord, RecordsEndingTooEarlyAreInvalid) {
   };
   for (const TCase& c : cases) {
     TCFRecord record(TCFRecord::RecordId, c.Body);
-    EXPECT_EQ(XlsErrorOf([&] { TCFRecord::GetConditionalRule(record, dxfs, nullptr, nullptr, &cache); }), 33) << c.Name;
+    EXPECT_EQ(XlsErrorCodeOf([&] { TCFRecord::GetConditionalRule(record, dxfs, nullptr, nullptr, &cache); }), 33) << c.Name;
   }
   // A failed record adds no format.
   EXPECT_EQ(dxfs.Get_Count(), 0);

@@ -30,7 +30,7 @@ std::unique_ptr<TRule> TextRule(K kind, const std::u16string& text, bool literal
   return TRule::CreateText(kind, u"", 0, 1, false, nullptr, text, 0, 0, false, literal);
 }
 
-std::string Text(const TParsedTokenList* tokens, int32_t row = 0, int32_t col = 0) {
+std::string CondFmtTemplatesText(const TParsedTokenList* tokens, int32_t row = 0, int32_t col = 0) {
   return Utf16ToUtf8(TRule::GenericFormulaText(tokens, nullptr, row, col, false));
 }
 
@@ -41,7 +41,7 @@ std::string ThroughBiff8(TParsedTokenList& tokens, TFunctionCache& cache) {
       TFormulaConvertInternalToBiff8::GetTokenData(nullptr, tokens, TFormulaType::CondFmt, rpn);
   EXPECT_EQ(static_cast<size_t>(rpn), bytes.size());
   auto back = TFormulaConvertBiff8ToInternal::Create().ParseRPN(nullptr, -1, -1, bytes, 0, rpn, true, &cache);
-  return Text(back.get());
+  return CondFmtTemplatesText(back.get());
 }
 
 } // namespace
@@ -113,16 +113,16 @@ TEST(CondFmtTemplates, StandardFormulaOfEachKind) {
   for (TCase& c : cases) {
     T::TStandardFormula f = T::GetStandardFormula(*c.Rule, &cache, range);
     ASSERT_TRUE(f.Owned && f.Tokens == f.Owned.get()) << c.Name;
-    EXPECT_EQ(Text(f.Tokens), c.Formula) << c.Name;
+    EXPECT_EQ(CondFmtTemplatesText(f.Tokens), c.Formula) << c.Name;
     EXPECT_EQ(ThroughBiff8(*f.Tokens, cache), c.Formula) << c.Name;
   }
   // The cell reference is relative: printed for B3 it names B3.
   auto errors = Rule(K::ContainsErrors);
-  EXPECT_EQ(Text(T::GetStandardFormula(*errors, &cache, range).Tokens, 2, 1), "=ISERROR(B3)");
+  EXPECT_EQ(CondFmtTemplatesText(T::GetStandardFormula(*errors, &cache, range).Tokens, 2, 1), "=ISERROR(B3)");
   // The text is copied: the rule keeps its own list.
   auto begins = TextRule(K::BeginsWith, u"ab", true);
   { T::TStandardFormula f = T::GetStandardFormula(*begins, &cache, range); }
-  EXPECT_EQ(Text(begins->Formula1.get()), "=\"ab\"");
+  EXPECT_EQ(CondFmtTemplatesText(begins->Formula1.get()), "=\"ab\"");
 }
 
 TEST(CondFmtTemplates, KindsWithoutStandardFormula) {
@@ -194,8 +194,8 @@ TEST(CondFmtTemplates, TemplatesRoundTripTheirParameters) {
     EXPECT_EQ(read->IsBelowAverage, c.Rule->IsBelowAverage) << c.Name;
     EXPECT_EQ(read->IncludeAverage, c.Rule->IncludeAverage) << c.Name;
     EXPECT_EQ(read->StdDev, c.Rule->StdDev) << c.Name;
-    // Text rules come back with their text alone: the literal, or the reference.
-    if (id == 8) EXPECT_EQ(Text(read->Formula1.get()), Text(c.Rule->Formula1.get())) << c.Name;
+    // CondFmtTemplatesText rules come back with their text alone: the literal, or the reference.
+    if (id == 8) EXPECT_EQ(CondFmtTemplatesText(read->Formula1.get()), CondFmtTemplatesText(c.Rule->Formula1.get())) << c.Name;
   }
 }
 
@@ -207,7 +207,7 @@ TEST(CondFmtTemplates, ReadingKeepsOrDiscardsTheFormula) {
   auto duplicates = formulaRule();
   T::ReadTemplateParams(params, *duplicates, 27, 0);
   EXPECT_EQ(duplicates->Kind, K::DuplicateValues);
-  EXPECT_EQ(Text(duplicates->Formula1.get()), "=A1>1");
+  EXPECT_EQ(CondFmtTemplatesText(duplicates->Formula1.get()), "=A1>1");
   auto unique = formulaRule();
   T::ReadTemplateParams(params, *unique, 7, 0);
   EXPECT_EQ(unique->Kind, K::UniqueValues);
@@ -255,11 +255,11 @@ TEST(CondFmtTemplates, TextRecognitionNeedsTheStandardShape) {
   for (TCase& c : cases) {
     auto rule = Rule(K::Expression);
     rule->Formula1 = std::move(T::GetStandardFormula(*c.Source, &cache, range).Owned);
-    const std::string formula = Text(rule->Formula1.get());
+    const std::string formula = CondFmtTemplatesText(rule->Formula1.get());
     params[0] = c.Operator;
     EXPECT_EQ(T::CalcTextTemplate(params, *rule, 0), c.Recognised) << c.Name;
     EXPECT_EQ(rule->Kind, c.Recognised ? K::BeginsWith : K::Expression) << c.Name;
-    EXPECT_EQ(Text(rule->Formula1.get()), c.Recognised ? "=\"ab\"" : formula) << c.Name;
+    EXPECT_EQ(CondFmtTemplatesText(rule->Formula1.get()), c.Recognised ? "=\"ab\"" : formula) << c.Name;
   }
   auto none = Rule(K::Expression);
   EXPECT_FALSE(T::CalcTextTemplate(params, *none, 0));

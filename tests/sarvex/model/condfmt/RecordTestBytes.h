@@ -40,7 +40,7 @@ struct TBytes {
 };
 
 // The XLS error code the action raises; -1 when it raises none.
-inline int32_t XlsErrorOf(const std::function<void()>& action) {
+inline int32_t XlsErrorCodeOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const ESarvexXlsAdapterException& e) {

@@ -69,7 +69,7 @@ std::unique_ptr<TRule> Bar(int32_t priority) {
   return TRule::CreateDataBar(u"", -1, priority, false, nullptr, u"", std::move(def), 0, 0, false);
 }
 
-struct TFixture {
+struct TXlsConditionalFormatWriterFixture {
   TWorkbookGlobals Globals;
   TConditionalFormatDXFList List;
 
@@ -109,7 +109,7 @@ std::vector<std::unique_ptr<TRule>> Rules(T... rules) {
 } // namespace
 
 TEST(XlsConditionalFormatWriter, FourCellIsRulesGiveThreeCFRecordsAndTheFourthAsCF12AfterTheHeaders) {
-  TFixture f;
+  TXlsConditionalFormatWriterFixture f;
   // Listed out of priority order: the three of smallest priority become CF records.
   f.Add(1, Rules(CellIs(u"=4", 4), CellIs(u"=1", 1), CellIs(u"=3", 3), CellIs(u"=2", 2)));
   f.Add(1, Rules(CellIs(u"=5", 5)));
@@ -150,14 +150,14 @@ TEST(XlsConditionalFormatWriter, HeaderKindFollowsWhatTheRulesNeed) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TFixture f;
+    TXlsConditionalFormatWriterFixture f;
     f.Add(c.Ranges, c.Make());
     EXPECT_EQ(Ids(f.Write()), c.Ids);
   }
 }
 
 TEST(XlsConditionalFormatWriter, ARuleWithANumberFormatIsWrittenAsCF12) {
-  TFixture f;
+  TXlsConditionalFormatWriterFixture f;
   auto dxf = std::make_unique<TDXFRecord>();
   dxf->SetFormat(10, u"0.00%");
   f.Globals.DXFList->Add(std::move(dxf));
@@ -168,7 +168,7 @@ TEST(XlsConditionalFormatWriter, ARuleWithANumberFormatIsWrittenAsCF12) {
 }
 
 TEST(XlsConditionalFormatWriter, LongRangeListsSplitOverHeadersWithConsecutiveIdentifiers) {
-  TFixture f;
+  TXlsConditionalFormatWriterFixture f;
   const int32_t per = TConditionalFormatDXF::MaxRangesPerRecord;
   f.Add(per + 2, Rules(CellIs(u"=1", 1)));
   f.Add(1, Rules(CellIs(u"=2", 2)));
@@ -183,7 +183,7 @@ TEST(XlsConditionalFormatWriter, LongRangeListsSplitOverHeadersWithConsecutiveId
 }
 
 TEST(XlsConditionalFormatWriter, ASavedRangeKeepsOnlyTheFormatsWithRangesInIt) {
-  TFixture f;
+  TXlsConditionalFormatWriterFixture f;
   f.Add(3, Rules(CellIs(u"=1", 1)));  // rows 0, 2, 4
   f.Add(0, Rules(CellIs(u"=2", 2)));
   f.Add(1, {});                        // a header without rules writes nothing
@@ -208,7 +208,7 @@ TEST(XlsConditionalFormatWriter, PendingEntriesHoldThreeSlotsOnly) {
 
 // What the loader reads back from the writer's records is what was written.
 TEST(XlsConditionalFormatWriter, TheLoaderReadsTheWrittenRecordsBack) {
-  TFixture f;
+  TXlsConditionalFormatWriterFixture f;
   f.Add(1, Rules(CellIs(u"=4", 4), CellIs(u"=1", 1), CellIs(u"=3", 3), CellIs(u"=2", 2), Bar(5)));
   const std::vector<TRecord> records = f.Write();
   TConditionalFormatDXFList back;
@@ -243,7 +243,7 @@ TEST(XlsConditionalFormatWriter, PartsTheRecordsCannotHoldAreTracedOncePerRuleAn
     }
   } messages;
   TSarvexTrace::TListenerScope scope(messages);
-  TFixture f;
+  TXlsConditionalFormatWriterFixture f;
   auto dxf = std::make_unique<TDXFRecord>();
   dxf->ApplyCellAlignment.HAlignment = true;
   dxf->ApplyLocked = true;
