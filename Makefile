@@ -11,9 +11,10 @@ CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 # The sanitizer build: GCC 12 reports overlaps and bounds in standard string code that cannot occur
 # under the sanitizers' instrumentation, so warnings stay warnings there (the plain build has
 # already compiled the same sources without one). Line tables are all a sanitizer report needs,
-# and compile in two thirds of the time of full debug information. Code placement only matters to
-# the plain build's memory and start.
-ASAN_OPTIONS_CMAKE = -DMORVAINE_BENCH=OFF -DMORVAINE_WERROR=OFF -DMORVAINE_ORDER_CODE=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+# and compile in two thirds of the time of full debug information. -O1 compiles in a little over
+# half the time of -O2 under the sanitizers, far more than the tests lose by it. Code placement
+# only matters to the plain build's memory and start.
+ASAN_OPTIONS_CMAKE = -DMORVAINE_BENCH=OFF -DMORVAINE_WERROR=OFF -DMORVAINE_ORDER_CODE=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -no-pie"
 ASAN_ENV = QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
