@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "../core/TraceMessages.h"
 #include "CustomGeometry.h"
 #include "DrawingWorkbooks.h"
 #include "LibreOffice.h"
@@ -39,7 +40,7 @@ namespace {
 
 const std::string DrawingMl = "http://schemas.openxmlformats.org/drawingml/2006/main";
 
-IShapeGeomPtr ReadGeom(const std::string& paths, const std::string& guides = "") {
+IShapeGeomPtr ReadPathList(const std::string& paths, const std::string& guides = "") {
   return sarvex::test::ReadCustomGeometry("<a:gdLst>" + guides + "</a:gdLst><a:pathLst>" + paths + "</a:pathLst>");
 }
 
@@ -111,7 +112,7 @@ TEST(EscherFreeformTest, PathsBecomeVerticesAndSegments) {
   for (const auto& c : Cases) {
     SCOPED_TRACE(c.Name);
     TEscherFreeform freeform;
-    ASSERT_TRUE(MakeEscherFreeform(*ReadGeom(c.Paths), c.Width, c.Height, freeform));
+    ASSERT_TRUE(MakeEscherFreeform(*ReadPathList(c.Paths), c.Width, c.Height, freeform));
     EXPECT_EQ(freeform.Right, c.Right);
     EXPECT_EQ(freeform.Bottom, c.Bottom);
     const TArray vertices = Decode(freeform.Vertices), segments = Decode(freeform.Segments);
@@ -129,21 +130,15 @@ TEST(EscherFreeformTest, MorePointsThanTheArraysHoldAreRefused) {
   std::string path = "<a:path w=\"10\" h=\"10\"><a:moveTo>" + Pt(0, 0) + "</a:moveTo>";
   for (int i = 0; i < 65535; ++i) path += "<a:lnTo>" + Pt(i % 10, 1) + "</a:lnTo>";
   TEscherFreeform freeform;
-  EXPECT_FALSE(MakeEscherFreeform(*ReadGeom(path + "</a:path>"), 1000, 1000, freeform));
+  EXPECT_FALSE(MakeEscherFreeform(*ReadPathList(path + "</a:path>"), 1000, 1000, freeform));
   // A full turn swept a hundred thousand times asks for four curves a turn.
   const std::string arc = "<a:path w=\"10\" h=\"10\"><a:moveTo>" + Pt(0, 0) +
                           "</a:moveTo><a:arcTo wR=\"5\" hR=\"5\" stAng=\"0\" swAng=\"turns\"/></a:path>";
-  EXPECT_FALSE(MakeEscherFreeform(*ReadGeom(arc, "<a:gd name=\"turns\" fmla=\"*/ 21600000 100000 1\"/>"), 1000,
+  EXPECT_FALSE(MakeEscherFreeform(*ReadPathList(arc, "<a:gd name=\"turns\" fmla=\"*/ 21600000 100000 1\"/>"), 1000,
                                   1000, freeform));
 }
 
 namespace {
-
-class TTraceCollector : public ISarvexTraceListener {
-public:
-  void OnError(const TSarvexErrorInfo& info) override { Messages.push_back(info.Message()); }
-  std::vector<std::u16string> Messages;
-};
 
 const TEscherOPTRecord* FreeformOpt(TXlsFile& xls) {
   return dynamic_cast<TDrawing&>(*xls.GetWorkbook().Sheets->Get_Item(0)->Drawing).FindOpt(0, u"");
@@ -210,7 +205,7 @@ TEST(EscherFreeformTest, OutlineTooLargeForXlsIsLeftOutWithAnEntry) {
                                                         "\"><a:custGeom><a:pathLst>" + path +
                                                         "</a:path></a:pathLst></a:custGeom></a:shapeGeom>");
   book->AddAutoShape(*shape);
-  TTraceCollector trace;
+  sarvex::test::TTraceMessages trace;
   {
     TSarvexTrace::TListenerScope scope(trace);
     morvaine::runtime::TMemoryStream stream;

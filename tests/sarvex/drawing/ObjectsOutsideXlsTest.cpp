@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/TraceMessages.h"
 #include "DrawingWorkbooks.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
@@ -26,14 +27,6 @@ using morvaine::test::Shell;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TTraceCollector : public ISarvexTraceListener {
-public:
-  void OnError(const TSarvexErrorInfo& info) override {
-    Messages.push_back(morvaine::runtime::Utf16ToUtf8(info.Message()));
-  }
-  std::vector<std::string> Messages;
-};
 
 std::unique_ptr<TXlsFile> Book() {
   auto xls = std::make_unique<TXlsFile>();
@@ -68,19 +61,21 @@ TEST(ObjectsOutsideXlsTest, XlsSaveLeavesOutWhatStartsPastTheGridAndCutsWhatEnds
 
   auto book = Book();
   book->Open(xlsx.u16string());
-  TTraceCollector trace;
+  sarvex::test::TTraceMessages trace;
   {
     TSarvexTrace::TListenerScope scope(trace);
     book->Save(xls.u16string(), TFileFormats::Xls, u',');
   }
-  std::sort(trace.Messages.begin(), trace.Messages.end());
-  ASSERT_EQ(trace.Messages.size(), 3u) << ::testing::PrintToString(trace.Messages);
+  std::vector<std::string> messages;
+  for (const std::u16string& m : trace.Messages) messages.push_back(morvaine::runtime::Utf16ToUtf8(m));
+  std::sort(messages.begin(), messages.end());
+  ASSERT_EQ(messages.size(), 3u) << ::testing::PrintToString(messages);
   const char* const expected[] = {"cells past row 65,536 or column 256", "note of cell XFD1048576",
                                   "picture \"Picture 2\""};
   for (const char* member : expected)
-    EXPECT_TRUE(std::any_of(trace.Messages.begin(), trace.Messages.end(), [&](const std::string& m) {
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
       return m.find(member) != std::string::npos && m.find("Edges") != std::string::npos;
-    })) << member << " in " << ::testing::PrintToString(trace.Messages);
+    })) << member << " in " << ::testing::PrintToString(messages);
 
   // Sarvex: two notes, their boxes and two pictures, the one at the last cell cut at its edges.
   auto back = Book();
@@ -107,7 +102,7 @@ TEST(ObjectsOutsideXlsTest, XlsSaveLeavesOutWhatStartsPastTheGridAndCutsWhatEnds
   EXPECT_EQ(read.Out, "1 1 first [((0, 0), 'inside'), ((65535, 255), 'last XLS cell')]\n") << read.Out;
 
   // The workbook still holds everything: its XLSX save has the cell, note and picture past the grid.
-  TTraceCollector again;
+  sarvex::test::TTraceMessages again;
   {
     TSarvexTrace::TListenerScope scope(again);
     book->Save((temp.Path / "again.xlsx").u16string(), TFileFormats::Xlsx, u',');

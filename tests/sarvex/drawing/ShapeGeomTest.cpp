@@ -13,6 +13,7 @@
 #include "ShellRun.h"
 #include "TestPaths.h"
 #include "../core/ErrorOf.h"
+#include "../core/TraceMessages.h"
 #include "CustomGeometry.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
@@ -26,12 +27,6 @@ using namespace sarvex;
 
 namespace {
 
-class TTraceCollector : public ISarvexTraceListener {
-public:
-  void OnError(const TSarvexErrorInfo& info) override { Messages.push_back(info.Message()); }
-  std::vector<std::u16string> Messages;
-};
-
 // The value of a formula text in a geometry on a W x H rectangle.
 double Eval(const std::u16string& fmla, double w, double h, TShapeGeom* geom = nullptr) {
   TShapeGeom empty(u"");
@@ -40,8 +35,6 @@ double Eval(const std::u16string& fmla, double w, double h, TShapeGeom* geom = n
   TEvalId evalId(TDrawingRelativeRect::Create(0, 0, w, h));
   return guide->Value(0, evalId);
 }
-
-IShapeGeomPtr ReadGeom(const std::string& inner) { return sarvex::test::ReadCustomGeometry(inner); }
 
 IShapeGuidePtr Named(std::u16string name, std::unique_ptr<TShapeFormula> f) {
   return std::make_shared<TShapeGuide>(std::move(name), std::move(f));
@@ -176,7 +169,7 @@ TEST(ShapeGeomTest, CyclesDeepNestingAndNonFiniteArithmeticGiveZero) {
   EXPECT_LT(top, 2000);
   EXPECT_EQ(chain[10]->Value(0, deep), chain[10]->Value(0, deep));
 
-  TTraceCollector trace;
+  sarvex::test::TTraceMessages trace;
   TSarvexTrace::TListenerScope scope(trace);
   for (const char16_t* fmla : {u"*/ 1 1 0", u"+/ 0 0 0", u"sqrt -1", u"*/ w 1 0"})
     EXPECT_EQ(Eval(fmla, 300, 100), 0) << morvaine::runtime::Utf16ToUtf8(fmla);
@@ -242,7 +235,7 @@ TEST(ShapeGeomTest, FindingCloningAndComparing) {
 }
 
 TEST(ShapeGeomTest, ReaderBuildsEveryPart) {
-  const IShapeGeomPtr geom = ReadGeom(
+  const IShapeGeomPtr geom = sarvex::test::ReadCustomGeometry(
       "<a:avLst><a:gd name=\"adj\" fmla=\"val 18750\"/></a:avLst>"
       "<a:gdLst><a:gd name=\"x1\" fmla=\" */ w adj 100000 \"/><a:gd name=\"x2\" fmla=\"val x1\"/>"
       "<a:gd name=\"h4\" fmla=\"val hd4\"/><a:other/></a:gdLst>"
@@ -286,7 +279,7 @@ TEST(ShapeGeomTest, ReaderBuildsEveryPart) {
   // Reading the same text again gives an equal geometry.
   EXPECT_TRUE(geom->Clone()->Equals(geom.get()));
 
-  const IShapeGeomPtr none = ReadGeom("");
+  const IShapeGeomPtr none = sarvex::test::ReadCustomGeometry("");
   EXPECT_EQ(none->GdList().Get_Count(), 0);
   EXPECT_EQ(none->TextRect(), nullptr);
 }
@@ -303,7 +296,7 @@ TEST(ShapeGeomTest, ReaderRefusesBadPointsAndFormulas) {
   for (const char* xml : bad) {
     bool failed = false;
     try {
-      ReadGeom(xml);
+      sarvex::test::ReadCustomGeometry(xml);
     } catch (const ESarvexException&) {
       failed = true;
     } catch (const ERangeError&) {
@@ -390,11 +383,11 @@ TEST(ShapeGeomTest, HostileGeometryStaysBounded) {
   std::string points = "<a:pathLst><a:path><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo><a:cubicBezTo>";
   for (int i = 0; i < 1000000; ++i) points += "<a:pt x=\"1\" y=\"2\"/>";
   points += "</a:cubicBezTo></a:path></a:pathLst>";
-  const IShapeGeomPtr many = ReadGeom(points);
+  const IShapeGeomPtr many = sarvex::test::ReadCustomGeometry(points);
   EXPECT_EQ(static_cast<const TShapeActionBezierTo&>(*many->PathList().Get_Item(0).Actions[1]).Pts.size(), 1000000u);
 
   const std::string longName(65536, 'g');
-  const IShapeGeomPtr named = ReadGeom("<a:gdLst><a:gd name=\"" + longName + "\" fmla=\"val 5\"/><a:gd name=\"x\" fmla=\"+- " +
+  const IShapeGeomPtr named = sarvex::test::ReadCustomGeometry("<a:gdLst><a:gd name=\"" + longName + "\" fmla=\"val 5\"/><a:gd name=\"x\" fmla=\"+- " +
                                        longName + " 1 0\"/></a:gdLst>");
   TEvalId pass(TDrawingRelativeRect::Create(0, 0, 10, 10));
   EXPECT_EQ(named->GdList().Find(u"x")->Value(0, pass), 6);
@@ -403,7 +396,7 @@ TEST(ShapeGeomTest, HostileGeometryStaysBounded) {
   for (int i = 1; i < 3000; ++i)
     chain += "<a:gd name=\"g" + std::to_string(i) + "\" fmla=\"+- g" + std::to_string(i - 1) + " 1 0\"/>";
   chain += "</a:gdLst>";
-  const IShapeGeomPtr deep = ReadGeom(chain);
+  const IShapeGeomPtr deep = sarvex::test::ReadCustomGeometry(chain);
   TEvalId deepPass(TDrawingRelativeRect::Create(0, 0, 10, 10));
   const double last = deep->GdList().Get_Item(2999)->Value(0, deepPass);
   EXPECT_GE(last, 1000);
