@@ -3,8 +3,10 @@
 # folder beside the work tree, pinned to two cores (taskset -c 0,1):
 #   warm  with the compiler cache that this work tree's own `make test` and `make asan` left (the
 #         work tree's build/ and build-asan/ are brought up to date first, untimed, so the cache
-#         holds this commit);
-#   cold  with an empty compiler cache of its own (a temporary CCACHE_DIR; the real one is untouched).
+#         holds this commit), and with the LibreOffice conversions the machine's test runs kept
+#         (tests/libreoffice/soffice);
+#   cold  with an empty compiler cache and an empty store of conversions of its own (a temporary
+#         CCACHE_DIR and MORVAINE_LIBREOFFICE_CACHE; the real ones are untouched).
 # Prints both times, each stage's time and the cache's hits (from .ci/run), and the CPU time.
 # usage: scripts/ci-time.sh [--warm-only | --cold-only] [--cores LIST] [--keep]
 # The clone reads the sample corpus from MORVAINE_CORPUS_DIR, else from the folder the work tree's
@@ -67,8 +69,9 @@ for r in "${runs[@]}"; do
     run warm || status=1
   else
     cache=$(mktemp -d)
-    CCACHE_DIR="$cache" run cold || status=1
-    rm -rf "$cache"
+    conversions=$(mktemp -d)
+    CCACHE_DIR="$cache" MORVAINE_LIBREOFFICE_CACHE="$conversions" run cold || status=1
+    rm -rf "$cache" "$conversions"
   fi
 done
 echo
