@@ -14,13 +14,16 @@ CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 # and compile in two thirds of the time of full debug information. -O1 compiles in a little over
 # half the time of -O2 under the sanitizers, far more than the tests lose by it. Code placement
 # only matters to the plain build's memory and start.
-# Of the undefined-behaviour checks, the alignment and null-pointer ones are left out: x86 loads at
-# any alignment, and the address sanitizer reports a null dereference itself (with its stack).
-# Checked at every access, these two were over half the instrumented code and most of the static
-# data of every program (which the leak check scans at each exit): the sanitizer build compiles in
-# about 40% less time without them, and each of the thousands of tool runs starts and ends faster.
+# Of the undefined-behaviour checks, three are left out: alignment (x86 loads at any alignment),
+# null pointers (the address sanitizer reports a null dereference itself, with its stack) and
+# pointer overflow (an address wrapping past the end of the address space). Checked at every
+# access and every pointer step, these were two thirds of the instrumented code and nearly all the
+# static data of every program, which the leak check scans at each exit: the sanitizer build
+# compiles in about 40% less time without them, and each of the thousands of tool runs starts and
+# ends faster.
 ASAN_OPTIONS_CMAKE = -DMORVAINE_BENCH=OFF -DMORVAINE_WERROR=OFF -DMORVAINE_ORDER_CODE=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize=alignment,null -fno-omit-frame-pointer" \
+  -DMORVAINE_TEST_OPTIMIZE=-O0 \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize=alignment,null,pointer-overflow -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -no-pie"
 ASAN_ENV = QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

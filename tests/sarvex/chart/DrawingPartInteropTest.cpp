@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../drawing/DrawingSamples.h"
+#include "LibreOffice.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
 #include "TestPaths.h"
@@ -94,75 +96,80 @@ TOurObjects OurObjects(TXlsFile& xls) {
   return ours;
 }
 
-// Saves xls as XLSX and checks it with every reader; the file is left at out.
-void CheckSaved(TXlsFile& xls, const fs::path& out, const fs::path& work) {
+// Saves xls as XLSX at out and checks the package and its pictures with python3-openpyxl; returns
+// what the workbook object holds, for the checks of LibreOffice's conversions.
+TOurObjects SaveAndCheck(TXlsFile& xls, const fs::path& out) {
   xls.Save(out.u16string());
   const TOurObjects ours = OurObjects(xls);
   EXPECT_EQ(Script("package", out), "");
 
   if (Shell("/usr/bin/python3 -c 'import openpyxl, PIL'").Status != 0) {
-    MORVAINE_SKIP_MISSING() << "python3-openpyxl or python3-pil missing";
+    GTEST_MESSAGE_("Missing test requirement", morvaine::test::MissingRequirementResult())
+        << "python3-openpyxl or python3-pil missing";
   } else {
     std::vector<std::string> images = Lines(Script("images", out));
     std::sort(images.begin(), images.end());
     EXPECT_EQ(images, ours.Pictures);
   }
+  return ours;
+}
 
-  if (Shell("command -v soffice").Status != 0) {
-    MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
-    return;
-  }
+// LibreOffice converts the saved files (one run to ODS into work, one to XLSX into work/again) and
+// finds in each the pictures and named shapes the workbook object holds; its own XLSX of ours
+// anchors each picture and shape at the same first cell, under the same name (the far corner may
+// move to the edge of the cell before).
+void CheckInLibreOffice(const std::vector<std::pair<fs::path, TOurObjects>>& saved, const fs::path& work) {
+  if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+  std::vector<fs::path> files;
+  for (const auto& s : saved) files.push_back(s.first);
   const fs::path profile = work / "profile";
-  ASSERT_EQ(Shell("cd " + Quote(work) + " && timeout 300 soffice -env:UserInstallation=file://" + profile.string() +
-                  " --headless --convert-to ods " + Quote(out))
-                .Status,
-            0);
-  const fs::path ods = work / (out.stem().string() + ".ods");
-  const std::vector<std::string> found = Lines(Script("ods", ods));
-  const auto count = [&](const std::string& kind) {
-    return std::count_if(found.begin(), found.end(),
-                         [&](const std::string& l) { return l.find(" " + kind) != std::string::npos; });
-  };
-  EXPECT_EQ(count("image"), ours.AllPictures);
-  std::vector<std::string> shapes;
-  for (const std::string& line : found)
-    if (line.find(" shape ") != std::string::npos) shapes.push_back(line);
-  std::sort(shapes.begin(), shapes.end());
-  EXPECT_EQ(shapes, ours.Shapes);
-
-  // LibreOffice's own XLSX of ours anchors each picture and shape at the same first cell, under
-  // the same name (the far corner may move to the edge of the cell before).
+  const morvaine::test::TRun toOds = morvaine::test::ConvertWithLibreOffice(files, "ods", work, profile);
+  ASSERT_EQ(toOds.Status, 0) << toOds.Out;
   const fs::path again = work / "again";
   fs::create_directories(again);
-  ASSERT_EQ(Shell("cd " + Quote(work) + " && timeout 300 soffice -env:UserInstallation=file://" + profile.string() +
-                  " --headless --convert-to xlsx --outdir " + Quote(again) + " " + Quote(out))
-                .Status,
-            0);
-  const auto firstCells = [](const fs::path& file) {
-    std::vector<std::string> lines;
-    for (const std::string& line :
-         Lines(Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/drawing/shape_lines.py xlsx " +
-                     Quote(file))
-                   .Out)) {
-      std::istringstream fields(line);
-      std::string sheet, kind, col1, row1, col2, row2, name;
-      fields >> sheet >> kind >> col1 >> row1 >> col2 >> row2;
-      std::getline(fields, name);
-      lines.push_back(sheet + " " + kind + " " + col1 + " " + row1 + name);
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
-  };
-  const std::vector<std::string> written = firstCells(out);
-  EXPECT_EQ(written.size(), ours.AllPictures + ours.Shapes.size());
-  EXPECT_EQ(firstCells(again / out.filename()), written);
+  const morvaine::test::TRun toXlsx = morvaine::test::ConvertWithLibreOffice(files, "xlsx", again, profile);
+  ASSERT_EQ(toXlsx.Status, 0) << toXlsx.Out;
+  for (const auto& [out, ours] : saved) {
+    SCOPED_TRACE(out.filename().string());
+    const fs::path ods = work / (out.stem().string() + ".ods");
+    const std::vector<std::string> found = Lines(Script("ods", ods));
+    const auto count = [&](const std::string& kind) {
+      return std::count_if(found.begin(), found.end(),
+                           [&](const std::string& l) { return l.find(" " + kind) != std::string::npos; });
+    };
+    EXPECT_EQ(count("image"), ours.AllPictures);
+    std::vector<std::string> shapes;
+    for (const std::string& line : found)
+      if (line.find(" shape ") != std::string::npos) shapes.push_back(line);
+    std::sort(shapes.begin(), shapes.end());
+    EXPECT_EQ(shapes, ours.Shapes);
+
+    const auto firstCells = [](const fs::path& file) {
+      std::vector<std::string> lines;
+      for (const std::string& line :
+           Lines(Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/drawing/shape_lines.py xlsx " +
+                       Quote(file))
+                     .Out)) {
+        std::istringstream fields(line);
+        std::string sheet, kind, col1, row1, col2, row2, name;
+        fields >> sheet >> kind >> col1 >> row1 >> col2 >> row2;
+        std::getline(fields, name);
+        lines.push_back(sheet + " " + kind + " " + col1 + " " + row1 + name);
+      }
+      std::sort(lines.begin(), lines.end());
+      return lines;
+    };
+    const std::vector<std::string> written = firstCells(out);
+    EXPECT_EQ(written.size(), ours.AllPictures + ours.Shapes.size());
+    EXPECT_EQ(firstCells(again / out.filename()), written);
+  }
 }
 
 } // namespace
 
 TEST(DrawingPartInteropTest, SampleDrawingsSaveAsXlsx) {
   morvaine::test::TTempDir temp;
-  int32_t saved = 0;
+  std::vector<std::pair<fs::path, TOurObjects>> saved;
   for (const char* name : test::DrawingSamples) {
     const fs::path file = fs::path(morvaine::test::CorpusDir()) / "xls" / (std::string(name) + ".xls");
     if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
@@ -170,15 +177,16 @@ TEST(DrawingPartInteropTest, SampleDrawingsSaveAsXlsx) {
     auto xls = NewXls();
     xls->Open(file.u16string());
     try {
-      CheckSaved(*xls, temp.Path / (std::string(name) + ".xlsx"), temp.Path);
-      ++saved;
+      const fs::path out = temp.Path / (std::string(name) + ".xlsx");
+      saved.emplace_back(out, SaveAndCheck(*xls, out));
     } catch (const ESarvexException& e) {
       // Pictures and shapes never stop a save: only what the drawing part does not take yet.
       const std::string message = e.what();
       EXPECT_EQ(message.find("drawing objects"), std::string::npos) << message;
     }
   }
-  EXPECT_GE(saved, 2);
+  EXPECT_GE(saved.size(), 2u);
+  CheckInLibreOffice(saved, temp.Path);
 }
 
 TEST(DrawingPartInteropTest, AddedPicturesAndShapesSaveAsXlsx) {
@@ -200,7 +208,7 @@ TEST(DrawingPartInteropTest, AddedPicturesAndShapesSaveAsXlsx) {
   xls->AddAutoShape(*shape);
   xls->SetObjectText(0, xls->FindObjectPath(u"Blue box"), std::u16string(u"Fish & <chips>\nto go"));
   const fs::path out = temp.Path / "added.xlsx";
-  CheckSaved(*xls, out, temp.Path);
+  CheckInLibreOffice({{out, SaveAndCheck(*xls, out)}}, temp.Path);
   // The shape's text, one paragraph per line, as LibreOffice reads it.
   if (fs::exists(temp.Path / "added.ods")) EXPECT_EQ(Script("texts", temp.Path / "added.ods"), "Blue box: Fish & <chips>/to go\n");
 
