@@ -1,7 +1,8 @@
 #pragma once
-// Counts the program's heap through its own allocation functions: liveBytes is what is allocated
-// now, peakBytes the most since it was last set. The functions replace the global ones, so this
-// header goes into exactly one source file of a program.
+// Counts the program's memory through its own allocation functions: liveBytes is what the heap
+// holds now, LiveBytes() that and the large blocks mapped from the system (runtime/LargeBlock.h),
+// peakBytes the most of LiveBytes() since it was last set. The functions replace the global ones,
+// so this header goes into exactly one source file of a program.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,22 +12,33 @@
 #include <malloc.h>
 #include <new>
 
+#include "runtime/LargeBlock.h"
+
 namespace {
 
 std::atomic<size_t> liveBytes{0}, peakBytes{0};
 
-void* countedAlloc(size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  const size_t live = liveBytes += malloc_usable_size(p);
+size_t LiveBytes() { return liveBytes.load() + morvaine::runtime::TLargeBlock::MappedBytes(); }
+
+void notePeak(size_t live) {
   size_t peak = peakBytes.load();
   while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
   }
+}
+
+// A large block is mapped without a call here, so the peak takes it in at the next allocation
+// or release of the heap, before that release: blocks are made and let go among many of those.
+void* countedAlloc(size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  liveBytes += malloc_usable_size(p);
+  notePeak(LiveBytes());
   return p;
 }
 
 void countedFree(void* p) {
   if (!p) return;
+  notePeak(LiveBytes());
   liveBytes -= malloc_usable_size(p);
   std::free(p);
 }
@@ -36,10 +48,11 @@ void countedFree(void* p) {
 template <class F>
 void MeasureRuns(benchmark::State& state, F&& open, double& best, size_t& peak) {
   for (auto _ : state) {
-    const size_t before = liveBytes.load();
+    const size_t before = LiveBytes();
     peakBytes = before;
     const auto start = std::chrono::steady_clock::now();
     open(before);
+    notePeak(LiveBytes());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     best = best == 0 ? seconds : std::min(best, seconds);

@@ -62,7 +62,7 @@ void Fill(TSheetRows& rows, TSST& sst) {
 void BM_StoreAndWriteCells(benchmark::State& state) {
   double nsPerCell = 0, bytesPerCell = 0, outBytes = 0;
   for (auto _ : state) {
-    const size_t before = liveBytes.load();
+    const size_t before = LiveBytes();
     peakBytes = before;
     const auto start = std::chrono::steady_clock::now();
     {

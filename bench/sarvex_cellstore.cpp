@@ -27,15 +27,15 @@ double ValueAt(int r, int c) { return c % 5 == 4 ? r * 1.0 / 3.0 + c : (r * 37 +
 void BM_SetAndReadNumbers(benchmark::State& state) {
   double setNs = 0, readNs = 0, bytesPerCell = 0;
   for (auto _ : state) {
-    const size_t before = liveBytes.load();
+    const size_t before = LiveBytes();
     TWorkbookGlobals globals;
-    const size_t withGlobals = liveBytes.load();
+    const size_t withGlobals = LiveBytes();
     TCellList cells(&globals, nullptr, nullptr);
     const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < Rows; ++r)
       for (int c = 0; c < Cols; ++c) cells.SetValue(r, c, ValueAt(r, c), -1);
     const auto set = std::chrono::steady_clock::now();
-    bytesPerCell = static_cast<double>(liveBytes.load() - withGlobals) / Cells;
+    bytesPerCell = static_cast<double>(LiveBytes() - withGlobals) / Cells;
     double sum = 0;
     TCellValue value;
     int32_t xf;

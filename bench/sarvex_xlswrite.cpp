@@ -39,7 +39,7 @@ void BM_WriteXls(benchmark::State& state) {
   bench::TFastest fastest;
   double peakPerCell = 0, fileBytes = 0;
   for (auto _ : state) {
-    const size_t before = liveBytes.load();
+    const size_t before = LiveBytes();
     peakBytes = before;
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();

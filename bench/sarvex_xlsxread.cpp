@@ -58,7 +58,7 @@ void SarvexXlsxLoad(benchmark::State& state) {
         TXlsFile xls;
         xls.XlsxReader = &BuiltInXlsxReader();
         xls.Open(stream, TFileFormats::Automatic, u',', 1, 1, {});
-        kept = liveBytes.load() - before;
+        kept = LiveBytes() - before;
         cells = 0;
         for (int32_t row = 1; row <= xls.GetRowCount(1); ++row) cells += xls.ColCountInRow(1, row);
       },

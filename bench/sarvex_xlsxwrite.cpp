@@ -33,7 +33,7 @@ double XlsxSeconds = 0;
 void BM_WriteXlsx(benchmark::State& state) {
   double seconds = 0, peakPerCell = 0, fileBytes = 0;
   for (auto _ : state) {
-    const size_t before = liveBytes.load();
+    const size_t before = LiveBytes();
     peakBytes = before;
     const auto start = std::chrono::steady_clock::now();
     {

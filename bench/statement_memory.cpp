@@ -49,7 +49,7 @@ void MeasureLoad(benchmark::State& state, const std::string& content, const char
   const std::u16string fileName = runtime::Utf8ToUtf16(path);
   double ratio = 0;
   for (auto _ : state) {
-    const size_t before = liveBytes.load();
+    const size_t before = LiveBytes();
     peakBytes = before;
     {
       TParsedAccounts accounts;

@@ -251,7 +251,7 @@ TSST::~TSST() = default;
 TSSTEntryAreas::TSSTEntryAreas(const TSST& sst) {
   FAreas.reserve(sst.FBlocks.size());
   for (const TSST::TEntryBlock& block : sst.FBlocks) {
-    const auto first = reinterpret_cast<uintptr_t>(block.Room.get());
+    const auto first = reinterpret_cast<uintptr_t>(block.Room.Data());
     FAreas.push_back({first, first + block.Size * sizeof(TSSTEntry)});
   }
   std::sort(FAreas.begin(), FAreas.end(), [](const TArea& a, const TArea& b) { return a.First < b.First; });
@@ -281,7 +281,7 @@ void TSST::GrowIndex(size_t count) {
   // Growing moves the entries with the hashes the old places hold; an index dropped (after a load
   // or FixRefs) is rebuilt from the characters.
   const bool fromSlots = !FSlots.empty();
-  std::vector<TSlot> old = std::exchange(FSlots, std::vector<TSlot>(capacity));
+  TSlotTable old = std::exchange(FSlots, TSlotTable(capacity));
   // An entry list too short grows with the index, to the count the index holds before growing
   // again, rather than doubling past it on its own.
   if (FOrder.capacity() < count) FOrder.reserve(capacity / 4 * 3);
@@ -308,9 +308,9 @@ uint8_t* TSST::StoreBytesSlow(size_t size, bool aligned) {
   if (size > FTextRoom) {
     FTextBlockSize = FTextBlockSize == 0 ? 512 : std::min<size_t>(FTextBlockSize * 2, 1 << 16);
     const size_t blockSize = std::max(FTextBlockSize, size);
-    FTextBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(blockSize));
-    FTextNext = FTextBlocks.back().get();
-    FTextRoom = blockSize;
+    FTextBlocks.emplace_back(blockSize);
+    FTextNext = FTextBlocks.back().Bytes();
+    FTextRoom = FTextBlocks.back().Size();
   }
   uint8_t* stored = FTextNext;
   FTextNext += size;
@@ -320,7 +320,7 @@ uint8_t* TSST::StoreBytesSlow(size_t size, bool aligned) {
 }
 
 void TSST::CompactText() {
-  std::vector<std::unique_ptr<uint8_t[]>> old = std::move(FTextBlocks);
+  std::vector<morvaine::runtime::TLargeBlock> old = std::move(FTextBlocks);
   FTextBlocks.clear();
   FTextNext = nullptr;
   FTextRoom = FTextBlockSize = FTextBytes = FDeadBytes = 0;
@@ -343,12 +343,27 @@ void* TSST::TakeEntryPlaceSlow() {
     return entry;
   }
   const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 2048);
-  // Room of the default new alignment, which suits an entry.
   static_assert(alignof(TSSTEntry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-  FBlocks.push_back({std::make_unique_for_overwrite<std::byte[]>(size * sizeof(TSSTEntry)), size});
-  FEntryNext = FBlocks.back().Room.get() + sizeof(TSSTEntry);
+  morvaine::runtime::TLargeBlock room(size * sizeof(TSSTEntry));
+  FBlocks.push_back({std::move(room), size});
+  FEntryNext = FBlocks.back().Room.Data() + sizeof(TSSTEntry);
   FEntryRoom = size - 1;
-  return FBlocks.back().Room.get();
+  return FBlocks.back().Room.Data();
+}
+
+void TSST::ReserveRoom(size_t entries, size_t textBytes) {
+  if (FEntryRoom < entries) {
+    morvaine::runtime::TLargeBlock room(entries * sizeof(TSSTEntry));
+    const size_t size = room.Size() / sizeof(TSSTEntry);
+    FBlocks.push_back({std::move(room), size});
+    FEntryNext = FBlocks.back().Room.Data();
+    FEntryRoom = size;
+  }
+  if (FTextRoom < textBytes) {
+    FTextBlocks.emplace_back(textBytes);
+    FTextNext = FTextBlocks.back().Bytes();
+    FTextRoom = FTextBlocks.back().Size();
+  }
 }
 
 inline TSSTEntry* TSST::AddEntry(const uint8_t* block, size_t length, uint8_t optionFlags, uint8_t storage) {
@@ -487,6 +502,8 @@ void TSST::Load(TSSTRecord& sstRecord) {
   const auto expected = static_cast<size_t>(std::min<int64_t>(capacity, 1 << 20));
   FOrder.reserve(FOrder.size() + expected);
   ReserveIndex(FOrder.size() + expected);
+  // The characters of one-byte strings take at most the bytes the record has.
+  ReserveRoom(expected, static_cast<size_t>(available));
   const size_t fileStrings = IndexData().size() + static_cast<size_t>(capacity);
 
   // Probing the index for a string nearly always waits for memory: the places of a file's strings

@@ -7,8 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "runtime/LargeBlock.h"
 #include "sarvex/core/RichString.h"
 #include "sarvex/model/CellRecord.h"
 #include "sarvex/model/ExcelString.h"
@@ -174,7 +176,7 @@ public:
   // the index goes too (ReleaseIndex), leaving its room to the save's buffers.
   void FixRefs();
   // Frees the index of the strings; the next string added builds it again from the entries.
-  void ReleaseIndex() { FSlots = std::vector<TSlot>(); }
+  void ReleaseIndex() { FSlots = TSlotTable(); }
   // Numbers the entries in writing order (sorted with sstFlag) and sums their references.
   std::vector<TSSTEntry*> PrepareToSave(bool sstFlag, uint32_t& totalRefs);
   // Numbers the entries in the given order and sums their references.
@@ -229,6 +231,9 @@ private:
     return place;
   }
   void* TakeEntryPlaceSlow();
+  // Makes room for entries more entries and textBytes more bytes of text in one block each, when
+  // the blocks have less: a file's strings are stored without a block per 2,048 of them.
+  void ReserveRoom(size_t entries, size_t textBytes);
   // Makes the entry of a string stored at block in the next place, and adds it to FOrder.
   TSSTEntry* AddEntry(const uint8_t* block, size_t length, uint8_t optionFlags, uint8_t storage);
   // Room for size bytes in the text blocks, at an even address when aligned (UTF-16 units).
@@ -281,8 +286,6 @@ private:
   // Gives the file index a list of its own, with room for expected entries.
   void UnshareFileIndex(size_t expected);
 
-  // Linear probing over a power-of-two table kept at most three quarters full.
-  std::vector<TSlot> FSlots;
   // Entries in the order they were added: the unsorted writing order.
   std::vector<TSSTEntry*> FOrder;
   // The file index. As long as no string of the file repeats an earlier one, as in most files,
@@ -292,16 +295,42 @@ private:
   bool FFileIndexShared = true;
   size_t FFileFirst = 0, FFileCount = 0;
   std::vector<TSSTEntry*> FFileIndex;
+  // The places of the index, all empty when made. Room for a large index is mapped from the
+  // system (TLargeBlock), so a file's many strings fill it with few page faults.
+  class TSlotTable {
+  public:
+    TSlotTable() = default;
+    explicit TSlotTable(size_t count) : FRoom(count * sizeof(TSlot)), FCount(count) {}
+    TSlotTable(TSlotTable&& other) noexcept : FRoom(std::move(other.FRoom)), FCount(std::exchange(other.FCount, 0)) {}
+    TSlotTable& operator=(TSlotTable&& other) noexcept {
+      FRoom = std::move(other.FRoom);
+      FCount = std::exchange(other.FCount, 0);
+      return *this;
+    }
+    size_t size() const { return FCount; }
+    bool empty() const { return FCount == 0; }
+    TSlot& operator[](size_t i) { return reinterpret_cast<TSlot*>(FRoom.Data())[i]; }
+    const TSlot* begin() const { return reinterpret_cast<const TSlot*>(FRoom.Data()); }
+    const TSlot* end() const { return begin() + FCount; }
+
+  private:
+    morvaine::runtime::TLargeBlock FRoom;
+    size_t FCount = 0;
+  };
+  // Linear probing over a power-of-two table kept at most three quarters full.
+  TSlotTable FSlots;
+
   // The entries themselves, in blocks that never move (cells point at the entries): a table of
   // many strings costs one allocation per block, not one per string. Blocks grow from 16 to 2,048
   // entries (64 KB), so a small table stays small and the largest block still comes from the heap
-  // rather than from a mapping of its own, made and unmade by the system for each block. A block
-  // is room for entries, each made in its place when a string needs it (nothing is written to a
-  // place before); every place of a block but the last's FEntryRoom holds an entry. Entries made
-  // here never own their strings' blocks, so nothing is left to free when the blocks go with the
-  // table.
+  // rather than from a mapping of its own, made and unmade by the system for each block; the
+  // strings of a file get one block of room for all of them (ReserveRoom). A block is room for
+  // entries, each made in its place when a string needs it (nothing is written to a place
+  // before); every place of a block holds an entry but the last block's FEntryRoom places and the
+  // places a block had left when a file's block came after it. Entries made here never own their
+  // strings' blocks, so nothing is left to free when the blocks go with the table.
   struct TEntryBlock {
-    std::unique_ptr<std::byte[]> Room;
+    morvaine::runtime::TLargeBlock Room;
     size_t Size = 0;
   };
   std::vector<TEntryBlock> FBlocks;
@@ -311,8 +340,9 @@ private:
   // Entries FixRefs dropped, emptied; new strings take these places first.
   std::vector<TSSTEntry*> FFree;
   // The strings of the entries, appended to blocks that grow from 512 bytes to 64 KB (as the
-  // entry blocks); a longer string gets a block of its own.
-  std::vector<std::unique_ptr<uint8_t[]>> FTextBlocks;
+  // entry blocks); a longer string gets a block of its own, and the strings of a file one block
+  // of room for all of them.
+  std::vector<morvaine::runtime::TLargeBlock> FTextBlocks;
   uint8_t* FTextNext = nullptr;
   size_t FTextRoom = 0, FTextBlockSize = 0;
   // Bytes in the text blocks, and those of them that belong to dropped strings.

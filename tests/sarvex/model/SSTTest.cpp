@@ -624,6 +624,56 @@ TEST(SSTTest, KeptStringsSurviveTheTextBlocksBeingRebuilt) {
   EXPECT_EQ(entry->Text(), u"text aAA");
 }
 
+// A file of tens of thousands of strings is loaded into room made for all of them at once (more
+// than a megabyte each of entries, characters and index): every string reads back and is found
+// again, strings added afterwards outgrow that room into large blocks of their own, and dropping
+// most strings moves the kept ones out of it, after which they still read, are found and save.
+TEST(SSTTest, ALargeFileTableReadsGrowsAndDropsLikeASmallOne) {
+  std::vector<std::string> strings;
+  for (int i = 0; i < 70'000; ++i) strings.push_back("Payee number " + std::to_string(i) + "/7");
+  strings[50'000] = strings[3];  // a repeat far into the file
+  const std::unique_ptr<TSSTRecord> record = RawSst(strings, 8224);
+  for (int i = 0; i < 4; ++i) record->Data[4 + i] = static_cast<uint8_t>(strings.size() >> (8 * i));  // the count
+  TSST sst;
+  sst.Load(*record);
+  ExpectFileIndex(sst, strings);
+  ASSERT_EQ(sst.Get_Count(), 69'999);
+
+  std::vector<TSSTEntry*> added;
+  for (int i = 0; i < 100'000; ++i) added.push_back(sst.AddString(u"added " + Wide(std::to_string(i)), {}));
+  TSSTEntry* const wide = sst.AddString(u"\u0100 wide", {});
+  EXPECT_EQ(sst.Get_Count(), 69'999 + 100'001);
+  for (size_t i = 0; i < strings.size(); i += 997) EXPECT_EQ(sst.AddString(Wide(strings[i]), {}), sst.IndexData()[i]);
+  for (size_t i = 0; i < added.size(); i += 997) EXPECT_EQ(sst.AddString(added[i]->Text(), {}), added[i]);
+
+  // A cell keeps each hundredth file string; the others and every added one but the wide one
+  // are let go.
+  std::vector<std::u16string> kept;
+  std::vector<TSSTEntry*> keptEntries;
+  for (size_t i = 0; i < strings.size(); ++i) {
+    if (i == 50'000) continue;  // the repeat: the same entry as string 3
+    TSSTEntry* e = sst.IndexData()[i];
+    while (e->RefCount > 0) e->ReleaseRecVirt();
+    if (i % 100 == 0) {
+      kept.push_back(Wide(strings[i]));
+      keptEntries.push_back(sst.AttachToSST(static_cast<int32_t>(i)));
+    }
+  }
+  for (TSSTEntry* e : added)
+    while (e->RefCount > 0) e->ReleaseRecVirt();
+  sst.FixRefs();
+  ASSERT_EQ(sst.Get_Count(), static_cast<int32_t>(kept.size()) + 1);
+  for (size_t k = 0; k < kept.size(); ++k) {
+    EXPECT_EQ(keptEntries[k]->Text(), kept[k]);
+    EXPECT_EQ(sst.AddString(kept[k], {}), keptEntries[k]);
+  }
+  EXPECT_EQ(sst.AddString(u"\u0100 wide", {}), wide);
+  TSST reloaded;
+  reloaded.Load(*Reread(Save(sst)));
+  kept.push_back(u"\u0100 wide");
+  EXPECT_EQ(Texts(reloaded), kept);
+}
+
 // Texts whose characters all fit in one byte are kept that way, the rest as UTF-16; either way
 // an entry reads back, hashes, is found again and sorts by its UTF-16 units.
 TEST(SSTTest, NarrowAndWideTextsReadHashAndSortAlike) {

@@ -1,0 +1,49 @@
+#include "runtime/LargeBlock.h"
+
+#include <sys/mman.h>
+
+#include <new>
+
+namespace morvaine::runtime {
+
+std::atomic<size_t> TLargeBlock::FMappedBytes{0};
+
+TLargeBlock::TLargeBlock(size_t size) {
+  if (size < MappedFrom) {
+    FData = new std::byte[size == 0 ? 1 : size]();
+    FSize = size;
+    return;
+  }
+  if (size > SIZE_MAX - 2 * LargePage) throw std::bad_alloc();
+  // Whole large pages at an address one starts at: mapped with one page more, whose parts before
+  // and after the aligned room go back at once. Mapped room comes zeroed.
+  const size_t rounded = (size + LargePage - 1) / LargePage * LargePage;
+  void* const mapped = ::mmap(nullptr, rounded + LargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto at = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t first = (at + LargePage - 1) & ~uintptr_t{LargePage - 1};
+  if (first > at) ::munmap(mapped, first - at);
+  if (const size_t after = at + rounded + LargePage - (first + rounded); after > 0)
+    ::munmap(reinterpret_cast<void*>(first + rounded), after);
+  // Only a hint: without large pages the room fills a page at a time, as heap room does.
+  ::madvise(reinterpret_cast<void*>(first), rounded, MADV_HUGEPAGE);
+  FData = reinterpret_cast<std::byte*>(first);
+  FSize = rounded;
+  FMapped = true;
+  FMappedBytes.fetch_add(rounded, std::memory_order_relaxed);
+}
+
+void TLargeBlock::Release() noexcept {
+  if (!FData) return;
+  if (FMapped) {
+    ::munmap(FData, FSize);
+    FMappedBytes.fetch_sub(FSize, std::memory_order_relaxed);
+  } else {
+    delete[] FData;
+  }
+  FData = nullptr;
+  FSize = 0;
+  FMapped = false;
+}
+
+} // namespace morvaine::runtime

@@ -1,0 +1,60 @@
+#pragma once
+// Room for one large array that is filled once and lives as long as its owner, such as the
+// strings of a file being loaded. Room of a megabyte or more is mapped from the system in whole
+// 2 MB pages, which the system is asked to back with large pages: filling it then costs one page
+// fault per 2 MB instead of one per 4 KB page, and page faults are much of what reading a large
+// file costs. Smaller room comes from the heap, which wastes no part of a page on it.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace morvaine::runtime {
+
+class TLargeBlock {
+public:
+  // Room of at least this many bytes is mapped, in whole large pages.
+  static constexpr size_t MappedFrom = size_t{1} << 20;
+  static constexpr size_t LargePage = size_t{2} << 20;
+
+  TLargeBlock() = default;
+  // Room for at least size bytes, all zero; Size() tells how many. Raises std::bad_alloc when the
+  // system has no room.
+  explicit TLargeBlock(size_t size);
+  TLargeBlock(TLargeBlock&& other) noexcept
+      : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
+        FMapped(std::exchange(other.FMapped, false)) {}
+  TLargeBlock& operator=(TLargeBlock&& other) noexcept {
+    if (this != &other) {
+      Release();
+      FData = std::exchange(other.FData, nullptr);
+      FSize = std::exchange(other.FSize, 0);
+      FMapped = std::exchange(other.FMapped, false);
+    }
+    return *this;
+  }
+  TLargeBlock(const TLargeBlock&) = delete;
+  TLargeBlock& operator=(const TLargeBlock&) = delete;
+  ~TLargeBlock() { Release(); }
+
+  // Aligned for any type new would align.
+  std::byte* Data() const noexcept { return FData; }
+  uint8_t* Bytes() const noexcept { return reinterpret_cast<uint8_t*>(FData); }
+  size_t Size() const noexcept { return FSize; }
+  // Whether the room is mapped from the system rather than taken from the heap.
+  bool Mapped() const noexcept { return FMapped; }
+
+  // The bytes of every block mapped now in the process. The heap's own count does not see them,
+  // so memory measurements that count the heap add them.
+  static size_t MappedBytes() noexcept { return FMappedBytes.load(std::memory_order_relaxed); }
+
+private:
+  void Release() noexcept;
+
+  std::byte* FData = nullptr;
+  size_t FSize = 0;
+  bool FMapped = false;
+  static std::atomic<size_t> FMappedBytes;
+};
+
+} // namespace morvaine::runtime

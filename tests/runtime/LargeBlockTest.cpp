@@ -1,0 +1,79 @@
+#include "runtime/LargeBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+using namespace morvaine::runtime;
+
+namespace {
+
+bool AllZero(const TLargeBlock& block) {
+  return std::all_of(block.Data(), block.Data() + block.Size(), [](std::byte b) { return b == std::byte{0}; });
+}
+
+} // namespace
+
+// Room below a megabyte comes from the heap at the size asked; from a megabyte on it is mapped in
+// whole large pages at an address a large page starts at. Either way it is zero, can be written
+// to its end and is counted as mapped only while a mapped block holds it.
+TEST(LargeBlockTest, SmallRoomIsHeapLargeRoomIsMappedInWholeLargePages) {
+  const size_t before = TLargeBlock::MappedBytes();
+  struct TCase {
+    size_t Asked;
+    bool Mapped;
+    size_t Size;
+  };
+  const TCase cases[] = {
+      {0, false, 0},
+      {100, false, 100},
+      {TLargeBlock::MappedFrom - 1, false, TLargeBlock::MappedFrom - 1},
+      {TLargeBlock::MappedFrom, true, TLargeBlock::LargePage},
+      {TLargeBlock::LargePage, true, TLargeBlock::LargePage},
+      {TLargeBlock::LargePage + 1, true, 2 * TLargeBlock::LargePage},
+  };
+  for (const TCase& c : cases) {
+    {
+      TLargeBlock block(c.Asked);
+      EXPECT_EQ(block.Mapped(), c.Mapped) << c.Asked;
+      EXPECT_EQ(block.Size(), c.Size) << c.Asked;
+      ASSERT_NE(block.Data(), nullptr) << c.Asked;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block.Data()) % (c.Mapped ? TLargeBlock::LargePage : alignof(std::max_align_t)), 0u)
+          << c.Asked;
+      EXPECT_TRUE(AllZero(block)) << c.Asked;
+      std::memset(block.Data(), 0x5A, block.Size());
+      EXPECT_EQ(TLargeBlock::MappedBytes(), before + (c.Mapped ? c.Size : 0)) << c.Asked;
+    }
+    EXPECT_EQ(TLargeBlock::MappedBytes(), before) << c.Asked;
+  }
+}
+
+// A block has one owner: moving hands the room over, and assigning over a block lets its own room
+// go first.
+TEST(LargeBlockTest, MovingHandsTheRoomOverAndAssigningLetsTheOldRoomGo) {
+  const size_t before = TLargeBlock::MappedBytes();
+  TLargeBlock a(TLargeBlock::MappedFrom);
+  std::byte* const room = a.Data();
+  room[7] = std::byte{42};
+  TLargeBlock b(std::move(a));
+  EXPECT_EQ(a.Data(), nullptr);
+  EXPECT_EQ(a.Size(), 0u);
+  EXPECT_EQ(b.Data(), room);
+  EXPECT_EQ(b.Data()[7], std::byte{42});
+  EXPECT_EQ(TLargeBlock::MappedBytes(), before + TLargeBlock::LargePage);
+
+  TLargeBlock c(3 * TLargeBlock::LargePage);
+  EXPECT_EQ(TLargeBlock::MappedBytes(), before + 4 * TLargeBlock::LargePage);
+  c = std::move(b);
+  EXPECT_EQ(c.Data(), room);
+  EXPECT_EQ(TLargeBlock::MappedBytes(), before + TLargeBlock::LargePage);
+  TLargeBlock small(64);
+  small = std::move(c);
+  EXPECT_TRUE(small.Mapped());
+  small = TLargeBlock(16);
+  EXPECT_FALSE(small.Mapped());
+  EXPECT_EQ(TLargeBlock::MappedBytes(), before);
+}
