@@ -239,9 +239,19 @@ TSavedCell SavedCellOf(const TCell& cell) {
 
 // Record sizes, headers included: a lone RK, LABELSST, BLANK or NUMBER, and a MULRK or MULBLANK of
 // count cells (row, first column, per cell the format and for RK the value, the last column).
+// No record of a cell takes more than NumberSize bytes per cell it holds.
 constexpr int32_t RKSize = 14, TextSize = 14, BlankSize = 10, NumberSize = 18;
 int32_t MulSize(TSavedCell kind, size_t count) {
   return 10 + static_cast<int32_t>(count) * (kind == TSavedCell::RK ? 6 : 2);
+}
+
+// The header of a cell record and its row, column and format.
+uint8_t* PutCellStart(uint8_t* p, uint16_t id, int32_t size, int32_t row, int32_t col, uint32_t xf) {
+  p = TRecordBuffer::Put16(p, id);
+  p = TRecordBuffer::Put16(p, static_cast<uint32_t>(size - 4));
+  p = TRecordBuffer::Put16(p, static_cast<uint32_t>(row));
+  p = TRecordBuffer::Put16(p, static_cast<uint32_t>(col));
+  return TRecordBuffer::Put16(p, xf);
 }
 
 } // namespace
@@ -249,6 +259,16 @@ int32_t MulSize(TSavedCell kind, size_t count) {
 int64_t TCellRecordList::SaveAndCalcRange(TRecordBuffer* buffer, TSaveData* saveData, const TXlsCellRange& range,
                                           int32_t row) const {
   if (!range.HasRow(row) || FList.empty()) return 0;
+  // The row is sorted by column: the cells inside the range's columns are one stretch of it.
+  const TCell* const cells = FList.data();
+  const TCell* first = cells;
+  const TCell* end = cells + FList.size();
+  if (first->Get_Col() < range.Left)
+    first = std::lower_bound(first, end, range.Left, [](const TCell& c, int32_t col) { return c.Get_Col() < col; });
+  if (first == end) return 0;
+  if (end[-1].Get_Col() > range.Right)
+    end = std::upper_bound(first, end, range.Right, [](int32_t col, const TCell& c) { return col < c.Get_Col(); });
+  if (first == end) return 0;
   const bool join = Get_CanJoinRecords();
   // A lone cell writes its mapped format (mode 1) or 0 (mode -1); a row list of another mode
   // writes its cells as their records do.
@@ -261,49 +281,48 @@ int64_t TCellRecordList::SaveAndCalcRange(TRecordBuffer* buffer, TSaveData* save
     const int32_t xf = c.Get_XF();
     return static_cast<uint16_t>(xf == 0 ? 15 : xf + xfShift);
   };
-  const TCell* cells = FList.data();
-  const size_t n = FList.size();
+  // The records go straight into the buffer, which has room for the whole stretch at once; a
+  // record that writes itself to the stream empties the buffer first, and the room is taken again.
+  uint8_t* p = nullptr;
+  const auto takeRoom = [&](const TCell* from) {
+    p = buffer->Room(static_cast<int32_t>(end - from) * NumberSize);
+  };
+  if (buffer) {
+    // The columns rise along the row: the last one inside the grid means all are.
+    Biff8Utils::CheckRow(row);
+    Biff8Utils::CheckCol(end[-1].Get_Col());
+    takeRoom(first);
+  }
   // The kind of one cell, kept so that the cell ending a run is not asked again.
-  size_t kindAt = 0;
-  TSavedCell kindOf = SavedCellOf(cells[0]);
-  const auto kindFor = [&](size_t j) {
-    if (j != kindAt) {
-      kindAt = j;
-      kindOf = SavedCellOf(cells[j]);
+  const TCell* kindAt = nullptr;
+  TSavedCell kindOf = TSavedCell::Nothing;
+  const auto kindFor = [&](const TCell* c) {
+    if (c->IsRK()) return TSavedCell::RK;
+    if (c != kindAt) {
+      kindAt = c;
+      kindOf = SavedCellOf(*c);
     }
     return kindOf;
   };
   int64_t total = 0;
-  size_t i = 0;
-  while (i < n) {
-    const TCell& cur = cells[i];
-    if (!range.HasCol(cur.Get_Col())) {
-      ++i;
-      continue;
-    }
-    const TSavedCell curKind = kindFor(i);
-    // A run of RK cells or of blank cells in consecutive columns inside the range is one record.
-    size_t last = i;
+  for (const TCell* cur = first; cur < end;) {
+    const TSavedCell curKind = kindFor(cur);
+    // A run of RK cells or of blank cells in consecutive columns is one record.
+    const TCell* last = cur;
     if (join && (curKind == TSavedCell::RK || curKind == TSavedCell::Blank)) {
-      while (last + 1 < n && cells[last + 1].Get_Col() == cells[last].Get_Col() + 1 &&
-             cells[last + 1].Get_Col() <= range.Right && kindFor(last + 1) == curKind)
-        ++last;
+      while (last + 1 < end && last[1].Get_Col() == last->Get_Col() + 1 && kindFor(last + 1) == curKind) ++last;
     }
-    if (last > i) {
-      const int32_t size = MulSize(curKind, last - i + 1);
+    if (last > cur) {
+      const int32_t size = MulSize(curKind, static_cast<size_t>(last - cur) + 1);
       if (buffer) {
-        Biff8Utils::CheckRow(row);
-        Biff8Utils::CheckCol(cur.Get_Col());
-        Biff8Utils::CheckCol(cells[last].Get_Col());
         const bool rk = curKind == TSavedCell::RK;
-        uint8_t* p = buffer->Record(rk ? 0x00BD : 0x00BE, size - 4);
-        p = TRecordBuffer::Put16(p, static_cast<uint32_t>(row));
-        p = TRecordBuffer::Put16(p, static_cast<uint32_t>(cur.Get_Col()));
-        for (size_t k = i; k <= last; ++k) {
-          p = TRecordBuffer::Put16(p, biff8XF(cells[k]));
-          if (rk) p = TRecordBuffer::Put32(p, static_cast<uint32_t>(cells[k].Get_RK()));
+        p = PutCellStart(p, rk ? 0x00BD : 0x00BE, size, row, cur->Get_Col(), biff8XF(*cur));
+        if (rk) p = TRecordBuffer::Put32(p, static_cast<uint32_t>(cur->Get_RK()));
+        for (const TCell* c = cur + 1; c <= last; ++c) {
+          p = TRecordBuffer::Put16(p, biff8XF(*c));
+          if (rk) p = TRecordBuffer::Put32(p, static_cast<uint32_t>(c->Get_RK()));
         }
-        TRecordBuffer::Put16(p, static_cast<uint32_t>(cells[last].Get_Col()));
+        p = TRecordBuffer::Put16(p, static_cast<uint32_t>(last->Get_Col()));
       }
       total += size;
     } else {
@@ -311,54 +330,44 @@ int64_t TCellRecordList::SaveAndCalcRange(TRecordBuffer* buffer, TSaveData* save
       case TSavedCell::Nothing: break;
       case TSavedCell::Other:
         if (buffer) {
+          buffer->Commit(p);
           buffer->Flush();
-          cur.SaveToStream(buffer->Stream(), *saveData, xfMode, row);
+          cur->SaveToStream(buffer->Stream(), *saveData, xfMode, row);
+          takeRoom(cur + 1);
         }
-        total += cur.TotalSize();
+        total += cur->TotalSize();
         break;
-      default: {
-        // Row, column and format, then the value: none for a blank, the RK value, the string
-        // index or the 8-byte double.
-        int32_t size = BlankSize;
-        uint16_t id = 0x0201;
-        switch (curKind) {
-        case TSavedCell::RK:
-          size = RKSize;
-          id = 0x027E;
-          break;
-        case TSavedCell::Text:
-          size = TextSize;
-          id = 0x00FD;
-          break;
-        case TSavedCell::Number:
-          size = NumberSize;
-          id = 0x0203;
-          break;
-        default: break;
-        }
+      case TSavedCell::RK:
         if (buffer) {
-          Biff8Utils::CheckRow(row);
-          Biff8Utils::CheckCol(cur.Get_Col());
-          uint8_t* p = buffer->Record(id, size - 4);
-          p = TRecordBuffer::Put16(p, static_cast<uint32_t>(row));
-          p = TRecordBuffer::Put16(p, static_cast<uint32_t>(cur.Get_Col()));
-          p = TRecordBuffer::Put16(p, xfMode == 1 ? biff8XF(cur) : 0u);
-          if (curKind == TSavedCell::RK) {
-            TRecordBuffer::Put32(p, static_cast<uint32_t>(cur.Get_RK()));
-          } else if (curKind == TSavedCell::Text) {
-            TRecordBuffer::Put32(p, static_cast<uint32_t>(static_cast<const TSSTEntry*>(cur.Get_Rec())->PosInTable));
-          } else if (curKind == TSavedCell::Number) {
-            const auto bits = std::bit_cast<uint64_t>(static_cast<const TNumberRecord*>(cur.Get_Rec())->Value);
-            TRecordBuffer::Put32(TRecordBuffer::Put32(p, static_cast<uint32_t>(bits)), static_cast<uint32_t>(bits >> 32));
-          }
+          p = PutCellStart(p, 0x027E, RKSize, row, cur->Get_Col(), xfMode == 1 ? biff8XF(*cur) : 0u);
+          p = TRecordBuffer::Put32(p, static_cast<uint32_t>(cur->Get_RK()));
         }
-        total += size;
+        total += RKSize;
         break;
-      }
+      case TSavedCell::Text:
+        if (buffer) {
+          p = PutCellStart(p, 0x00FD, TextSize, row, cur->Get_Col(), xfMode == 1 ? biff8XF(*cur) : 0u);
+          p = TRecordBuffer::Put32(p, static_cast<uint32_t>(static_cast<const TSSTEntry*>(cur->Get_Rec())->PosInTable));
+        }
+        total += TextSize;
+        break;
+      case TSavedCell::Number:
+        if (buffer) {
+          p = PutCellStart(p, 0x0203, NumberSize, row, cur->Get_Col(), xfMode == 1 ? biff8XF(*cur) : 0u);
+          const auto bits = std::bit_cast<uint64_t>(static_cast<const TNumberRecord*>(cur->Get_Rec())->Value);
+          p = TRecordBuffer::Put32(TRecordBuffer::Put32(p, static_cast<uint32_t>(bits)), static_cast<uint32_t>(bits >> 32));
+        }
+        total += NumberSize;
+        break;
+      case TSavedCell::Blank:
+        if (buffer) p = PutCellStart(p, 0x0201, BlankSize, row, cur->Get_Col(), xfMode == 1 ? biff8XF(*cur) : 0u);
+        total += BlankSize;
+        break;
       }
     }
-    i = last + 1;
+    cur = last + 1;
   }
+  if (buffer) buffer->Commit(p);
   return total;
 }
 

@@ -32,6 +32,16 @@ public:
     return Put16(p, static_cast<uint16_t>(bodySize));
   }
 
+  // Room for size bytes of whole records (at most Capacity), flushing first when they would not
+  // fit: a writer of many records asks once for room for all of them, writes them at the position
+  // returned and hands back where they end through Commit.
+  uint8_t* Room(int32_t size) {
+    if (size < 0 || size > Capacity) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    if (FUsed + size > Capacity) Flush();
+    return FBytes + FUsed;
+  }
+  void Commit(const uint8_t* end) { FUsed = static_cast<int32_t>(end - FBytes); }
+
   // Hands the records gathered so far to the stream: before anything else writes to the stream
   // directly, and at the end.
   void Flush() {
