@@ -24,23 +24,25 @@ inline char16_t* PutGridDigits(char16_t* out, int value) {
 }
 
 // Through the public API as a new user would, by its cheapest ways: numbers through the number
-// overload, texts built once, in UTF-16, into the string the value takes over.
+// overload, texts built once, in UTF-16, into the string the value takes over. A row's texts share
+// "Payee row/", written once per row; each adds its column's digits.
 inline void WriteGridCells(sarvex::TXlsFile& xls, int32_t dateXF) {
+  static_assert(GridCols < 100, "a column has at most two digits");
   char16_t buf[32] = u"Payee ";
-  for (int r = 1; r <= GridRows; ++r)
-    for (int c = 1; c <= GridCols; ++c) {
-      switch ((c - 1) % 3) {
-      case 0: {
-        char16_t* end = PutGridDigits(buf + 6, r);
-        *end++ = u'/';
-        end = PutGridDigits(end, c);
-        xls.SetCellValue(r, c, sarvex::TRichString(std::u16string(buf, end)), -1);
-        break;
-      }
-      case 1: xls.SetCellValue(r, c, (r * 26 + c) / 100.0, -1); break;
-      default: xls.SetCellValue(r, c, 45000.0 + r % 3000, dateXF); break;
-      }
+  for (int r = 1; r <= GridRows; ++r) {
+    char16_t* const colDigits = PutGridDigits(buf + 6, r) + 1;
+    colDigits[-1] = u'/';
+    const double date = 45000.0 + r % 3000;
+    // Columns in threes: a text, an amount, a date.
+    for (int c = 1; c <= GridCols; c += 3) {
+      char16_t* end = colDigits;
+      if (c >= 10) *end++ = static_cast<char16_t>(u'0' + c / 10);
+      *end++ = static_cast<char16_t>(u'0' + c % 10);
+      xls.SetCellValue(r, c, sarvex::TRichString(std::u16string(buf, end)), -1);
+      if (c + 1 <= GridCols) xls.SetCellValue(r, c + 1, (r * 26 + c + 1) / 100.0, -1);
+      if (c + 2 <= GridCols) xls.SetCellValue(r, c + 2, date, dateXF);
     }
+  }
 }
 
 } // namespace morvaine::test
