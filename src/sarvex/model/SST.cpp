@@ -701,23 +701,23 @@ class TSSTWriter {
 public:
   static constexpr int32_t BufferSize = 8227;
 
-  explicit TSSTWriter(IDataStream* stream) : FStream(stream), FBuffer(BufferSize, 0) {
+  explicit TSSTWriter(IDataStream* stream) : FStream(stream) {
     FRecordStart = StreamPos();
-    BitOps::SetWord(FBuffer, 0, 0x00FC);
+    PutWord(0, 0x00FC);
   }
 
   int64_t StreamPos() const { return FStream ? FStream->Position() : FTotal; }
   int32_t Free() const { return BufferSize - FPos; }
 
   void Flush() {
-    BitOps::SetWord(FBuffer, 2, FPos - 4);
+    PutWord(2, static_cast<uint32_t>(FPos - 4));
     if (FStream) {
-      FStream->WriteHeader(BitOps::GetWord(FBuffer, 0), static_cast<uint16_t>(FPos - 4));
+      FStream->WriteHeader(static_cast<uint16_t>(FBuffer[0] | (FBuffer[1] << 8)), static_cast<uint16_t>(FPos - 4));
       FStream->Write(FBuffer, 4, FPos - 4);
     }
     FTotal += FPos;
     FRecordStart = StreamPos();
-    BitOps::SetWord(FBuffer, 0, 0x003C);
+    PutWord(0, 0x003C);
     FBuffer[4] = 0;
     FBuffer[5] = 0;
     FPos = 4;
@@ -725,8 +725,8 @@ public:
 
   void Put8(uint8_t v) { FBuffer[static_cast<size_t>(FPos++)] = v; }
   void Put16(uint32_t v) {
-    Put8(static_cast<uint8_t>(v));
-    Put8(static_cast<uint8_t>(v >> 8));
+    PutWord(FPos, v);
+    FPos += 2;
   }
   void Put32(uint32_t v) {
     Put16(v & 0xFFFF);
@@ -743,7 +743,7 @@ public:
     }
     const size_t length = s.TextLength();
     if (length > 32767) XlsMessages::ThrowException(XlsErr{60}, {s.Text(), 32767});
-    // Most strings are plain one-byte texts that fit in the record: count, options, characters.
+    // Most strings are plain texts that fit in the record: count, options, characters.
     if ((s.OptionFlags() & 0x0D) == 0 && static_cast<int64_t>(length) + 3 <= Free()) {
       Put16(static_cast<uint32_t>(length));
       Put8(s.OptionFlags());
@@ -767,6 +767,11 @@ public:
   }
 
 private:
+  void PutWord(int32_t pos, uint32_t v) {
+    FBuffer[static_cast<size_t>(pos)] = static_cast<uint8_t>(v);
+    FBuffer[static_cast<size_t>(pos) + 1] = static_cast<uint8_t>(v >> 8);
+  }
+
   // The characters of a string whose option byte is at optionPos, split across records where the
   // buffer fills: each piece is 8-bit when that holds at least as many characters as 16-bit, with
   // its own width flag. Only a string flagged wide can hold characters above 255.
@@ -804,7 +809,7 @@ private:
   // without copying.
   template <class TUnit>
   void PutChars(std::span<const TUnit> chars, bool wide) {
-    uint8_t* out = FBuffer.data() + FPos;
+    uint8_t* out = FBuffer + FPos;
     FPos += static_cast<int32_t>(chars.size()) * (wide ? 2 : 1);
     if (!FStream) return;
     if (wide) {
@@ -824,14 +829,16 @@ private:
     int32_t done = 0;
     while (done < size) {
       const int32_t chunk = std::min(size - done, (Free() / 4) * 4);
-      for (int32_t i = 0; i < chunk; ++i) Put8(block[static_cast<size_t>(done + i)]);
+      if (chunk > 0) std::memcpy(FBuffer + FPos, block.data() + done, static_cast<size_t>(chunk));
+      FPos += chunk;
       done += chunk;
       if (done < size) Flush();
     }
   }
 
   IDataStream* FStream;
-  std::vector<uint8_t> FBuffer;
+  // The record being filled: its header, then FPos - 4 bytes of body.
+  uint8_t FBuffer[BufferSize];
   int32_t FPos = 4;
   int64_t FTotal = 0;
   int64_t FRecordStart = 0;
