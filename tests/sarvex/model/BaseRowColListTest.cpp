@@ -72,6 +72,9 @@ TEST(BaseRowColRecordListTest, RunsJoinIntoMulRecordsWithinTheSavedRange) {
   const Case cases[] = {
       {"three RK and one apart", {Rk(2), Rk(3), Rk(4), Rk(6)}, All, {{0xBD, 24}, {0x27E, 10}}},
       {"range ends inside the run", {Rk(2), Rk(3), Rk(4)}, TXlsCellRange(0, 0, 0, 3), {{0xBD, 18}}},
+      {"range starts inside the run", {Rk(2), Rk(3), Rk(4), Rk(5)}, TXlsCellRange(0, 3, 0, 255), {{0xBD, 24}}},
+      {"range inside one cell of the run", {Rk(2), Rk(3), Rk(4)}, TXlsCellRange(0, 3, 0, 3), {{0x27E, 10}}},
+      {"range between the cells", {Rk(2), Rk(6)}, TXlsCellRange(0, 3, 0, 5), {}},
       {"blank pair cut by the range", {TCell::CreateBlank(2, 0), TCell::CreateBlank(3, 0)}, TXlsCellRange(0, 0, 0, 2),
        {{0x201, 6}}},
       {"RK then blank", {Rk(2), TCell::CreateBlank(3, 0)}, All, {{0x27E, 10}, {0x201, 6}}},
