@@ -14,10 +14,18 @@ TLargeBlock::TLargeBlock(size_t size) {
     FSize = size;
     return;
   }
+  FData = Map(size);
+  FSize = Rounded(size);
+  FMapped = true;
+}
+
+size_t TLargeBlock::Rounded(size_t size) noexcept { return (size + LargePage - 1) / LargePage * LargePage; }
+
+std::byte* TLargeBlock::Map(size_t size) {
   if (size > SIZE_MAX - 2 * LargePage) throw std::bad_alloc();
   // Whole large pages at an address one starts at: mapped with one page more, whose parts before
   // and after the aligned room go back at once. Mapped room comes zeroed.
-  const size_t rounded = (size + LargePage - 1) / LargePage * LargePage;
+  const size_t rounded = Rounded(size);
   void* const mapped = ::mmap(nullptr, rounded + LargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   const auto at = reinterpret_cast<uintptr_t>(mapped);
@@ -27,17 +35,20 @@ TLargeBlock::TLargeBlock(size_t size) {
     ::munmap(reinterpret_cast<void*>(first + rounded), after);
   // Only a hint: without large pages the room fills a page at a time, as heap room does.
   ::madvise(reinterpret_cast<void*>(first), rounded, MADV_HUGEPAGE);
-  FData = reinterpret_cast<std::byte*>(first);
-  FSize = rounded;
-  FMapped = true;
   FMappedBytes.fetch_add(rounded, std::memory_order_relaxed);
+  return reinterpret_cast<std::byte*>(first);
+}
+
+void TLargeBlock::Unmap(void* data, size_t size) noexcept {
+  const size_t rounded = Rounded(size);
+  ::munmap(data, rounded);
+  FMappedBytes.fetch_sub(rounded, std::memory_order_relaxed);
 }
 
 void TLargeBlock::Release() noexcept {
   if (!FData) return;
   if (FMapped) {
-    ::munmap(FData, FSize);
-    FMappedBytes.fetch_sub(FSize, std::memory_order_relaxed);
+    Unmap(FData, FSize);
   } else {
     delete[] FData;
   }

@@ -44,12 +44,20 @@ public:
   // Whether the room is mapped from the system rather than taken from the heap.
   bool Mapped() const noexcept { return FMapped; }
 
+  // The mapping itself, for an allocator's arrays of size bytes (at least MappedFrom): Map gives
+  // zeroed room in whole large pages, marked for large pages; Unmap gives it back, told the same
+  // size. Both count the bytes in MappedBytes. Map raises std::bad_alloc when the system has no room.
+  static std::byte* Map(size_t size);
+  static void Unmap(void* data, size_t size) noexcept;
+
   // The bytes of every block mapped now in the process. The heap's own count does not see them,
   // so memory measurements that count the heap add them.
   static size_t MappedBytes() noexcept { return FMappedBytes.load(std::memory_order_relaxed); }
 
 private:
   void Release() noexcept;
+  // Size in whole large pages.
+  static size_t Rounded(size_t size) noexcept;
 
   std::byte* FData = nullptr;
   size_t FSize = 0;

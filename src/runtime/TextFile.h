@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/LargeBlock.h"
 #include "runtime/Stream.h"
 
 namespace morvaine::runtime {
@@ -58,7 +59,9 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage);
 // make an empty last line.
 std::vector<std::u16string> SplitLines(std::u16string_view text);
 
-// An allocator whose new elements are left unset: for a buffer that is written over at once.
+// An allocator whose new elements are left unset: for a buffer that is written over at once. An
+// array of a megabyte or more (the text of a large file) is mapped in large pages, as a large block
+// is: filling it then costs a page fault per 2 MB instead of one per 4 KB.
 template <class T>
 struct TUnsetAllocator : std::allocator<T> {
   template <class U>
@@ -68,6 +71,19 @@ struct TUnsetAllocator : std::allocator<T> {
   TUnsetAllocator() = default;
   template <class U>
   TUnsetAllocator(const TUnsetAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (n >= TLargeBlock::MappedFrom / sizeof(T)) {
+      if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+      return reinterpret_cast<T*>(TLargeBlock::Map(n * sizeof(T)));
+    }
+    return std::allocator<T>::allocate(n);
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    if (n >= TLargeBlock::MappedFrom / sizeof(T))
+      TLargeBlock::Unmap(p, n * sizeof(T));
+    else
+      std::allocator<T>::deallocate(p, n);
+  }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;

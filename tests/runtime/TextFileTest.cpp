@@ -1,5 +1,6 @@
 #include "runtime/DateUtils.h"
 #include "runtime/FormatSettings.h"
+#include "runtime/LargeBlock.h"
 #include "runtime/StrUtils.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -166,6 +167,29 @@ TEST(TextFile, LineListDecodesACodePageInPieces) {
     EXPECT_EQ(list.Encoding, TTextEncoding::CodePage);
     EXPECT_EQ(std::u16string(list.Text.begin(), list.Text.end()), decoded.Text) << pad;
     EXPECT_EQ(std::vector<std::u16string>(list.Lines.begin(), list.Lines.end()), SplitLines(decoded.Text)) << pad;
+  }
+  std::filesystem::remove(path);
+}
+
+// The text of a file of a megabyte or more is mapped in large pages while its list lives, read the
+// ASCII way or decoded (which sizes the text more than once), and its lines are those of the file.
+TEST(TextFile, LargeFileTextIsMappedWhileItsListLives) {
+  const auto path = LinesFilePath();
+  std::string ascii;
+  for (int i = 0; ascii.size() < (size_t{1} << 20); ++i) ascii += "<NAME>PAYEE " + std::to_string(i) + "\r\n";
+  const std::string utf8 = "caf\xC3\xA9\n" + ascii;
+  const size_t before = TLargeBlock::MappedBytes();
+  for (const std::string& bytes : {ascii, utf8}) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    {
+      const TLineList list = LoadLineListFromFile(path.string(), AnsiCodePage);
+      EXPECT_GT(TLargeBlock::MappedBytes(), before) << bytes.size();
+      const TDecodedText decoded = DecodeText(bytes, AnsiCodePage);
+      EXPECT_EQ(std::u16string_view(list.Text.data(), list.Text.size()), decoded.Text) << bytes.size();
+      EXPECT_EQ(std::vector<std::u16string>(list.Lines.begin(), list.Lines.end()), SplitLines(decoded.Text))
+          << bytes.size();
+    }
+    EXPECT_EQ(TLargeBlock::MappedBytes(), before) << bytes.size();
   }
   std::filesystem::remove(path);
 }
