@@ -150,15 +150,15 @@ void TXmlStreamReader::ReadBytes() {
   if (got < want) FStreamEnded = true;
 }
 
-bool TXmlStreamReader::FillBuffer() {
+bool TXmlStreamReader::FillBuffer(size_t want) {
   // Keep the last character so that one can always be pushed back.
   if (FPos > 1) {
     FChars.EraseFront(FPos - 1);
     FPos = 1;
   }
-  while (FPos >= FChars.size()) {
+  while (FChars.size() - FPos < want) {
     ReadBytes();
-    if (FBytes.empty()) return false;
+    if (FBytes.empty()) return FPos < FChars.size();
     size_t take = FBytes.size();
     std::u16string decoded;
     switch (FMode) {
@@ -903,6 +903,17 @@ void TXmlReader::ReadUntilTag(std::u16string_view localName, std::u16string_view
     }
   }
   StandOnEndTag();
+}
+
+std::u16string_view TXmlReader::Ahead(size_t want) {
+  if (FNamespaces->Level() + PlainDepth - 1 > MaxXmlDepth) return {};
+  return FSource->Buffered(want);
+}
+
+std::u16string TXmlReader::DefaultNamespaceAhead() const {
+  std::u16string uri;
+  FNamespaces->TryGetValueAfterPendingPop(u"", uri);
+  return uri;
 }
 
 void TXmlReader::ReadStartElement(std::u16string_view fullName) {

@@ -117,6 +117,12 @@ public:
   // The decoded characters ahead that the buffer holds now (perhaps not all of the input), and
   // passing over count of them.
   std::u16string_view Buffered() const { return {FChars.data() + FPos, FChars.size() - FPos}; }
+  // The same, holding at least want characters when the input has that many: the buffer is
+  // filled up for them, which voids every view of it taken before.
+  std::u16string_view Buffered(size_t want) {
+    if (FChars.size() - FPos < want) FillBuffer(want);
+    return Buffered();
+  }
   void Advance(size_t count) { FPos += count; }
   void Backup(char16_t c);
   std::u16string NextString(int32_t count);
@@ -129,7 +135,8 @@ private:
   enum class TMode { Utf8, Utf16LE, Utf16BE, Other };
   TXmlStreamReader(TStream& stream, int);
   void SetEncoding(const TEncoding* encoding, std::unique_ptr<TEncoding> owned);
-  bool FillBuffer();
+  // Reads and decodes until want characters lie ahead or the input ends; false when none do.
+  bool FillBuffer(size_t want = 1);
   void ReadBytes();
   // Decodes UTF-8 onto the end of FChars.
   void AppendUtf8(const uint8_t* bytes, size_t count);
@@ -182,6 +189,20 @@ public:
   void Skip();
   void ReadUntilTag(std::u16string_view localName, std::u16string_view ns, std::u16string& text);
   void ReadStartElement(std::u16string_view fullName);
+
+  // Markup a caller reads itself. Ahead gives the characters after the current tag that the
+  // buffer holds, at least want of them when the input has that many; filling the buffer for them
+  // voids views taken before. PassOver then passes over count of them, which must be whole
+  // elements the caller has read: no namespace declarations, comments, processing instructions
+  // or CDATA sections, and at most PlainDepth levels deep. The reader keeps standing on its
+  // current tag, as it would after reading them one by one (an element's levels are left when
+  // it ends); Ahead gives nothing where elements that deep would pass the nesting limit.
+  static constexpr int32_t PlainDepth = 2;
+  std::u16string_view Ahead(size_t want);
+  // The namespace of unprefixed element names after the current tag: in its content after a start
+  // tag, beside it after an end tag or an empty element.
+  std::u16string DefaultNamespaceAhead() const;
+  void PassOver(size_t count) { FSource->Advance(count); }
 
   // Entities, character references and the _xHHHH_ notation decoded; with normalizeLineEnds a
   // CR LF or lone CR becomes LF.

@@ -41,6 +41,18 @@ bool TNamespaceStack::TryGetValue(std::u16string_view key, std::u16string& value
   return true;
 }
 
+bool TNamespaceStack::TryGetValueAfterPendingPop(std::u16string_view key, std::u16string& value) const {
+  const auto it = FByKey.find(std::u16string(key));
+  if (it == FByKey.end()) return false;
+  const int32_t level = FPendingPop ? FLevel - 1 : FLevel;
+  for (auto index = it->second.rbegin(); index != it->second.rend(); ++index)
+    if (FEntries[*index].Level <= level) {
+      value = FEntries[*index].Value;
+      return true;
+    }
+  return false;
+}
+
 bool TNamespaceStack::AlreadyExists(std::u16string_view key, std::u16string_view value) {
   if (FCacheValid && FCacheKey == key && FCacheValue == value) return true;
   std::u16string found;

@@ -32,6 +32,8 @@ public:
 
   void Add(std::u16string_view key, std::u16string_view value);
   bool TryGetValue(std::u16string_view key, std::u16string& value);
+  // The same as seen after the pending level is left.
+  bool TryGetValueAfterPendingPop(std::u16string_view key, std::u16string& value) const;
   bool AlreadyExists(std::u16string_view key, std::u16string_view value);
   // Raises the level, leaving a pending one first.
   void IncLevel();

@@ -465,7 +465,7 @@ void TCellList::AddLoadedCells(int32_t row, std::span<const TCell> cells) {
   }
 }
 
-void TCellList::AddLoadedRun(int32_t row, std::span<const TCell> cells) {
+void TCellList::AddLoadedRun(int32_t row, std::span<const TCell> cells, bool checkValue) {
   if (cells.empty()) return;
   try {
     int32_t lastCol = 0;
@@ -474,7 +474,7 @@ void TCellList::AddLoadedRun(int32_t row, std::span<const TCell> cells) {
     TCellAndRowRecordList& list = LoadingRow(row);
     if (list.AppendValues(cells)) return;
     for (; !cells.empty(); cells = cells.subspan(1))
-      if (!list.AppendValue(cells.front())) AddLoadedCell(list, cells.front(), true);
+      if (!list.AppendValue(cells.front())) AddLoadedCell(list, cells.front(), checkValue);
   } catch (...) {
     for (const TCell& cell : cells) cell.FreeRec();
     throw;

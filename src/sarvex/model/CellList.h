@@ -135,9 +135,10 @@ public:
   // the caller's to free when this fails.
   void AddLoadedValue(int32_t row, TCell cell);
   // Adds loaded cells of one row that are no formulas, in the order read, as AddLoadedValue would
-  // one by one; cells right of the row's last one in rising columns (a row read from a file)
-  // are appended in one go. Records of cells not added are freed when it fails.
-  void AddLoadedRun(int32_t row, std::span<const TCell> cells);
+  // one by one (or, without checkValue, AddRecord); cells right of the row's last one in rising
+  // columns (a row read from a file) are appended in one go. Records of cells not added are freed
+  // when it fails.
+  void AddLoadedRun(int32_t row, std::span<const TCell> cells, bool checkValue = true);
   // Moves every row of the source after this store's rows, leaving the source empty.
   void MergeFromPxlCells(TCellList& source);
 

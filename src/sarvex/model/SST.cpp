@@ -583,7 +583,7 @@ void TSST::Load(TSSTRecord& sstRecord) {
   FScratchFar = std::vector<uint8_t>();
 }
 
-void TSST::LoadXml(TExcelFile* workbook, std::u16string text, std::span<const TRTFRun> runs) {
+void TSST::LoadXml(TExcelFile* workbook, std::u16string_view text, std::span<const TRTFRun> runs) {
   // Fonts of runs live in the workbook; without one they would be lost silently.
   if (!runs.empty() && !workbook) XlsMessages::ThrowException(XlsErr::ErrInternal);
   const bool narrow = TSSTEntry::FitsNarrow(text);

@@ -144,7 +144,7 @@ public:
   // Adds the next string of an XLSX shared-strings part: text and formatting runs, whose fonts
   // join the workbook's font table (runs need the workbook). Duplicates share one entry, as in
   // Load.
-  void LoadXml(TExcelFile* workbook, std::u16string text, std::span<const TRTFRun> runs);
+  void LoadXml(TExcelFile* workbook, std::u16string_view text, std::span<const TRTFRun> runs);
   // Keeps the shared-strings part's extension data for writing back.
   void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> storage) {
     TFutureStorage::Add(FutureStorage, std::move(storage));

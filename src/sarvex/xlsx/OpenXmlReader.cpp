@@ -464,11 +464,17 @@ void TOpenXmlReader::CheckEndElement(std::u16string_view rawName) {
 }
 
 bool TOpenXmlReader::AtEndElement(std::u16string_view rawName) {
+  if (!OnEndElement(rawName)) return false;
+  if (FCursor) NextTag();
+  return true;
+}
+
+bool TOpenXmlReader::OnEndElement(std::u16string_view rawName) {
   if (!FCursor) return true;
   if (FAtEnd) FileInvalid(); // the part ended inside the element
   if (MayEndAlternateContent(FAlternateContentDepth, *FCursor) && !CheckEndOfAlternateContent(true)) FileInvalid();
   if (!FCursor->IsEndElement()) return false;
-  CheckEndElement(rawName);
+  if (FCursor->FullName() != rawName) FileInvalid();
   return true;
 }
 

@@ -102,6 +102,14 @@ public:
   bool AtEndElement() const { return !FCursor || FAtEnd || FCursor->IsEndElement(); }
   bool AtEndElement(std::u16string_view rawName);
   bool AtEndElementAndPopAlternateContent(std::u16string_view rawName);
+  // As AtEndElement, but the cursor stays on the end tag it found.
+  bool OnEndElement(std::u16string_view rawName);
+  // Markup after the current tag that the caller reads itself (TXmlReader::Ahead and PassOver);
+  // nothing at the end of the part.
+  std::u16string_view Ahead(size_t want) { return FCursor && !FAtEnd ? FCursor->Ahead(want) : std::u16string_view(); }
+  void PassOver(size_t count) { FCursor->PassOver(count); }
+  // Whether RecordName gives unprefixed element names after the current tag bare.
+  bool BareNamesAhead() const { return FCursor && FCursor->DefaultNamespaceAhead() == FDefaultNamespace; }
   void FinishTag();
   void FinishTagAndIgnoreChildren();
   void GetXml(std::u16string& xml);

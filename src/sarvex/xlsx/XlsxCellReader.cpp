@@ -24,6 +24,7 @@
 #include "sarvex/model/VirtualReader.h"
 #include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
+#include "sarvex/xlsx/PlainMarkup.h"
 #include "sarvex/xlsx/xSSTRecord.h"
 
 namespace sarvex {
@@ -77,6 +78,20 @@ double ParseNumber(std::u16string_view text) {
   return Convert::ToDouble(Trim(text), XlsxCellReaderInvariantCulture);
 }
 
+// A shared-string index: plain digits, as files write them, are read straight; anything else goes
+// through the runtime's conversion, which gives its error.
+int64_t ParseIndex(std::u16string_view text) {
+  if (!text.empty() && text.size() <= 10) {
+    int64_t value = 0;
+    for (const char16_t c : text) {
+      if (c < u'0' || c > u'9') return Convert::ToInt64(Trim(text));
+      value = value * 10 + (c - u'0');
+    }
+    return value;
+  }
+  return Convert::ToInt64(Trim(text));
+}
+
 // A number cell, in the inline RK form when the value has one.
 TCell NumberCell(int32_t col, int32_t xf, double value) {
   int32_t rk = 0;
@@ -104,6 +119,168 @@ void ReadCellInput(TOpenXmlReader& r, std::u16string_view name, int32_t& row, in
   int32_t s1 = 0, s2 = 0, r2 = 0, c2 = 0;
   if (!TCellAddress::TryParseAddress(nullptr, Trim(text), 1, book, s1, s2, row, col, r2, c2)) XlsxCellReaderFileInvalid();
   if (row < 1 || row > XlsxRowCount || col < 1 || col > XlsxColCount) XlsxCellReaderFileInvalid();
+}
+
+// A "c" element in the form spreadsheet programs write nearly every cell in: attributes r, s and t
+// at most once each, and at most one child, "v", whose text needs no decoding; whitespace
+// between tags. Read straight from the XML reader's buffer, so that a cell costs no names,
+// attribute strings or value copies.
+struct TPlainCell {
+  std::u16string_view Ref, Style, Type, Value;
+  bool HasValue = false;
+  bool Empty = false; // written as an empty element
+};
+
+// Reads the plain cell at the start of text (after whitespace); returns its length, or 0 when the
+// text does not start with a whole plain cell (another element, an end tag, anything the general
+// path decodes or checks, or a cell cut off by the end of text).
+size_t ScanPlainCell(std::u16string_view text, TPlainCell& cell) {
+  cell = TPlainCell();
+  size_t i = PlainMarkup::SkipSpace(text, 0);
+  if (!PlainMarkup::At(text, i, u"<c")) return 0;
+  i += 2;
+  bool seen[3] = {false, false, false};
+  for (;;) {
+    const size_t before = i;
+    i = PlainMarkup::SkipSpace(text, i);
+    if (i >= text.size()) return 0;
+    if (text[i] == u'>') {
+      ++i;
+      break;
+    }
+    if (text[i] == u'/') {
+      if (!PlainMarkup::At(text, i, u"/>")) return 0;
+      cell.Empty = true;
+      return i + 2;
+    }
+    // An attribute starts after whitespace (this also refuses names longer than "c").
+    if (i == before || i + 3 >= text.size() || text[i + 1] != u'=') return 0;
+    const int slot = text[i] == u'r' ? 0 : text[i] == u's' ? 1 : text[i] == u't' ? 2 : -1;
+    const char16_t quote = text[i + 2];
+    if (slot < 0 || seen[slot] || (quote != u'"' && quote != u'\'')) return 0;
+    seen[slot] = true;
+    const size_t end = text.find(quote, i + 3);
+    if (end == std::u16string_view::npos) return 0;
+    (slot == 0 ? cell.Ref : slot == 1 ? cell.Style : cell.Type) = text.substr(i + 3, end - i - 3);
+    i = end + 1;
+  }
+  i = PlainMarkup::SkipSpace(text, i);
+  if (PlainMarkup::At(text, i, u"<v>")) {
+    const size_t start = i + 3;
+    const size_t lt = text.find(u'<', start);
+    if (lt == std::u16string_view::npos || !PlainMarkup::At(text, lt, u"</v>")) return 0;
+    cell.Value = text.substr(start, lt - start);
+    // References, escapes and carriage returns are the general path's to decode.
+    for (const char16_t c : cell.Value)
+      if (c == u'&' || c == u'_' || c == u'\r') return 0;
+    cell.HasValue = true;
+    i = PlainMarkup::SkipSpace(text, lt + 4);
+  }
+  if (!PlainMarkup::At(text, i, u"</c>")) return 0;
+  return i + 4;
+}
+
+// The 0-based column of a reference of letters and digits ("AB12"), or -1 for any other text and
+// for a column past the grid.
+int32_t PlainColumn(std::u16string_view ref) {
+  int32_t col = 0;
+  size_t i = 0;
+  for (; i < ref.size() && ref[i] >= u'A' && ref[i] <= u'Z'; ++i) {
+    col = col * 26 + (ref[i] - u'A' + 1);
+    if (col > XlsxColCount) return -1;
+  }
+  if (i == 0) return -1;
+  for (; i < ref.size(); ++i)
+    if (ref[i] < u'0' || ref[i] > u'9') return -1;
+  return col - 1;
+}
+
+// A cell-format index of at most five digits, or -1 for any other text or a value past 0xFFFF.
+int32_t PlainFormatIndex(std::u16string_view text) {
+  if (text.empty() || text.size() > 5) return -1;
+  int32_t value = 0;
+  for (const char16_t c : text) {
+    if (c < u'0' || c > u'9') return -1;
+    value = value * 10 + (c - u'0');
+  }
+  return value <= 0xFFFF ? value : -1;
+}
+
+bool AllLetters(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); });
+}
+
+// The cells of one row read so far and not yet placed: they go to the row in one step, in the
+// order read, as if added one by one. Whatever is left when reading fails is placed then, as the
+// cells before a failing one would have been.
+class TRowRun {
+public:
+  TRowRun(TCellList& cells, int32_t row, std::vector<TCell>& buffer) : FCells(cells), FRow(row), FBuffer(buffer) {
+    FBuffer.clear();
+  }
+  ~TRowRun() {
+    // Only reached with cells left when an exception leaves the row.
+    if (FBuffer.empty()) return;
+    try {
+      Place();
+    } catch (...) {
+      // Placing frees what it cannot place; the first failure is the one reported.
+    }
+  }
+  TRowRun(const TRowRun&) = delete;
+  TRowRun& operator=(const TRowRun&) = delete;
+
+  void Add(TCell cell) {
+    try {
+      FBuffer.push_back(cell);
+    } catch (...) {
+      cell.FreeRec();
+      throw;
+    }
+  }
+  // The run belongs to the row from here on, placed or freed.
+  void Place() {
+    if (FBuffer.empty()) return;
+    struct TClear {
+      std::vector<TCell>& Buffer;
+      ~TClear() { Buffer.clear(); }
+    } clear{FBuffer};
+    FCells.AddLoadedRun(FRow, FBuffer, false);
+  }
+
+private:
+  TCellList& FCells;
+  int32_t FRow;
+  std::vector<TCell>& FBuffer; // the sheet's, so that its room serves every row
+};
+
+// Reads the plain cells after the current tag into the run, up to the first one that is not
+// plain (or not whole in the window); the cursor keeps standing on its tag.
+void ReadPlainCells(TXlsxSheetDataContext& ctx, int32_t row, int32_t& lastCol, TRowRun& run) {
+  TOpenXmlReader& r = ctx.Reader;
+  TPlainCell plain;
+  for (;;) {
+    const std::u16string_view text = r.Ahead(PlainMarkup::Window);
+    const size_t length = ScanPlainCell(text, plain);
+    if (length == 0) return;
+    int32_t col;
+    if (!plain.Ref.empty()) {
+      col = PlainColumn(plain.Ref);
+      if (col < 0) return;
+    } else {
+      if (lastCol + 1 >= XlsxColCount) return;
+      col = lastCol + 1;
+    }
+    const int32_t xf = plain.Style.empty() ? 0 : PlainFormatIndex(plain.Style);
+    if (xf < 0 || !AllLetters(plain.Type)) return;
+    // A member of an array formula's range is read by the general path, which keeps the formula.
+    if (!plain.Empty && ctx.MultiCellArray && ctx.Sheet.Cells->GetFormula(row, col)) return;
+    lastCol = col;
+    run.Add(plain.Empty ? TCell::CreateBlank(col, xf)
+                        : TXlsxCellReader::GetSimpleCell(ctx, col, xf, plain.Value, plain.HasValue, nullptr, plain.Type));
+    r.PassOver(length);
+  }
 }
 
 } // namespace
@@ -146,14 +323,25 @@ void TXlsxCellReader::ReadRow(TXlsxSheetDataContext& ctx) {
     return;
   }
   const std::u16string raw = r.RecordRawName();
-  r.NextTag();
   int32_t lastCol = -1;
   TArrayAndTableFmlaData arrayData;
-  while (!r.AtEndElement(raw)) {
+  TRowRun run(cells, rowIndex, ctx.RowCells);
+  // The cursor stands on the row's start tag or on the last tag of a cell read: the plain cells
+  // after it are read in place, the rest one tag at a time.
+  bool onNextTag = false;
+  for (;;) {
+    if (!onNextTag) {
+      if (!ctx.VirtualReader) ReadPlainCells(ctx, rowIndex, lastCol, run);
+      r.NextTag();
+    }
+    onNextTag = false;
+    if (r.AtEndElement(raw)) break;
+    run.Place();
     if (r.RecordNameChar() != u'c') {
       std::u16string xml;
       r.GetXml(xml);
       rowRec->AddFutureStorage(std::make_unique<TFutureStorageRecord>(xml));
+      onNextTag = true;
       continue;
     }
     const TCell cell = GetCell(ctx, rowIndex, lastCol, arrayData);
@@ -161,6 +349,7 @@ void TXlsxCellReader::ReadRow(TXlsxSheetDataContext& ctx) {
     cells.AddRecord(cell, rowIndex, false, ctx.VirtualReader);
     if (ctx.VirtualReader && ctx.VirtualReader->Get_StopReading()) {
       // The rest of the row is not wanted: pass over it.
+      r.NextTag();
       while (!r.AtEndElement(raw)) r.FinishTagAndIgnoreChildren();
       return;
     }
@@ -169,6 +358,7 @@ void TXlsxCellReader::ReadRow(TXlsxSheetDataContext& ctx) {
     else if (!arrayData.TableRange.IsNull())
       PopulateArrayFormula(ctx, arrayData.TableRange, cellXF);
   }
+  run.Place();
 }
 
 TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t& lastCol,
@@ -211,10 +401,7 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
     ctx.Sheet.CellMetadata->Add(row, col, cellMeta, valueMeta);
   }
 
-  if (r.IsSimpleTag()) {
-    r.NextTag();
-    return TCell::CreateBlank(col, xf);
-  }
+  if (r.IsSimpleTag()) return TCell::CreateBlank(col, xf);
   const std::u16string raw = r.RecordRawName();
   if (!r.NextTag()) XlsxCellReaderFileInvalid();
 
@@ -223,7 +410,7 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
   std::u16string value;
   bool hasValue = false;
   std::unique_ptr<TRichString> inlineString;
-  while (!r.AtEndElement(raw)) {
+  while (!r.OnEndElement(raw)) {
     const char16_t c = r.RecordNameChar();
     if (c == u'f') {
       formula = GetFormula(ctx, row, col, arrayData);
@@ -246,8 +433,10 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
   if (!hasFormula) {
     // A later cell of an array formula's (or data table's) range holds the formula's result
     // there: it stays a member of the range, with its own format and that value as the result.
+    // Only a sheet with such a range has members to look for.
     uint64_t anchor = 0;
-    if (const TFormulaRecord* member = ctx.VirtualReader ? nullptr : ctx.Sheet.Cells->GetFormula(row, col);
+    if (const TFormulaRecord* member =
+            ctx.VirtualReader || !ctx.MultiCellArray ? nullptr : ctx.Sheet.Cells->GetFormula(row, col);
         member && member->IsExp(anchor) && type != u"s" && type != u"inlineStr") {
       auto kept = TFormulaRecord::Create(row, col, TXlsCellRange::Null(), member->CloneData(), nullptr,
                                          TFormula::Create(), member->OptionFlags, ctx.Dates1904, 0, member->Get_bx());
@@ -260,8 +449,8 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
   return TCell::Create(col, xf, formula.release());
 }
 
-TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, int32_t xf, const std::u16string& value,
-                                     bool hasValue, const TRichString* inlineString, const std::u16string& type) {
+TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, int32_t xf, std::u16string_view value,
+                                     bool hasValue, const TRichString* inlineString, std::u16string_view type) {
   // An empty "v" of a text cell is an empty text; an inline-string cell without its "is" element
   // holds nothing.
   if ((!hasValue || value.empty()) && type != u"inlineStr" && !(hasValue && type == u"str"))
@@ -274,9 +463,9 @@ TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, in
     case u'e': return TCell::Create(col, xf, new TBoolErrRecord(TFormulaMessages::StringToErrCode(Trim(value), true)));
     case u's': {
       if (!ctx.SST) XlsxCellReaderFileInvalid();
-      const int64_t index = Convert::ToInt64(Trim(value));
+      const int64_t index = ParseIndex(value);
       if (index < 0 || index > INT32_MAX) XlsxCellReaderFileInvalid();
-      return TCell::Create(col, xf, ctx.SST->AttachToSST(static_cast<int32_t>(index)));
+      return TCell::Hold(col, xf, ctx.SST->AttachToSST(static_cast<int32_t>(index)));
     }
     case u'd': {
       const TDateTime date = Convert::ToISODateTime(Trim(value));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -55,9 +56,13 @@ struct TXlsxSheetDataContext {
   // 1-based position of the sheet in the sheet list.
   int32_t SheetNumber;
   bool Dates1904 = false;
+  // Cells of the sheet may be members of an array formula's or data table's range: one spanning
+  // several cells was read, or the sheet held cells before this sheetData.
   bool MultiCellArray = false;
   int32_t LastRow = -1;
   TSharedFormulas Shared;
+  // The cells of the row being read that wait to be placed, their room kept from row to row.
+  std::vector<TCell> RowCells;
 };
 
 class TXlsxCellReader {
@@ -66,11 +71,12 @@ public:
   static void ReadRow(TXlsxSheetDataContext& ctx);
   // The sheet's default row height in points.
   static double GetDefaultRowHeight(const TSheet& sheet);
-  // The cursor stands on a "c" start tag and ends after the element.
+  // The cursor stands on a "c" start tag and ends on the element's last tag (its end tag, or the
+  // start tag itself when the element is empty).
   static TCell GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t& lastCol, TArrayAndTableFmlaData& arrayData);
   // The record of a cell without formula: a blank marker, an RK cell, or a value record.
-  static TCell GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, int32_t xf, const std::u16string& value,
-                             bool hasValue, const class TRichString* inlineString, const std::u16string& type);
+  static TCell GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, int32_t xf, std::u16string_view value,
+                             bool hasValue, const class TRichString* inlineString, std::u16string_view type);
   // The formula of an "f" element, or null when its text is empty; the cursor ends after it.
   static std::unique_ptr<TFormulaRecord> GetFormula(TXlsxSheetDataContext& ctx, int32_t row, int32_t col,
                                                     TArrayAndTableFmlaData& arrayData);

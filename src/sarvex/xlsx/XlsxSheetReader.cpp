@@ -471,6 +471,7 @@ void TSheetPartReader::ReadSheetData() {
   TXlsxSheetDataContext ctx{R,      book, FLoader.SharedStrings(), FLoader.VirtualReader, &FLoader.PendingStructRefs(),
                             FSheet, FSheetNumber};
   ctx.Dates1904 = book ? book->Get_OptionsDates1904() : false;
+  ctx.MultiCellArray = FSheet.Cells->Get_Count() > 0;
   std::u16string raw;
   Enter(raw);
   while (!R.AtEndElement(raw)) {

@@ -15,6 +15,7 @@
 #include "sarvex/styles/PatternList.h"
 #include "sarvex/xlsx/XlsxFillReaderWriter.h"
 #include "sarvex/xlsx/XlsxFontReaderWriter.h"
+#include "sarvex/xlsx/PlainMarkup.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 #include "sarvex/xlsx/xSSTRecord.h"
 
@@ -24,6 +25,43 @@ namespace {
 
 std::unique_ptr<TFutureStorageRecord> KeptXml(TOpenXmlReader& reader) {
   return std::make_unique<TFutureStorageRecord>(TXlsxRecordLoader::CurrentXml(reader));
+}
+
+// An item of text alone, as nearly every shared string is written: "<si><t>text</t></si>", the
+// "t" perhaps keeping its spaces (xml:space="preserve"), whitespace between tags. Returns its
+// length with the text as written, or 0 when the item is not that or not whole in text.
+size_t ScanPlainString(std::u16string_view text, std::u16string_view& raw) {
+  size_t i = PlainMarkup::SkipSpace(text, 0);
+  if (!PlainMarkup::At(text, i, u"<si>")) return 0;
+  i = PlainMarkup::SkipSpace(text, i + 4);
+  static constexpr std::u16string_view Preserved = u"<t xml:space=\"preserve\">";
+  if (PlainMarkup::At(text, i, u"<t>")) i += 3;
+  else if (PlainMarkup::At(text, i, Preserved)) i += Preserved.size();
+  else return 0;
+  const size_t lt = text.find(u'<', i);
+  if (lt == std::u16string_view::npos || !PlainMarkup::At(text, lt, u"</t>")) return 0;
+  raw = text.substr(i, lt - i);
+  i = PlainMarkup::SkipSpace(text, lt + 4);
+  if (!PlainMarkup::At(text, i, u"</si>")) return 0;
+  return i + 5;
+}
+
+// Adds the plain items after the current tag to the table, up to the first one that is not plain
+// or whose text is longer than a cell holds (the general path refuses it); the cursor keeps
+// standing on its tag. text is room for the decoded text.
+void ReadPlainStrings(TOpenXmlReader& reader, TExcelFile* workbook, TSST& sst, std::u16string& text) {
+  // An "si" of another namespace is no item.
+  if (!reader.BareNamesAhead()) return;
+  std::u16string_view raw;
+  for (;;) {
+    const size_t length = ScanPlainString(reader.Ahead(PlainMarkup::Window), raw);
+    if (length == 0) return;
+    text.clear();
+    TXmlReader::DecodeText(raw, text, true);
+    if (text.size() > MaxCellTextLength) return;
+    sst.LoadXml(workbook, text, {});
+    reader.PassOver(length);
+  }
 }
 
 } // namespace
@@ -43,16 +81,29 @@ void TXlsxRecordLoader::ReadSST() {
 void TXlsxRecordLoader::ReadActualSST() {
   TOpenXmlReader& r = FDataStream;
   // count and uniqueCount are not trusted: the table grows with the items really there.
-  std::u16string raw;
-  if (!EnterChildren(r, raw)) return;
-  while (!r.AtEndElement(raw)) {
+  const std::u16string raw = r.RecordRawName();
+  if (r.IsSimpleTag()) {
+    r.NextTag();
+    return;
+  }
+  std::u16string text;
+  // The cursor stands on the table's start tag or on the last tag of an item read: the plain
+  // items after it are read in place, the rest one tag at a time.
+  bool onNextTag = false;
+  for (;;) {
+    if (!onNextTag) {
+      if (FSST) ReadPlainStrings(r, FWorkbook, *FSST, text);
+      r.NextTag();
+    }
+    onNextTag = false;
+    if (r.AtEndElement(raw)) break;
     if (r.RecordName() == u"si") {
-      std::unique_ptr<TxSSTRecord> item = TxSSTRecord::LoadFromXml(r, MaxCellTextLength);
-      if (FSST) FSST->LoadXml(FWorkbook, std::move(item->Text), item->Runs);
-    } else if (FSST) {
-      FSST->AddFutureStorage(KeptXml(r));
+      std::unique_ptr<TxSSTRecord> item = TxSSTRecord::ReadItem(r, MaxCellTextLength);
+      if (FSST) FSST->LoadXml(FWorkbook, item->Text, item->Runs);
     } else {
-      r.FinishTagAndIgnoreChildren();
+      if (FSST) FSST->AddFutureStorage(KeptXml(r));
+      else r.FinishTagAndIgnoreChildren();
+      onNextTag = true;
     }
   }
   if (FSST) FSST->FinishLoading();

@@ -20,14 +20,17 @@ void AppendText(TOpenXmlReader& reader, std::u16string& text, size_t maxLength) 
 } // namespace
 
 std::unique_ptr<TxSSTRecord> TxSSTRecord::LoadFromXml(TOpenXmlReader& reader, size_t maxLength) {
+  std::unique_ptr<TxSSTRecord> record = ReadItem(reader, maxLength);
+  reader.NextTag();
+  return record;
+}
+
+std::unique_ptr<TxSSTRecord> TxSSTRecord::ReadItem(TOpenXmlReader& reader, size_t maxLength) {
   auto record = std::make_unique<TxSSTRecord>();
-  if (reader.IsSimpleTag()) {
-    reader.NextTag();
-    return record;
-  }
+  if (reader.IsSimpleTag()) return record;
   const std::u16string raw = reader.RecordRawName();
   reader.NextTag();
-  while (!reader.AtEndElement(raw)) {
+  while (!reader.OnEndElement(raw)) {
     switch (reader.RecordNameChar()) {
     case u't': AppendText(reader, record->Text, maxLength); break;
     case u'r': {

@@ -19,6 +19,9 @@ public:
   // Reads the item the cursor stands on; the cursor ends after it. A text of more than maxLength
   // characters in all is refused before it is read whole.
   static std::unique_ptr<TxSSTRecord> LoadFromXml(TOpenXmlReader& reader, size_t maxLength = SIZE_MAX);
+  // The same, the cursor ending on the item's last tag (its end tag, or the start tag itself when
+  // the item is empty).
+  static std::unique_ptr<TxSSTRecord> ReadItem(TOpenXmlReader& reader, size_t maxLength = SIZE_MAX);
   static void LoadRichStringFromXml(TOpenXmlReader& reader, TRichString& value, size_t maxLength = SIZE_MAX);
   // Reads an "r" element: its text goes to the record, an rPr gives the run its font.
   static void LoadRichTextRun(TOpenXmlReader& reader, TRTFRun& run, TxSSTRecord& record, size_t maxLength);

@@ -330,3 +330,35 @@ TEST(XmlReaderTest, TagsAndTextReadTheSameAtEveryPlaceAroundABlockBoundary) {
     EXPECT_FALSE(d.Xml.Read());
   }
 }
+
+// Markup read by its caller straight from the buffer: passing over it leaves the reader standing
+// on its tag, reading on as if it had read the elements itself, their namespace scope left; what
+// lies ahead is filled up to what is asked for, across blocks.
+TEST(XmlReaderTest, MarkupPassedOverLeavesTheReaderAsReadingItWould) {
+  const std::string pad(static_cast<size_t>(TXmlStreamReader::ByteBufferSize - 30), 'x');
+  TDoc d("<r xmlns=\"urn:r\"><a xmlns=\"urn:a\"><b/></a><c><d>1</d></c><e/>" + pad + "</r>");
+  ASSERT_TRUE(d.Xml.Read());
+  EXPECT_EQ(d.Xml.DefaultNamespaceAhead(), u"urn:r");
+  ASSERT_TRUE(d.Xml.Read());
+  EXPECT_EQ(d.Xml.DefaultNamespaceAhead(), u"urn:a"); // inside "a"
+  ASSERT_TRUE(d.Xml.Read());
+  EXPECT_TRUE(d.Xml.IsEmptyElement());
+  ASSERT_TRUE(d.Xml.Read());
+  EXPECT_TRUE(d.Xml.IsEndElement());
+  EXPECT_EQ(d.Xml.DefaultNamespaceAhead(), u"urn:r"); // beside "a"
+  std::u16string_view ahead = d.Xml.Ahead(0);
+  ASSERT_EQ(ahead.substr(0, 18), u"<c><d>1</d></c><e/");
+  d.Xml.PassOver(15);
+  // Asking for more than the buffer holds fills it up: the rest of the document.
+  ahead = d.Xml.Ahead(TXmlStreamReader::ByteBufferSize);
+  EXPECT_EQ(ahead.size(), 4 + pad.size() + 4);
+  EXPECT_EQ(ahead.substr(ahead.size() - 4), u"</r>");
+  ASSERT_TRUE(d.Xml.Read());
+  EXPECT_EQ(d.Xml.LocalName(), u"e");
+  EXPECT_EQ(d.Xml.NamespaceUri(), u"urn:r");
+  ASSERT_TRUE(d.Xml.Read());
+  EXPECT_TRUE(d.Xml.IsEndElement());
+  EXPECT_EQ(d.Xml.LocalName(), u"r");
+  EXPECT_FALSE(d.Xml.Read());
+  EXPECT_EQ(d.Xml.Ahead(10), u"");
+}

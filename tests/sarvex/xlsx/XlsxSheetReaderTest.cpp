@@ -677,3 +677,120 @@ TEST(XlsxSheetReaderTest, CellExtensionXmlIsWrittenBackInItsCell) {
   for (const std::string cell : {"<c r=\"A2\"><v>1</v><extLst ", "<c r=\"B2\"><f>A2+1</f><v>2</v><extLst "})
     EXPECT_NE(moved.find(cell), std::string::npos) << cell << "\n" << moved;
 }
+
+namespace {
+
+// The sheet read into a new workbook whose shared strings hold the texts given, as a file's
+// strings part would have given them.
+void LoadWithStrings(TXlsFile& xls, const std::string& sheetXml, const std::vector<std::u16string>& strings) {
+  xls.NewFile(1, TExcelFileFormat::v2016);
+  TWorkbook& model = sarvex::test::ModelOf(xls);
+  for (const std::u16string& s : strings) model.Globals->SST->LoadXml(&xls, s, {});
+  TMemoryStream s = Package(sheetXml);
+  bool strict = false;
+  TOpenXmlReader reader(s, true, nullptr, u"t.xlsx", 0, false, true, strict);
+  TXlsxRecordLoader loader(reader, &xls, model.Globals->SST.get());
+  model.Sheets->DeleteSheets(0, 1);
+  loader.ReadSheet(u"rId1", *model.Sheets, *model.Globals);
+}
+
+// Rows of cells as written, or with a comment before each cell, which the cells' fast reading
+// leaves to the general one.
+std::string RowsOf(const std::vector<std::vector<std::string>>& rows, bool general) {
+  std::string xml;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    xml += "<row r=\"" + std::to_string(r + 1) + "\">";
+    for (const std::string& cell : rows[r]) xml += (general ? "<!---->" : "") + cell;
+    xml += "</row>";
+  }
+  return Data(xml);
+}
+
+std::vector<std::string> Cells(TXlsFile& xls, int32_t rows, int32_t cols) {
+  std::vector<std::string> out;
+  for (int32_t r = 1; r <= rows; ++r)
+    for (int32_t c = 1; c <= cols; ++c) {
+      int32_t xf = -1;
+      xls.GetCellValue(1, r, c, xf);
+      out.push_back(Describe(xls, r, c) + " xf " + std::to_string(xf));
+    }
+  return out;
+}
+
+} // namespace
+
+// Cells in the plain form programs write (attributes r, s and t, one "v") are read in place, the
+// rest through the reader's elements: both give the same cells, formats, order and errors.
+TEST(XlsxSheetReaderTest, PlainCellsReadAsTheGeneralReadingReadsThem) {
+  const std::vector<std::u16string> strings = {u"zero", u"one"};
+  const std::vector<std::vector<std::string>> rows = {
+      {"<c r=\"A1\"><v>1.5</v></c>", "<c r=\"B1\" s=\"1\" t=\"n\"><v> 3 </v></c>", "<c t=\"b\" r='C1'><v>1</v></c>",
+       "<c r=\"D1\" t=\"e\"><v>#N/A</v></c>", "<c r=\"E1\" t=\"d\"><v>2020-01-01T00:00:00</v></c>",
+       "<c r=\"F1\" t=\"str\"><v>plain text</v></c>", "<c r=\"G1\" t=\"str\"><v></v></c>",
+       "<c r=\"H1\" t=\"s\"><v>1</v></c>", "<c r=\"I1\" s=\"1\"/>", "<c r=\"J1\" s=\"2\"></c>",
+       "<c r=\"K1\" t=\"inlineStr\"><v>v</v></c>", "<c><v>7</v></c>", "<c r=\"M1\" t=\"s\">\n  <v>0</v>\n</c>",
+       "<c r=\"N1\" t=\"n\"><v></v></c>", "<c r=\"$O$1\"><v>10</v></c>", "<c r=\"p1\"><v>11</v></c>",
+       // Out of order and again: the later one replaces the earlier.
+       "<c r=\"B1\"><v>9</v></c>", "<c r=\"Q1\" t=\"s\"><v>001</v></c>", "<c r=\"R1\" t=\"str\"><v>1&amp;2</v></c>",
+       "<c r=\"S1\" t=\"str\"><v>a_x0041_b\r\nc</v></c>", "<c r=\"T1\" t=\"zz\"><v>4</v></c>"},
+      // An array formula's members: a plain cell in its range keeps the formula.
+      {"<c r=\"A2\"><f t=\"array\" ref=\"A2:B3\">1+1</f><v>2</v></c>", "<c r=\"B2\" s=\"1\"><v>2</v></c>",
+       "<c r=\"C2\"><v>5</v></c>"},
+      {"<c r=\"A3\"><v>2</v></c>", "<c r=\"B3\" s=\"2\" t=\"e\"><v>#DIV/0!</v></c>", "<c r=\"C3\"/>",
+       "<c r=\"D3\"><v>6</v></c>"},
+  };
+  TXlsFile plain, general;
+  LoadWithStrings(plain, RowsOf(rows, false), strings);
+  LoadWithStrings(general, RowsOf(rows, true), strings);
+  const std::vector<std::string> cells = Cells(plain, 3, 21);
+  EXPECT_EQ(cells, Cells(general, 3, 21));
+  EXPECT_EQ(cells[1], "n:9 xf 0");
+  EXPECT_EQ(cells[7], "s:one xf 0");
+  EXPECT_EQ(cells[21 + 1], "{=1+1}|2 xf 1");
+  EXPECT_EQ(cells[2 * 21 + 1], "{=1+1}|#7 xf 2");
+
+  // A second row element of a row: its cells replace those of the first, formulas too.
+  const std::string again = "<row r=\"1\"><c r=\"A1\"><f>1+2</f><v>3</v></c><c r=\"B1\"><v>1</v></c></row>";
+  TXlsFile plainAgain, generalAgain;
+  LoadWithStrings(plainAgain, Data(again + "<row r=\"1\"><c r=\"A1\"><v>4</v></c><c r=\"B1\"><v>5</v></c></row>"), {});
+  LoadWithStrings(generalAgain,
+                  Data(again + "<row r=\"1\"><!----><c r=\"A1\"><v>4</v></c><!----><c r=\"B1\"><v>5</v></c></row>"), {});
+  EXPECT_EQ(Cells(plainAgain, 1, 2), Cells(generalAgain, 1, 2));
+  EXPECT_EQ(Describe(plainAgain, 1, 1), "n:4");
+
+  // Cells the general reading refuses are refused alike.
+  for (const char* bad :
+       {"<c r=\"A1\" s=\"70000\"><v>1</v></c>", "<c r=\"1\"><v>1</v></c>", "<c r=\"XFE1\"><v>1</v></c>",
+        "<c r=\"A1\"><v>x</v></c>", "<c r=\"A1\" t=\"s\"><v>2</v></c>", "<c r=\"A1\" t=\"s\"><v>-1</v></c>",
+        "<c r=\"A1\" t=\"s\"><v>99999999999</v></c>", "<c r=\"A1\" t=\"b\"><v>maybe</v></c>",
+        "<c r=\"A1\"><v>1</v></x>", "<c r=\"A1\"><v>1</v>"}) {
+    const auto read = [&](bool general) {
+      return ErrorCodeOf([&] {
+        TXlsFile xls;
+        LoadWithStrings(xls, RowsOf({{"<c r=\"A1\"><v>1</v></c>", std::string(bad)}}, general), strings);
+      });
+    };
+    const int32_t code = read(true);
+    EXPECT_NE(code, -1) << bad;
+    EXPECT_EQ(read(false), code) << bad;
+  }
+}
+
+// Cells are read in place from the reader's buffer: cells cut by the end of what it holds read
+// the same at every place around it.
+TEST(XlsxSheetReaderTest, PlainCellsReadTheSameAtEveryPlaceAroundABlockBoundary) {
+  std::string rows;
+  for (int32_t r = 1; r <= 1500; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" s=\"1\"><v>" +
+            std::to_string(r * 7) + ".25</v></c><c r=\"B" + std::to_string(r) + "\" t=\"s\"><v>" +
+            std::to_string(r % 2) + "</v></c><c r=\"C" + std::to_string(r) + "\"/></row>";
+  for (int shift = 0; shift < 40; shift += 3) {
+    TXlsFile xls;
+    LoadWithStrings(xls, Data("<!--" + std::string(static_cast<size_t>(shift), 'x') + "-->" + rows), {u"a", u"b"});
+    for (int32_t r = 1; r <= 1500; ++r) {
+      ASSERT_EQ(Describe(xls, r, 1), "n:" + std::to_string(r * 7) + ".25") << "shift " << shift << " row " << r;
+      ASSERT_EQ(Describe(xls, r, 2), r % 2 ? "s:b" : "s:a") << "shift " << shift << " row " << r;
+      ASSERT_EQ(xls.ColCountInRow(1, r), 3) << "shift " << shift << " row " << r;
+    }
+  }
+}

@@ -449,6 +449,42 @@ TEST(XlsxSharedStrings, TheItemsCountNotTheDeclaredCount) {
   EXPECT_EQ(sst.FutureStorage->Count(), 1);
 }
 
+// Items of text alone are read in place, the rest through the reader's elements: both give the
+// same texts, decoded the same, and an "si" of another namespace is no item either way.
+TEST(XlsxSharedStrings, PlainItemsReadAsTheGeneralReadingReadsThem) {
+  const std::vector<std::string> items = {
+      "<si><t>a</t></si>", "<si><t xml:space=\"preserve\"> b </t></si>", "<si>\n <t>c&amp;d&#x41;</t>\n</si>",
+      "<si><t>e_x0041_f\r\ng\rh</t></si>", "<si><t></t></si>", "<si><t/></si>", "<si/>",
+      "<si><t>a</t></si>", "<si><r><t>i</t></r><t>j</t></si>", "<si><t>k</t><rPh sb=\"0\" eb=\"1\"><t>x</t></rPh></si>",
+      "<si><t><![CDATA[<l>]]></t></si>", "<si><t>m</t></si>"};
+  const auto texts = [&](const std::string& root, bool general) {
+    std::string xml = root;
+    for (const std::string& item : items) xml += (general ? "<!---->" : "") + item;
+    TPackage package;
+    package.WorkbookChildren = Sheets(1);
+    package.Parts.push_back({u"/xl/sharedStrings.xml",
+                             u"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml",
+                             xml + (root.rfind("<x:", 0) == 0 ? "</x:sst>" : "</sst>"), Rel + u"sharedStrings", u"rId91"});
+    auto xls = Open(package);
+    const TSST& sst = *xls->GetWorkbook().Globals->SST;
+    std::vector<std::u16string> out;
+    for (const TSSTEntry* entry : sst.EntriesInOrder()) out.push_back(entry->Text());
+    out.push_back(u"kept " + morvaine::runtime::Utf8ToUtf16(std::to_string(sst.FutureStorage ? sst.FutureStorage->Count() : 0)));
+    return out;
+  };
+  const std::string root = "<sst " + Ns + ">";
+  const std::vector<std::u16string> plain = texts(root, false);
+  EXPECT_EQ(plain, texts(root, true));
+  // Equal texts share one entry.
+  EXPECT_EQ(plain, (std::vector<std::u16string>{u"a", u" b ", u"c&dA", u"eAf\ng\nh", u"", u"ij", u"k", u"<l>", u"m",
+                                                u"kept 0"}));
+  // The table's own elements in the main namespace by a prefix, "si" in another by default.
+  const std::string other = "<x:sst xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns=\"urn:other\">";
+  const std::vector<std::u16string> none = texts(other, false);
+  EXPECT_EQ(none, texts(other, true));
+  EXPECT_EQ(none, std::vector<std::u16string>{u"kept 12"});
+}
+
 // A shared string longer than a cell's text is refused as it is read, with the library's message
 // for a text too long, before the whole of it is held; one of the longest length reads, the
 // references and escapes of a text read in pieces decoded as in one.
