@@ -1,6 +1,7 @@
 #pragma once
 // Small steps of reading markup straight from the XML reader's buffer (TOpenXmlReader::Ahead),
-// for the parts of a package that hold one simple element many times over.
+// for the parts of a package that hold one simple element many times over. They work on the
+// characters between p and end and give where they stop.
 #include <cstddef>
 #include <string_view>
 
@@ -12,14 +13,23 @@ inline constexpr size_t Window = 4096;
 
 inline bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-inline size_t SkipSpace(std::u16string_view text, size_t i) {
-  while (i < text.size() && IsSpace(text[i])) ++i;
-  return i;
+inline const char16_t* SkipSpace(const char16_t* p, const char16_t* end) {
+  while (p != end && IsSpace(*p)) ++p;
+  return p;
 }
 
-// Whether the literal stands at i.
-inline bool At(std::u16string_view text, size_t i, std::u16string_view literal) {
-  return i <= text.size() && text.size() - i >= literal.size() && text.substr(i, literal.size()) == literal;
+// Whether the literal stands at p.
+inline bool At(const char16_t* p, const char16_t* end, std::u16string_view literal) {
+  if (static_cast<size_t>(end - p) < literal.size()) return false;
+  for (size_t i = 0; i < literal.size(); ++i)
+    if (p[i] != literal.data()[i]) return false;
+  return true;
+}
+
+// The first c from p on, or end.
+inline const char16_t* Find(const char16_t* p, const char16_t* end, char16_t c) {
+  while (p != end && *p != c) ++p;
+  return p;
 }
 
 } // namespace sarvex::PlainMarkup

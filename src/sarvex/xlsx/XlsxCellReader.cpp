@@ -55,9 +55,38 @@ int32_t FormatIndex(TOpenXmlReader& r) {
   return xf;
 }
 
+// A decimal of at most 15 digits ("-12.5"), as files write most numbers: the digits are exact as
+// an integer and so is the power of ten, and dividing rounds once, which gives the correctly
+// rounded value a full conversion gives. False for any other text.
+bool ParseShortDecimal(std::u16string_view text, double& value) {
+  static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  const bool negative = p != end && *p == u'-';
+  if (negative) ++p;
+  uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  const auto takeDigits = [&](int& taken) {
+    for (; p != end && *p >= u'0' && *p <= u'9'; ++p, ++taken) digits = digits * 10 + static_cast<uint64_t>(*p - u'0');
+  };
+  takeDigits(count);
+  if (count == 0) return false;
+  if (p != end && *p == u'.') {
+    ++p;
+    takeDigits(decimals);
+    if (decimals == 0) return false;
+  }
+  if (p != end || count + decimals > 15) return false;
+  value = static_cast<double>(digits) / Powers[decimals];
+  if (negative) value = -value;
+  return true;
+}
+
 // Plain decimal numbers, as files write them, are read straight; anything else (signs in odd
 // places, blanks, "INF") goes through the runtime's conversion, which gives its error.
 double ParseNumber(std::u16string_view text) {
+  if (double value; ParseShortDecimal(text, value)) return value;
   char buf[40];
   if (text.size() < sizeof buf) {
     size_t n = 0;
@@ -135,49 +164,53 @@ struct TPlainCell {
 // text does not start with a whole plain cell (another element, an end tag, anything the general
 // path decodes or checks, or a cell cut off by the end of text).
 size_t ScanPlainCell(std::u16string_view text, TPlainCell& cell) {
+  using namespace PlainMarkup;
   cell = TPlainCell();
-  size_t i = PlainMarkup::SkipSpace(text, 0);
-  if (!PlainMarkup::At(text, i, u"<c")) return 0;
-  i += 2;
+  const char16_t* const begin = text.data();
+  const char16_t* const end = begin + text.size();
+  const char16_t* p = SkipSpace(begin, end);
+  if (!At(p, end, u"<c")) return 0;
+  p += 2;
   bool seen[3] = {false, false, false};
   for (;;) {
-    const size_t before = i;
-    i = PlainMarkup::SkipSpace(text, i);
-    if (i >= text.size()) return 0;
-    if (text[i] == u'>') {
-      ++i;
+    const char16_t* const before = p;
+    p = SkipSpace(p, end);
+    if (p == end) return 0;
+    if (*p == u'>') {
+      ++p;
       break;
     }
-    if (text[i] == u'/') {
-      if (!PlainMarkup::At(text, i, u"/>")) return 0;
+    if (*p == u'/') {
+      if (!At(p, end, u"/>")) return 0;
       cell.Empty = true;
-      return i + 2;
+      return static_cast<size_t>(p + 2 - begin);
     }
     // An attribute starts after whitespace (this also refuses names longer than "c").
-    if (i == before || i + 3 >= text.size() || text[i + 1] != u'=') return 0;
-    const int slot = text[i] == u'r' ? 0 : text[i] == u's' ? 1 : text[i] == u't' ? 2 : -1;
-    const char16_t quote = text[i + 2];
+    if (p == before || end - p < 4 || p[1] != u'=') return 0;
+    const int slot = *p == u'r' ? 0 : *p == u's' ? 1 : *p == u't' ? 2 : -1;
+    const char16_t quote = p[2];
     if (slot < 0 || seen[slot] || (quote != u'"' && quote != u'\'')) return 0;
     seen[slot] = true;
-    const size_t end = text.find(quote, i + 3);
-    if (end == std::u16string_view::npos) return 0;
-    (slot == 0 ? cell.Ref : slot == 1 ? cell.Style : cell.Type) = text.substr(i + 3, end - i - 3);
-    i = end + 1;
+    const char16_t* const close = Find(p + 3, end, quote);
+    if (close == end) return 0;
+    (slot == 0 ? cell.Ref : slot == 1 ? cell.Style : cell.Type) =
+        std::u16string_view(p + 3, static_cast<size_t>(close - p - 3));
+    p = close + 1;
   }
-  i = PlainMarkup::SkipSpace(text, i);
-  if (PlainMarkup::At(text, i, u"<v>")) {
-    const size_t start = i + 3;
-    const size_t lt = text.find(u'<', start);
-    if (lt == std::u16string_view::npos || !PlainMarkup::At(text, lt, u"</v>")) return 0;
-    cell.Value = text.substr(start, lt - start);
-    // References, escapes and carriage returns are the general path's to decode.
-    for (const char16_t c : cell.Value)
-      if (c == u'&' || c == u'_' || c == u'\r') return 0;
+  p = SkipSpace(p, end);
+  if (At(p, end, u"<v>")) {
+    const char16_t* const start = p + 3;
+    const char16_t* q = start;
+    for (; q != end && *q != u'<'; ++q)
+      // References, escapes and carriage returns are the general path's to decode.
+      if (*q == u'&' || *q == u'_' || *q == u'\r') return 0;
+    if (!At(q, end, u"</v>")) return 0;
+    cell.Value = std::u16string_view(start, static_cast<size_t>(q - start));
     cell.HasValue = true;
-    i = PlainMarkup::SkipSpace(text, lt + 4);
+    p = SkipSpace(q + 4, end);
   }
-  if (!PlainMarkup::At(text, i, u"</c>")) return 0;
-  return i + 4;
+  if (!At(p, end, u"</c>")) return 0;
+  return static_cast<size_t>(p + 4 - begin);
 }
 
 // The 0-based column of a reference of letters and digits ("AB12"), or -1 for any other text and
@@ -451,28 +484,29 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
 
 TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, int32_t xf, std::u16string_view value,
                                      bool hasValue, const TRichString* inlineString, std::u16string_view type) {
+  // Numbers and shared strings, nearly every cell, first: without a value they hold nothing.
+  const char16_t kind = type.size() == 1 ? type[0] : type.empty() ? u'n' : u'\0';
+  if (kind == u'n' || kind == u's') {
+    if (!hasValue || value.empty()) return TCell::CreateBlank(col, xf);
+    if (kind == u'n') return NumberCell(col, xf, ParseNumber(value));
+    if (!ctx.SST) XlsxCellReaderFileInvalid();
+    const int64_t index = ParseIndex(value);
+    if (index < 0 || index > INT32_MAX) XlsxCellReaderFileInvalid();
+    return TCell::Hold(col, xf, ctx.SST->AttachToSST(static_cast<int32_t>(index)));
+  }
   // An empty "v" of a text cell is an empty text; an inline-string cell without its "is" element
   // holds nothing.
   if ((!hasValue || value.empty()) && type != u"inlineStr" && !(hasValue && type == u"str"))
     return TCell::CreateBlank(col, xf);
   if (type == u"inlineStr" && !inlineString) return TCell::CreateBlank(col, xf);
-  if (type.empty()) return NumberCell(col, xf, ParseNumber(value));
-  if (type.size() == 1) {
-    switch (type[0]) {
-    case u'b': return TCell::Create(col, xf, new TBoolErrRecord(VevConvert::ToXlsxBoolean(Trim(value))));
-    case u'e': return TCell::Create(col, xf, new TBoolErrRecord(TFormulaMessages::StringToErrCode(Trim(value), true)));
-    case u's': {
-      if (!ctx.SST) XlsxCellReaderFileInvalid();
-      const int64_t index = ParseIndex(value);
-      if (index < 0 || index > INT32_MAX) XlsxCellReaderFileInvalid();
-      return TCell::Hold(col, xf, ctx.SST->AttachToSST(static_cast<int32_t>(index)));
-    }
-    case u'd': {
-      const TDateTime date = Convert::ToISODateTime(Trim(value));
-      return NumberCell(col, xf, TVevDateTime::ToOADate(ctx.Dates1904, date));
-    }
-    default: return NumberCell(col, xf, ParseNumber(value));
-    }
+  switch (kind) {
+  case u'b': return TCell::Create(col, xf, new TBoolErrRecord(VevConvert::ToXlsxBoolean(Trim(value))));
+  case u'e': return TCell::Create(col, xf, new TBoolErrRecord(TFormulaMessages::StringToErrCode(Trim(value), true)));
+  case u'd': {
+    const TDateTime date = Convert::ToISODateTime(Trim(value));
+    return NumberCell(col, xf, TVevDateTime::ToOADate(ctx.Dates1904, date));
+  }
+  default: break;
   }
   if (type == u"inlineStr" || type == u"str") {
     if (!ctx.SST || !ctx.Workbook) XlsxCellReaderFileInvalid();
@@ -482,6 +516,7 @@ TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, in
     const TRichString empty;
     return TCell::Create(col, xf, ctx.SST->AddString(inlineString ? *inlineString : empty, *ctx.Workbook));
   }
+  // Any other type reads as a number.
   return NumberCell(col, xf, ParseNumber(value));
 }
 

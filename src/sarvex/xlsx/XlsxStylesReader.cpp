@@ -31,19 +31,22 @@ std::unique_ptr<TFutureStorageRecord> KeptXml(TOpenXmlReader& reader) {
 // "t" perhaps keeping its spaces (xml:space="preserve"), whitespace between tags. Returns its
 // length with the text as written, or 0 when the item is not that or not whole in text.
 size_t ScanPlainString(std::u16string_view text, std::u16string_view& raw) {
-  size_t i = PlainMarkup::SkipSpace(text, 0);
-  if (!PlainMarkup::At(text, i, u"<si>")) return 0;
-  i = PlainMarkup::SkipSpace(text, i + 4);
+  using namespace PlainMarkup;
+  const char16_t* const begin = text.data();
+  const char16_t* const end = begin + text.size();
+  const char16_t* p = SkipSpace(begin, end);
+  if (!At(p, end, u"<si>")) return 0;
+  p = SkipSpace(p + 4, end);
   static constexpr std::u16string_view Preserved = u"<t xml:space=\"preserve\">";
-  if (PlainMarkup::At(text, i, u"<t>")) i += 3;
-  else if (PlainMarkup::At(text, i, Preserved)) i += Preserved.size();
+  if (At(p, end, u"<t>")) p += 3;
+  else if (At(p, end, Preserved)) p += Preserved.size();
   else return 0;
-  const size_t lt = text.find(u'<', i);
-  if (lt == std::u16string_view::npos || !PlainMarkup::At(text, lt, u"</t>")) return 0;
-  raw = text.substr(i, lt - i);
-  i = PlainMarkup::SkipSpace(text, lt + 4);
-  if (!PlainMarkup::At(text, i, u"</si>")) return 0;
-  return i + 5;
+  const char16_t* const lt = Find(p, end, u'<');
+  if (!At(lt, end, u"</t>")) return 0;
+  raw = std::u16string_view(p, static_cast<size_t>(lt - p));
+  p = SkipSpace(lt + 4, end);
+  if (!At(p, end, u"</si>")) return 0;
+  return static_cast<size_t>(p + 5 - begin);
 }
 
 // Adds the plain items after the current tag to the table, up to the first one that is not plain
