@@ -3,7 +3,7 @@
 // for the parts of a package that hold one simple element many times over. They work on the
 // characters between p and end and give where they stop.
 #include <cstddef>
-#include <string_view>
+#include <cstring>
 
 namespace sarvex::PlainMarkup {
 
@@ -11,19 +11,19 @@ namespace sarvex::PlainMarkup {
 // general path.
 inline constexpr size_t Window = 4096;
 
-inline bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+// Markup is mostly other characters: one comparison tells them.
+inline bool IsSpace(char16_t c) { return c <= u' ' && (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'); }
 
 inline const char16_t* SkipSpace(const char16_t* p, const char16_t* end) {
   while (p != end && IsSpace(*p)) ++p;
   return p;
 }
 
-// Whether the literal stands at p.
-inline bool At(const char16_t* p, const char16_t* end, std::u16string_view literal) {
-  if (static_cast<size_t>(end - p) < literal.size()) return false;
-  for (size_t i = 0; i < literal.size(); ++i)
-    if (p[i] != literal.data()[i]) return false;
-  return true;
+// Whether the literal stands at p: compared as a block of known size, a few words at once.
+template <size_t N>
+inline bool At(const char16_t* p, const char16_t* end, const char16_t (&literal)[N]) {
+  constexpr size_t Length = N - 1; // without the closing zero
+  return static_cast<size_t>(end - p) >= Length && std::memcmp(p, literal, Length * sizeof(char16_t)) == 0;
 }
 
 // The first c from p on, or end.

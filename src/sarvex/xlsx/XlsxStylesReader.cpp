@@ -1,4 +1,5 @@
 // The shared-strings and styles parts of an XLSX package.
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -37,9 +38,9 @@ size_t ScanPlainString(std::u16string_view text, std::u16string_view& raw) {
   const char16_t* p = SkipSpace(begin, end);
   if (!At(p, end, u"<si>")) return 0;
   p = SkipSpace(p + 4, end);
-  static constexpr std::u16string_view Preserved = u"<t xml:space=\"preserve\">";
+  static constexpr char16_t Preserved[] = u"<t xml:space=\"preserve\">";
   if (At(p, end, u"<t>")) p += 3;
-  else if (At(p, end, Preserved)) p += Preserved.size();
+  else if (At(p, end, Preserved)) p += std::size(Preserved) - 1;
   else return 0;
   const char16_t* const lt = Find(p, end, u'<');
   if (!At(lt, end, u"</t>")) return 0;
