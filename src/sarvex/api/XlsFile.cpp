@@ -423,13 +423,22 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncod
   int32_t bareVersion = 0;
   if (file.NotXls97()) {
     if (copied.empty()) {
-      source->Seek(0, morvaine::runtime::TSeekOrigin::Beginning);
-      bare.resize(static_cast<size_t>(source->Size()));
-      for (size_t done = 0; done < bare.size();) {
-        const int32_t n = source->Read(bare.data() + done, static_cast<int32_t>(std::min<size_t>(bare.size() - done, 1 << 30)));
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-      }
+      // The first record tells a bare worksheet; any other file (a zip package, say) is not
+      // read whole for it.
+      const auto readFromStart = [&](std::vector<uint8_t>& bytes, size_t count) {
+        source->Seek(0, morvaine::runtime::TSeekOrigin::Beginning);
+        bytes.resize(count);
+        size_t done = 0;
+        while (done < bytes.size()) {
+          const int32_t n = source->Read(bytes.data() + done, static_cast<int32_t>(std::min<size_t>(bytes.size() - done, 1 << 30)));
+          if (n <= 0) break;
+          done += static_cast<size_t>(n);
+        }
+        bytes.resize(done);
+      };
+      const size_t size = static_cast<size_t>(source->Size());
+      readFromStart(bare, std::min<size_t>(size, TXls2_4RecordLoader::HeaderSize));
+      if (TXls2_4RecordLoader::CheckHeader(bare) != 0) readFromStart(bare, size);
     }
     bareVersion = TXls2_4RecordLoader::CheckHeader(copied.empty() ? bare : copied);
     if (bareVersion == 0) {

@@ -18,6 +18,8 @@ public:
   // a BOF of the later id (by its version word); 0 when the bytes are not such a worksheet (a
   // workbook, chart or macro sheet, or anything else).
   static int32_t CheckHeader(std::span<const uint8_t> bytes);
+  // The most bytes CheckHeader looks at: the first record's header and a body of 6 bytes.
+  static constexpr size_t HeaderSize = 10;
 
   TXls2_4RecordLoader(TRecordStream& dataStream, int32_t version, TWorkbookGlobals* globals, TSST* sst,
                       TEncryptionData* encryption, const TEncoding* encoding);
