@@ -19,12 +19,18 @@ TLargeBlock::TLargeBlock(size_t size) {
   FMapped = true;
 }
 
-size_t TLargeBlock::Rounded(size_t size) noexcept { return (size + LargePage - 1) / LargePage * LargePage; }
+size_t TLargeBlock::Rounded(size_t size) noexcept {
+  // Whole large pages when they add at most an eighth to the room; else whole small pages, which
+  // waste nothing (the whole large pages the room spans still take large pages).
+  const size_t large = (size + LargePage - 1) / LargePage * LargePage;
+  if (large - size <= size / 8) return large;
+  return (size + SmallPage - 1) / SmallPage * SmallPage;
+}
 
 std::byte* TLargeBlock::Map(size_t size) {
   if (size > SIZE_MAX - 2 * LargePage) throw std::bad_alloc();
-  // Whole large pages at an address one starts at: mapped with one page more, whose parts before
-  // and after the aligned room go back at once. Mapped room comes zeroed.
+  // At an address a large page starts at: mapped with one large page more, whose parts before and
+  // after the aligned room go back at once. Mapped room comes zeroed.
   const size_t rounded = Rounded(size);
   void* const mapped = ::mmap(nullptr, rounded + LargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();

@@ -1,9 +1,11 @@
 #pragma once
 // Room for one large array that is filled once and lives as long as its owner, such as the
-// strings of a file being loaded. Room of a megabyte or more is mapped from the system in whole
-// 2 MB pages, which the system is asked to back with large pages: filling it then costs one page
-// fault per 2 MB instead of one per 4 KB page, and page faults are much of what reading a large
-// file costs. Smaller room comes from the heap, which wastes no part of a page on it.
+// strings of a file being loaded. Room of a megabyte or more is mapped from the system at a 2 MB
+// boundary, and the system is asked to back it with large pages: filling a whole 2 MB of it then
+// costs one page fault instead of one per 4 KB page, and page faults are much of what reading a
+// large file costs. The room is whole large pages when they add at most an eighth to it, else
+// whole 4 KB pages (its last part then fills a small page at a time), so that no block wastes
+// more than an eighth of what it holds. Smaller room comes from the heap.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +15,10 @@ namespace morvaine::runtime {
 
 class TLargeBlock {
 public:
-  // Room of at least this many bytes is mapped, in whole large pages.
+  // Room of at least this many bytes is mapped.
   static constexpr size_t MappedFrom = size_t{1} << 20;
   static constexpr size_t LargePage = size_t{2} << 20;
+  static constexpr size_t SmallPage = size_t{4} << 10;
 
   TLargeBlock() = default;
   // Room for at least size bytes, all zero; Size() tells how many. Raises std::bad_alloc when the
@@ -45,7 +48,7 @@ public:
   bool Mapped() const noexcept { return FMapped; }
 
   // The mapping itself, for an allocator's arrays of size bytes (at least MappedFrom): Map gives
-  // zeroed room in whole large pages, marked for large pages; Unmap gives it back, told the same
+  // zeroed room sized as a block's, marked for large pages; Unmap gives it back, told the same
   // size. Both count the bytes in MappedBytes. Map raises std::bad_alloc when the system has no room.
   static std::byte* Map(size_t size);
   static void Unmap(void* data, size_t size) noexcept;
@@ -56,7 +59,7 @@ public:
 
 private:
   void Release() noexcept;
-  // Size in whole large pages.
+  // The size mapped for room of size bytes: whole large pages, or whole small ones.
   static size_t Rounded(size_t size) noexcept;
 
   std::byte* FData = nullptr;

@@ -17,10 +17,11 @@ bool AllZero(const TLargeBlock& block) {
 
 } // namespace
 
-// Room below a megabyte comes from the heap at the size asked; from a megabyte on it is mapped in
-// whole large pages at an address a large page starts at. Either way it is zero, can be written
-// to its end and is counted as mapped only while a mapped block holds it.
-TEST(LargeBlockTest, SmallRoomIsHeapLargeRoomIsMappedInWholeLargePages) {
+// Room below a megabyte comes from the heap at the size asked; from a megabyte on it is mapped at
+// an address a large page starts at, in whole large pages when they add at most an eighth, else in
+// whole small pages. Either way it is zero, can be written to its end and is counted as mapped
+// only while a mapped block holds it.
+TEST(LargeBlockTest, SmallRoomIsHeapLargeRoomIsMappedWastingAtMostAnEighth) {
   const size_t before = TLargeBlock::MappedBytes();
   struct TCase {
     size_t Asked;
@@ -31,9 +32,13 @@ TEST(LargeBlockTest, SmallRoomIsHeapLargeRoomIsMappedInWholeLargePages) {
       {0, false, 0},
       {100, false, 100},
       {TLargeBlock::MappedFrom - 1, false, TLargeBlock::MappedFrom - 1},
-      {TLargeBlock::MappedFrom, true, TLargeBlock::LargePage},
+      {TLargeBlock::MappedFrom, true, TLargeBlock::MappedFrom},
+      {TLargeBlock::MappedFrom + 1, true, TLargeBlock::MappedFrom + TLargeBlock::SmallPage},
+      {TLargeBlock::LargePage - TLargeBlock::LargePage / 10, true, TLargeBlock::LargePage},
       {TLargeBlock::LargePage, true, TLargeBlock::LargePage},
-      {TLargeBlock::LargePage + 1, true, 2 * TLargeBlock::LargePage},
+      {TLargeBlock::LargePage + 1, true, TLargeBlock::LargePage + TLargeBlock::SmallPage},
+      {4 * TLargeBlock::LargePage - TLargeBlock::LargePage / 4, true, 4 * TLargeBlock::LargePage},
+      {4 * TLargeBlock::LargePage - TLargeBlock::LargePage / 2, true, 4 * TLargeBlock::LargePage - TLargeBlock::LargePage / 2},
   };
   for (const TCase& c : cases) {
     {
@@ -55,7 +60,7 @@ TEST(LargeBlockTest, SmallRoomIsHeapLargeRoomIsMappedInWholeLargePages) {
 // go first.
 TEST(LargeBlockTest, MovingHandsTheRoomOverAndAssigningLetsTheOldRoomGo) {
   const size_t before = TLargeBlock::MappedBytes();
-  TLargeBlock a(TLargeBlock::MappedFrom);
+  TLargeBlock a(TLargeBlock::LargePage);
   std::byte* const room = a.Data();
   room[7] = std::byte{42};
   TLargeBlock b(std::move(a));
