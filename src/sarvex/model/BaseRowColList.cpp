@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <new>
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
@@ -18,6 +20,36 @@ namespace sarvex {
 namespace {
 [[noreturn]] void IndexOutOfBounds() { throw EArgumentOutOfRangeException(u"Index out of bounds"); }
 } // namespace
+
+// ---- the cells of a row
+
+void TCellArray::MoveTo(size_t capacity) {
+  if (capacity > UINT32_MAX) throw std::bad_alloc();
+  TCell* room = capacity == 0 ? nullptr : new TCell[capacity];
+  std::copy(FData, FData + FSize, room);
+  if (!FBorrowed) delete[] FData;
+  FData = room;
+  FCapacity = static_cast<uint32_t>(capacity);
+  FBorrowed = false;
+}
+
+TCell* TCellArray::insert(TCell* at, const TCell* first, const TCell* last) {
+  const size_t index = static_cast<size_t>(at - FData);
+  const size_t count = static_cast<size_t>(last - first);
+  if (index > FSize) std::abort();
+  if (FSize + count > FCapacity) MoveTo(std::max<size_t>(FSize + count, 2 * size_t{FCapacity}));
+  std::copy_backward(FData + index, FData + FSize, FData + FSize + count);
+  std::copy(first, last, FData + index);
+  FSize += static_cast<uint32_t>(count);
+  return FData + index;
+}
+
+TCell* TCellArray::erase(TCell* at) {
+  const size_t index = static_cast<size_t>(at - FData);
+  std::copy(FData + Checked(index) + 1, FData + FSize, FData + index);
+  --FSize;
+  return FData + index;
+}
 
 // ---- one row
 
@@ -39,7 +71,7 @@ bool TBaseRowColRecordList::AppendValues(std::span<const TCell> cells) {
   }
   const size_t size = FList.size();
   if (size + cells.size() > FList.capacity()) FList.reserve(std::max(size + cells.size(), 2 * size));
-  FList.insert(FList.end(), cells.begin(), cells.end());
+  FList.insert(FList.end(), cells.data(), cells.data() + cells.size());
   return true;
 }
 
@@ -435,6 +467,8 @@ std::unique_ptr<TBaseRowColRecordList> TBaseRowColList::NilRecord(int32_t index)
   if (at >= FRows.size() || FRows[at].first != index) return nullptr;
   std::unique_ptr<TBaseRowColRecordList> taken = std::move(FRows[at].second);
   FRows.erase(FRows.begin() + static_cast<ptrdiff_t>(at));
+  // Room the list lends its rows goes with the list, not with a row given away.
+  if (taken) taken->OwnRoom();
   return taken;
 }
 

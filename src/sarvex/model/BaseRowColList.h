@@ -4,6 +4,8 @@
 // blank cells into MULRK and MULBLANK records), TBaseRowColList the rows. Rows are stored
 // sparsely: only rows that were set cost an entry.
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <utility>
@@ -19,6 +21,87 @@ class TSSTEntryAreas;
 class TSheetInfo;
 class TFormulaCache;
 class TRecordBuffer;
+
+// The cells of one row in column order: a vector of cells whose room is its own, from the heap,
+// or borrowed from its sheet's room for the cells of a file (TCellList::BorrowLoadingRoom), so
+// that a large sheet's rows fill a few large blocks instead of a heap allocation each. A row
+// that outgrows borrowed room moves to room of its own; borrowed room is never freed here.
+class TCellArray {
+public:
+  TCellArray() = default;
+  TCellArray(const TCellArray&) = delete;
+  TCellArray& operator=(const TCellArray&) = delete;
+  ~TCellArray() {
+    if (!FBorrowed) delete[] FData;
+  }
+
+  size_t size() const { return FSize; }
+  size_t capacity() const { return FCapacity; }
+  bool empty() const { return FSize == 0; }
+  TCell* data() { return FData; }
+  const TCell* data() const { return FData; }
+  TCell* begin() { return FData; }
+  TCell* end() { return FData + FSize; }
+  const TCell* begin() const { return FData; }
+  const TCell* end() const { return FData + FSize; }
+  std::reverse_iterator<TCell*> rbegin() { return std::reverse_iterator<TCell*>(end()); }
+  std::reverse_iterator<TCell*> rend() { return std::reverse_iterator<TCell*>(begin()); }
+  std::reverse_iterator<const TCell*> rbegin() const { return std::reverse_iterator<const TCell*>(end()); }
+  std::reverse_iterator<const TCell*> rend() const { return std::reverse_iterator<const TCell*>(begin()); }
+  // Checked, as the standard containers are in this build.
+  TCell& operator[](size_t i) { return FData[Checked(i)]; }
+  const TCell& operator[](size_t i) const { return FData[Checked(i)]; }
+  TCell& back() { return FData[Checked(FSize - 1)]; }
+  const TCell& back() const { return FData[Checked(FSize - 1)]; }
+
+  // Room for count cells without moving again.
+  void reserve(size_t count) {
+    if (count > FCapacity) MoveTo(count);
+  }
+  // Room of its own for exactly the cells held; borrowed room is kept (it cannot be given back).
+  void shrink_to_fit() {
+    if (!FBorrowed && FCapacity > FSize) MoveTo(FSize);
+  }
+  void push_back(TCell cell) {
+    if (FSize == FCapacity) MoveTo(FCapacity < 4 ? 4 : 2 * FCapacity);
+    FData[FSize++] = cell;
+  }
+  TCell* insert(TCell* at, TCell cell) { return insert(at, &cell, &cell + 1); }
+  TCell* insert(TCell* at, const TCell* first, const TCell* last);
+  TCell* erase(TCell* at);
+  void clear() { FSize = 0; }
+
+  // Takes borrowed room for capacity cells; only an array without room takes it.
+  bool Borrow(TCell* room, size_t capacity) {
+    if (FData) return false;
+    FData = room;
+    FCapacity = capacity;
+    FBorrowed = true;
+    return true;
+  }
+  bool Borrowed() const { return FBorrowed; }
+  // Borrowed room whose end is given back to its lender: the array keeps room for its cells only.
+  void CutBorrowedRoom() {
+    if (FBorrowed) FCapacity = FSize;
+  }
+  // Moves borrowed cells into room of its own (the row leaves its sheet, and the room stays).
+  void Own() {
+    if (FBorrowed) MoveTo(FSize);
+  }
+
+private:
+  size_t Checked(size_t i) const {
+    if (i >= FSize) [[unlikely]]
+      std::abort();
+    return i;
+  }
+  // Moves the cells into room of their own for capacity cells.
+  void MoveTo(size_t capacity);
+
+  TCell* FData = nullptr;
+  uint32_t FSize = 0, FCapacity = 0;
+  bool FBorrowed = false;
+};
 
 class TBaseRowColRecordList : public TSarvexObject {
 public:
@@ -89,6 +172,15 @@ public:
   virtual void CopyFrom(const TBaseRowColRecordList* source, TSheetInfo* sheetInfo);
 
   void TrimToSize() { FList.shrink_to_fit(); }
+  // Takes room for capacity cells that its sheet lends (TCellArray); only a row without room
+  // takes it.
+  bool BorrowRoom(TCell* room, int32_t capacity) { return FList.Borrow(room, static_cast<size_t>(capacity)); }
+  // Where the borrowed room ends, null for room of its own.
+  const TCell* BorrowedRoomEnd() const { return FList.Borrowed() ? FList.data() + FList.capacity() : nullptr; }
+  // The borrowed room past the row's cells goes back to the lender.
+  void CutBorrowedRoom() { FList.CutBorrowedRoom(); }
+  // The row's cells in room of their own, not in room borrowed from its sheet.
+  void OwnRoom() { FList.Own(); }
   // Room for count entries without growing again.
   void Reserve(int32_t count) {
     if (count > 0) FList.reserve(static_cast<size_t>(count));
@@ -102,7 +194,7 @@ protected:
   [[noreturn]] static void RaiseIndexOutOfBounds();
   void Grow();
 
-  std::vector<TCell> FList;
+  TCellArray FList;
 };
 
 class TCellRecordList : public TBaseRowColRecordList {

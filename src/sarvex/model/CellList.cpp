@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevDateTime.h"
@@ -49,6 +50,37 @@ void TCellList::Clear() {
   TBaseRowColList::Clear();
   FFormulaCache->Clear();
   LastAddedRow = -1;
+  // No row is left to use the room lent to rows.
+  FLoadingRoom = {};
+  FLoadingNext = nullptr;
+  FLoadingLeft = 0;
+}
+
+void TCellList::ReserveLoadingRoom(size_t count) {
+  if (FLoadingRoom.Data() || count < morvaine::runtime::TLargeBlock::MappedFrom / sizeof(TCell)) return;
+  static_assert(std::is_trivially_copyable_v<TCell> && alignof(TCell) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  FLoadingRoom = morvaine::runtime::TLargeBlock(count * sizeof(TCell));
+  FLoadingNext = reinterpret_cast<TCell*>(FLoadingRoom.Data());
+  FLoadingLeft = FLoadingRoom.Size() / sizeof(TCell);
+}
+
+void TCellList::ReserveLoadedRow(TCellAndRowRecordList& list, int32_t count) {
+  if (count <= list.Capacity()) return;
+  if (list.Capacity() == 0 && static_cast<size_t>(count) <= FLoadingLeft && list.BorrowRoom(FLoadingNext, count)) {
+    FLoadingNext += count;
+    FLoadingLeft -= static_cast<size_t>(count);
+    return;
+  }
+  list.Reserve(count);
+}
+
+void TCellList::TrimLoadedRow(TCellAndRowRecordList& list) {
+  if (list.BorrowedRoomEnd() == nullptr) return list.TrimToSize();
+  if (list.BorrowedRoomEnd() != FLoadingNext) return;
+  const auto spare = static_cast<size_t>(list.Capacity() - list.Count());
+  FLoadingNext -= spare;
+  FLoadingLeft += spare;
+  list.CutBorrowedRoom();
 }
 
 void TCellList::ReleaseBeside(const TSSTEntryAreas& strings) {
@@ -78,7 +110,8 @@ TCellAndRowRecordList& TCellList::RowList(int32_t row) {
   if (row < FCount) {
     if (auto* list = Cells(row)) return *list;
   }
-  auto created = CreateRecord(LastRowCapacity(row));
+  // While there is room to lend, a loaded row takes its room when its cells come (NextLoadingRow).
+  auto created = CreateRecord(FLoadingLeft > 0 ? 0 : LastRowCapacity(row));
   auto* result = static_cast<TCellAndRowRecordList*>(created.get());
   TBaseRowColList::AddRow(row, std::move(created));
   return *result;
@@ -381,20 +414,20 @@ void TCellList::AddRecord(TCell cell, int32_t row, bool checkValue) {
   AddLoadedCell(LoadingRow(row), cell, checkValue);
 }
 
-TCellAndRowRecordList& TCellList::NextLoadingRow(int32_t row) {
+TCellAndRowRecordList& TCellList::NextLoadingRow(int32_t row, int32_t atLeast) {
   TCellAndRowRecordList* last = LastAddedRow >= 0 ? StoredRowAt(LoadingSlot, LastAddedRow) : nullptr;
   if (last && row == LastAddedRow) return *last;
   if (!last && LastAddedRow >= 0 && LastAddedRow < FCount) last = Cells(LastAddedRow);
+  if (row == LastAddedRow) last = nullptr;
+  // The row before gives back the room it did not fill before the next row takes room.
+  if (last) TrimLoadedRow(*last);
   size_t slot = LoadingSlot + 1;
   TCellAndRowRecordList* list = StoredRowAt(slot, row);
   if (!list) {
     list = &RowList(row);
     slot = LowerBound(row);
   }
-  if (row != LastAddedRow && last && last != list) {
-    if (list->Count() == 0) list->Reserve(last->Count());
-    last->TrimToSize();
-  }
+  if (list->Count() == 0) ReserveLoadedRow(*list, std::max(last && last != list ? last->Count() : 0, atLeast));
   LastAddedRow = row;
   LoadingSlot = slot;
   return *list;
@@ -418,7 +451,7 @@ void TCellList::AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord)
   // without a search, with room for as many cells as the row right before it holds.
   if (FRows.empty() || FRows.back().first < row) {
     const int32_t capacity = !FRows.empty() && FRows.back().first == row - 1 ? FRows.back().second->Count() : 0;
-    std::unique_ptr<TBaseRowColRecordList> created = CreateRecord(capacity);
+    std::unique_ptr<TBaseRowColRecordList> created = CreateRecord(FLoadingLeft > 0 ? 0 : capacity);
     static_cast<TCellAndRowRecordList&>(*created).RowRecord = std::move(rowRecord);
     FRows.emplace_back(row, std::move(created));
     FCount = std::max(FCount, row + 1);
@@ -471,7 +504,7 @@ void TCellList::AddLoadedRun(int32_t row, std::span<const TCell> cells, bool che
     int32_t lastCol = 0;
     for (const TCell& cell : cells) lastCol = std::max(lastCol, cell.Get_Col());
     CheckRowCol(row, lastCol);
-    TCellAndRowRecordList& list = LoadingRow(row);
+    TCellAndRowRecordList& list = LoadingRow(row, static_cast<int32_t>(cells.size()));
     if (list.AppendValues(cells)) return;
     for (; !cells.empty(); cells = cells.subspan(1))
       if (!list.AppendValue(cells.front())) AddLoadedCell(list, cells.front(), checkValue);

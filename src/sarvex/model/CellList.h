@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/LargeBlock.h"
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/CellValue.h"
 #include "sarvex/core/SheetView.h"
@@ -125,6 +126,10 @@ public:
   void AddRecord(TCell cell, int32_t row) { AddRecord(cell, row, false); }
   void AddRecord(TCell cell, int32_t row, bool checkValue);
   void AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord);
+  // Makes room for about count cells of a file's rows in one large block, when they need a block
+  // that large (TLargeBlock): rows loaded afterwards take the room for their cells from it while
+  // it lasts, instead of a heap allocation each. Once per store; the room goes with the store.
+  void ReserveLoadingRoom(size_t count);
   // Splits a loaded MULRK or MULBLANK record into single cells; the record stays the caller's.
   void AddMultipleCells(TMultipleValueRecord& mulRecord, int32_t row);
   void AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row) { AddMultipleCells(*mulRecord, row); }
@@ -398,14 +403,15 @@ private:
   // The row list a file's cells are added to. When the row changes, a new row makes room for as
   // many cells as the row before (the row then neither grows step by step nor is copied again
   // when trimmed) and the row before lets go of its spare room.
-  TCellAndRowRecordList& LoadingRow(int32_t row) {
+  // A row without cells yet makes room for atLeast cells when more than the row before has.
+  TCellAndRowRecordList& LoadingRow(int32_t row, int32_t atLeast = 0) {
     if (row == LastAddedRow) {
       if (TCellAndRowRecordList* list = StoredRowAt(LoadingSlot, row)) return *list;
     }
-    return NextLoadingRow(row);
+    return NextLoadingRow(row, atLeast);
   }
   // LoadingRow when the row is not the one loaded last (or its list moved).
-  TCellAndRowRecordList& NextLoadingRow(int32_t row);
+  TCellAndRowRecordList& NextLoadingRow(int32_t row, int32_t atLeast);
   // The row list stored at position slot of the stored rows when it is the list of row, else null.
   TCellAndRowRecordList* StoredRowAt(size_t slot, int32_t row) const {
     if (slot >= FRows.size() || FRows[slot].first != row || !FRows[slot].second) return nullptr;
@@ -461,6 +467,16 @@ private:
   size_t LoadingSlot = 0;
   // Where the list of the row a cell was set in last stood among the stored rows (checked before use).
   size_t SettingSlot = 0;
+  // The room ReserveLoadingRoom made, and the part of it no row took yet.
+  morvaine::runtime::TLargeBlock FLoadingRoom;
+  TCell* FLoadingNext = nullptr;
+  size_t FLoadingLeft = 0;
+  // Makes room for count cells in a loaded row: lent from FLoadingRoom while it lasts when the
+  // row has no room yet.
+  void ReserveLoadedRow(TCellAndRowRecordList& list, int32_t count);
+  // The row loaded before gives back the room it did not fill: to FLoadingRoom when the room
+  // was the last one lent.
+  void TrimLoadedRow(TCellAndRowRecordList& list);
 };
 
 } // namespace sarvex

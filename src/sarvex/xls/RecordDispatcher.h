@@ -133,6 +133,9 @@ public:
   // with cells, it is no chart sheet, the read is not in virtual mode, and the loader maps cell
   // formats with the workbook's own map (xfMap).
   bool TakesCellsInPlace(const IBiff8XFMap* xfMap);
+  // Before the cells of the current sheet are placed that way: the cell store makes room for the
+  // cells the sheet's DIMENSIONS record spans, no more than the bytesLeft of the stream can hold.
+  void ReserveCellRoom(int64_t bytesLeft);
   // Places one of those records in the current sheet from its body, which stays the caller's;
   // rcx holds its row and (but for MULRK and MULBLANK) its column and format.
   void LoadSheetCell(int32_t id, const TRCX& rcx, std::span<const uint8_t> body);

@@ -169,6 +169,18 @@ bool RecordDispatcher::TakesCellsInPlace(const IBiff8XFMap* xfMap) {
   return true;
 }
 
+void RecordDispatcher::ReserveCellRoom(int64_t bytesLeft) {
+  const TSheet* sheet = FCurrentSheet;
+  const auto* span = sheet ? dynamic_cast<const TDimensionsRecord*>(sheet->Dimensions.get()) : nullptr;
+  if (!span || !sheet->Cells) return;
+  const int64_t rows = span->LastRow() - span->FirstRow(), cols = int64_t{span->LastCol()} - span->FirstCol();
+  if (rows <= 0 || cols <= 0) return;
+  // A cell takes at least two bytes of the stream (a blank of a MULBLANK record), and the grid
+  // has room for no more than its rows times its columns.
+  const int64_t grid = int64_t{Biff8Utils::MaxRow + 1} * (Biff8Utils::MaxCol + 1);
+  sheet->Cells->ReserveLoadingRoom(static_cast<size_t>(std::min({rows * cols, bytesLeft / 2, grid})));
+}
+
 int32_t RecordDispatcher::MapPlacedXF(int32_t biff8XF) {
   TXFSlot& slot = FXFSlots[static_cast<size_t>(biff8XF) % FXFSlots.size()];
   slot.Value = FXFSlotsMap->GetCellXF2007(biff8XF);

@@ -291,6 +291,7 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
 
 bool TXlsRecordLoader::LoadCellsInPlace() {
   if (FEncryption->Engine || !Dispatcher().TakesCellsInPlace(FXFMap)) return false;
+  Dispatcher().ReserveCellRoom(FDataStream.Length() - FDataStream.Position());
   // Cell and ROW records mostly follow one another: they are placed in one go, up to the first
   // record that takes the general path, straight from the stream's bytes in memory. The stream
   // moves over the records placed when the run ends, also when placing one fails.

@@ -41,6 +41,61 @@ const TXlsCellRange All(0, 0, 65535, 255);
 
 } // namespace
 
+// A row's cells read the same whether their room is their own or borrowed: appending, inserting
+// and erasing work in borrowed room, reserving or growing past it moves the cells into room of
+// their own and writes nothing past the room lent, and a borrowed row made to own its cells
+// (a row given away) no longer points into the lender's room.
+TEST(CellArrayTest, BorrowedRoomWorksAsOwnRoomUntilOutgrown) {
+  const TCell marker = TCell::Create(200, 7, 77);
+  const auto columns = [](const TCellArray& a) {
+    std::vector<int32_t> cols;
+    for (const TCell& c : a) cols.push_back(c.Get_Col() * 1000 + c.Get_RK());
+    return cols;
+  };
+  for (const bool borrowed : {false, true}) {
+    SCOPED_TRACE(borrowed);
+    std::vector<TCell> lender(8, marker);
+    TCellArray a;
+    if (borrowed) ASSERT_TRUE(a.Borrow(lender.data(), 5));
+    std::vector<int32_t> expected;
+    for (int32_t c = 0; c < 4; ++c) {
+      a.push_back(TCell::Create(2 * c, 0, c));
+      expected.push_back(2 * c * 1000 + c);
+    }
+    a.insert(a.begin() + 1, TCell::Create(1, 0, 9));
+    expected.insert(expected.begin() + 1, 1009);
+    a.erase(a.begin());
+    expected.erase(expected.begin());
+    EXPECT_EQ(columns(a), expected);
+    EXPECT_EQ(a.data() == lender.data(), borrowed);
+    const TCell more[] = {TCell::Create(10, 0, 5), TCell::Create(11, 0, 6)};
+    a.insert(a.end(), std::begin(more), std::end(more));
+    expected.insert(expected.end(), {10005, 11006});
+    EXPECT_EQ(columns(a), expected);
+    EXPECT_FALSE(a.Borrowed());
+    EXPECT_NE(a.data(), lender.data());
+    // Nothing was written past the five places lent.
+    for (size_t i = 5; i < lender.size(); ++i) EXPECT_EQ(lender[i].Get_RK(), 77) << i;
+    a.clear();
+    EXPECT_TRUE(a.empty());
+  }
+  std::vector<TCell> lender(4, marker);
+  TCellArray b;
+  ASSERT_TRUE(b.Borrow(lender.data(), 4));
+  EXPECT_FALSE(b.Borrow(lender.data(), 4));
+  b.push_back(TCell::Create(3, 0, 1));
+  b.shrink_to_fit();
+  EXPECT_TRUE(b.Borrowed());
+  b.Own();
+  EXPECT_FALSE(b.Borrowed());
+  EXPECT_NE(b.data(), lender.data());
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].Get_Col(), 3);
+  TCellArray c;
+  c.reserve(3);
+  EXPECT_FALSE(c.Borrow(lender.data(), 4));
+}
+
 TEST(BaseRowColRecordListTest, GuidedFindInRowWithGap) {
   TCellAndRowRecordList row(nullptr);
   for (int c = 0; c < 10; ++c) row.Add(Rk(c));

@@ -499,6 +499,72 @@ TEST(CellListTest, LoadedRunsSplitIntoCells) {
   EXPECT_TRUE(v.IsEmpty());
 }
 
+// A store that reserved room for a file's cells lends it to the rows as they load: with ROW
+// records first (as an XLS file has them) or without, each row's cells follow the row before's,
+// and a row shorter than the one before gives back what it did not fill. The cells read, edit
+// and save as those of a store without the room; a row that grows leaves its room, a row given
+// away owns its cells, and the room goes when the store is cleared.
+TEST(CellListTest, LoadedRowsTakeTheirRoomFromTheStoresLoadingRoom) {
+  using morvaine::runtime::TLargeBlock;
+  constexpr int32_t Rows = 4000, Cols = 30;  // more than a megabyte of cells
+  const auto rowCells = [](int32_t r) {
+    std::vector<TCell> cells;
+    for (int32_t c = 0; c < Cols - r % 2; ++c) cells.push_back(TCell::Create(c, 0, (r * 64 + c) << 2 | 2));
+    return cells;
+  };
+  const auto load = [&](TCellList& cells, bool rowRecordsFirst) {
+    for (int32_t first = 0; first < Rows; first += 32) {
+      if (rowRecordsFirst)
+        for (int32_t r = first; r < first + 32; ++r) cells.AddRowRecord(r, std::make_unique<TRowRecord>(255));
+      for (int32_t r = first; r < first + 32; ++r) cells.AddLoadedRun(r, rowCells(r));
+    }
+  };
+  const size_t before = TLargeBlock::MappedBytes();
+  for (const bool rowRecordsFirst : {true, false}) {
+    SCOPED_TRACE(rowRecordsFirst);
+    TStore plain;
+    load(plain.Cells, rowRecordsFirst);
+    if (!rowRecordsFirst) plain.Cells.FixRows(0);
+    const std::vector<uint8_t> expected = Save(plain.Cells);
+    TStore s;
+    s.Cells.ReserveLoadingRoom(static_cast<size_t>(Rows) * Cols);
+    EXPECT_GT(TLargeBlock::MappedBytes(), before);
+    load(s.Cells, rowRecordsFirst);
+    if (!rowRecordsFirst) s.Cells.FixRows(0);
+    ASSERT_NE(s.Cells.Cells(0)->BorrowedRoomEnd(), nullptr);
+    for (int32_t r = 1; r < Rows; ++r) {
+      const TCellAndRowRecordList& row = *s.Cells.Cells(r);
+      const TCellAndRowRecordList& above = *s.Cells.Cells(r - 1);
+      ASSERT_NE(row.BorrowedRoomEnd(), nullptr) << r;
+      ASSERT_EQ(row.CellAt(0), above.CellAt(above.Count() - 1) + 1) << r;
+    }
+    EXPECT_EQ(Save(s.Cells), expected);
+
+    // Row 10 grows past its room; row 20 is given away; both keep their cells.
+    s.Cells.SetValue(10, 200, TCellValue(5.0), -1);
+    EXPECT_EQ(s.Cells.Cells(10)->BorrowedRoomEnd(), nullptr);
+    std::unique_ptr<TBaseRowColRecordList> away = s.Cells.NilRecord(20);
+    EXPECT_EQ(away->BorrowedRoomEnd(), nullptr);
+    TCellValue v;
+    int32_t xf;
+    s.Cells.GetValue(10, 29, -1, v, xf);
+    EXPECT_EQ(v.Value, 10 * 64 + 29);
+    s.Cells.GetValue(10, 200, -1, v, xf);
+    EXPECT_EQ(v.Value, 5.0);
+    s.Cells.Clear();
+    EXPECT_EQ(TLargeBlock::MappedBytes(), before);
+    ASSERT_EQ(away->Count(), Cols);
+    EXPECT_EQ(away->Get_Item(Cols - 1).Get_RK(), (20 * 64 + Cols - 1) << 2 | 2);
+  }
+  // Too few cells for a large block: the rows keep heap room of their own.
+  TStore small;
+  small.Cells.ReserveLoadingRoom(1000);
+  EXPECT_EQ(TLargeBlock::MappedBytes(), before);
+  small.Cells.AddLoadedRun(0, rowCells(0));
+  small.Cells.AddLoadedRun(1, rowCells(0));
+  EXPECT_EQ(small.Cells.Cells(1)->BorrowedRoomEnd(), nullptr);
+}
+
 TEST(CellListTest, KeepTogetherLevels) {
   TStore s;
   s.Cells.KeepRowsTogeher(2, 5, 1, true);
