@@ -14,6 +14,18 @@ namespace morvaine::runtime {
 // '0' to '9'.
 constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// The value of a text of one to maxDigits decimal digits and nothing else (maxDigits at most 18),
+// or -1 for any other text.
+constexpr int64_t DigitsValue(std::u16string_view text, size_t maxDigits) {
+  if (text.empty() || text.size() > maxDigits) return -1;
+  int64_t value = 0;
+  for (const char16_t c : text) {
+    if (!IsDigit(c)) return -1;
+    value = value * 10 + (c - u'0');
+  }
+  return value;
+}
+
 // s without the characters up to U+0020 at both ends, as Trim gives it, but without a copy.
 constexpr std::u16string_view TrimView(std::u16string_view s) {
   const char16_t* const units = s.data();

@@ -1,5 +1,7 @@
 #include "sarvex/drawing/EscherNavigator.h"
 
+#include "runtime/AsciiText.h"
+
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
@@ -18,13 +20,7 @@ constexpr XlsErr ErrObjectPathNotFound{56};
 
 // A whole number of at most nine digits, else -1.
 int32_t Number(std::u16string_view text) {
-  if (text.empty() || text.size() > 9) return -1;
-  int32_t value = 0;
-  for (const char16_t ch : text) {
-    if (ch < u'0' || ch > u'9') return -1;
-    value = value * 10 + (ch - u'0');
-  }
-  return value;
+  return static_cast<int32_t>(morvaine::runtime::DigitsValue(text, 9));
 }
 
 TEscherContainerRecord* Walk(TEscherContainerRecord* container, std::u16string_view path, std::u16string_view fullPath) {

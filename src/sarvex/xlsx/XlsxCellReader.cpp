@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "runtime/AsciiText.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/RichString.h"
 #include "sarvex/core/SarvexConvert.h"
@@ -110,15 +111,8 @@ double ParseNumber(std::u16string_view text) {
 // A shared-string index: plain digits, as files write them, are read straight; anything else goes
 // through the runtime's conversion, which gives its error.
 int64_t ParseIndex(std::u16string_view text) {
-  if (!text.empty() && text.size() <= 10) {
-    int64_t value = 0;
-    for (const char16_t c : text) {
-      if (c < u'0' || c > u'9') return Convert::ToInt64(Trim(text));
-      value = value * 10 + (c - u'0');
-    }
-    return value;
-  }
-  return Convert::ToInt64(Trim(text));
+  const int64_t value = morvaine::runtime::DigitsValue(text, 10);
+  return value >= 0 ? value : Convert::ToInt64(Trim(text));
 }
 
 // A number cell, in the inline RK form when the value has one.
@@ -230,13 +224,8 @@ int32_t PlainColumn(std::u16string_view ref) {
 
 // A cell-format index of at most five digits, or -1 for any other text or a value past 0xFFFF.
 int32_t PlainFormatIndex(std::u16string_view text) {
-  if (text.empty() || text.size() > 5) return -1;
-  int32_t value = 0;
-  for (const char16_t c : text) {
-    if (c < u'0' || c > u'9') return -1;
-    value = value * 10 + (c - u'0');
-  }
-  return value <= 0xFFFF ? value : -1;
+  const int64_t value = morvaine::runtime::DigitsValue(text, 5);
+  return value <= 0xFFFF ? static_cast<int32_t>(value) : -1;
 }
 
 bool AllLetters(std::u16string_view text) {
