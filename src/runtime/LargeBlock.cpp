@@ -10,13 +10,12 @@ std::atomic<size_t> TLargeBlock::FMappedBytes{0};
 
 TLargeBlock::TLargeBlock(size_t size) {
   if (size < MappedFrom) {
-    FData = new std::byte[size == 0 ? 1 : size]();
+    FHeap = std::make_unique<std::byte[]>(size == 0 ? 1 : size);
     FSize = size;
     return;
   }
-  FData = Map(size);
   FSize = Rounded(size);
-  FMapped = true;
+  FMapping = std::unique_ptr<std::byte, TUnmap>(Map(size), TUnmap{FSize});
 }
 
 size_t TLargeBlock::Rounded(size_t size) noexcept {
@@ -45,22 +44,11 @@ std::byte* TLargeBlock::Map(size_t size) {
   return reinterpret_cast<std::byte*>(first);
 }
 
-void TLargeBlock::Unmap(void* data, size_t size) noexcept {
-  const size_t rounded = Rounded(size);
+void TLargeBlock::Unmap(void* data, size_t size) noexcept { UnmapRounded(data, Rounded(size)); }
+
+void TLargeBlock::UnmapRounded(void* data, size_t rounded) noexcept {
   ::munmap(data, rounded);
   FMappedBytes.fetch_sub(rounded, std::memory_order_relaxed);
-}
-
-void TLargeBlock::Release() noexcept {
-  if (!FData) return;
-  if (FMapped) {
-    Unmap(FData, FSize);
-  } else {
-    delete[] FData;
-  }
-  FData = nullptr;
-  FSize = 0;
-  FMapped = false;
 }
 
 } // namespace morvaine::runtime

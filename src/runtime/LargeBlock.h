@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace morvaine::runtime {
@@ -25,27 +26,25 @@ public:
   // system has no room.
   explicit TLargeBlock(size_t size);
   TLargeBlock(TLargeBlock&& other) noexcept
-      : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
-        FMapped(std::exchange(other.FMapped, false)) {}
+      : FHeap(std::move(other.FHeap)), FMapping(std::move(other.FMapping)), FSize(std::exchange(other.FSize, 0)) {}
   TLargeBlock& operator=(TLargeBlock&& other) noexcept {
     if (this != &other) {
-      Release();
-      FData = std::exchange(other.FData, nullptr);
+      FHeap = std::move(other.FHeap);
+      FMapping = std::move(other.FMapping);
       FSize = std::exchange(other.FSize, 0);
-      FMapped = std::exchange(other.FMapped, false);
     }
     return *this;
   }
   TLargeBlock(const TLargeBlock&) = delete;
   TLargeBlock& operator=(const TLargeBlock&) = delete;
-  ~TLargeBlock() { Release(); }
+  ~TLargeBlock() = default;
 
   // Aligned for any type new would align.
-  std::byte* Data() const noexcept { return FData; }
-  uint8_t* Bytes() const noexcept { return reinterpret_cast<uint8_t*>(FData); }
+  std::byte* Data() const noexcept { return FMapping ? FMapping.get() : FHeap.get(); }
+  uint8_t* Bytes() const noexcept { return reinterpret_cast<uint8_t*>(Data()); }
   size_t Size() const noexcept { return FSize; }
   // Whether the room is mapped from the system rather than taken from the heap.
-  bool Mapped() const noexcept { return FMapped; }
+  bool Mapped() const noexcept { return FMapping != nullptr; }
 
   // The mapping itself, for an allocator's arrays of size bytes (at least MappedFrom): Map gives
   // zeroed room sized as a block's, marked for large pages; Unmap gives it back, told the same
@@ -58,13 +57,18 @@ public:
   static size_t MappedBytes() noexcept { return FMappedBytes.load(std::memory_order_relaxed); }
 
 private:
-  void Release() noexcept;
   // The size mapped for room of size bytes: whole large pages, or whole small ones.
   static size_t Rounded(size_t size) noexcept;
+  // Gives back a mapping of exactly this many bytes (rounding a mapped size again could give more).
+  static void UnmapRounded(void* data, size_t rounded) noexcept;
+  struct TUnmap {
+    size_t Bytes;
+    void operator()(std::byte* data) const noexcept { UnmapRounded(data, Bytes); }
+  };
 
-  std::byte* FData = nullptr;
+  std::unique_ptr<std::byte[]> FHeap;
+  std::unique_ptr<std::byte, TUnmap> FMapping;
   size_t FSize = 0;
-  bool FMapped = false;
   static std::atomic<size_t> FMappedBytes;
 };
 

@@ -35,6 +35,8 @@ TEST(LargeBlockTest, SmallRoomIsHeapLargeRoomIsMappedWastingAtMostAnEighth) {
       {TLargeBlock::MappedFrom, true, TLargeBlock::MappedFrom},
       {TLargeBlock::MappedFrom + 1, true, TLargeBlock::MappedFrom + TLargeBlock::SmallPage},
       {TLargeBlock::LargePage - TLargeBlock::LargePage / 10, true, TLargeBlock::LargePage},
+      // Just too short for a whole large page: its small pages would take one if rounded again.
+      {1864135, true, 1867776},
       {TLargeBlock::LargePage, true, TLargeBlock::LargePage},
       {TLargeBlock::LargePage + 1, true, TLargeBlock::LargePage + TLargeBlock::SmallPage},
       {4 * TLargeBlock::LargePage - TLargeBlock::LargePage / 4, true, 4 * TLargeBlock::LargePage},
