@@ -31,9 +31,7 @@ public:
   TCellArray() = default;
   TCellArray(const TCellArray&) = delete;
   TCellArray& operator=(const TCellArray&) = delete;
-  ~TCellArray() {
-    if (!FBorrowed) delete[] FData;
-  }
+  ~TCellArray() = default;
 
   size_t size() const { return FSize; }
   size_t capacity() const { return FCapacity; }
@@ -60,7 +58,7 @@ public:
   }
   // Room of its own for exactly the cells held; borrowed room is kept (it cannot be given back).
   void shrink_to_fit() {
-    if (!FBorrowed && FCapacity > FSize) MoveTo(FSize);
+    if (!Borrowed() && FCapacity > FSize) MoveTo(FSize);
   }
   void push_back(TCell cell) {
     if (FSize == FCapacity) MoveTo(FCapacity < 4 ? 4 : 2 * FCapacity);
@@ -75,18 +73,17 @@ public:
   bool Borrow(TCell* room, size_t capacity) {
     if (FData) return false;
     FData = room;
-    FCapacity = capacity;
-    FBorrowed = true;
+    FCapacity = static_cast<uint32_t>(capacity);
     return true;
   }
-  bool Borrowed() const { return FBorrowed; }
+  bool Borrowed() const { return FData && FData != FOwn.get(); }
   // Borrowed room whose end is given back to its lender: the array keeps room for its cells only.
   void CutBorrowedRoom() {
-    if (FBorrowed) FCapacity = FSize;
+    if (Borrowed()) FCapacity = FSize;
   }
   // Moves borrowed cells into room of its own (the row leaves its sheet, and the room stays).
   void Own() {
-    if (FBorrowed) MoveTo(FSize);
+    if (Borrowed()) MoveTo(FSize);
   }
 
 private:
@@ -98,9 +95,10 @@ private:
   // Moves the cells into room of their own for capacity cells.
   void MoveTo(size_t capacity);
 
+  // Room of its own, when the cells are not in borrowed room; FData points at the cells either way.
+  std::unique_ptr<TCell[]> FOwn;
   TCell* FData = nullptr;
   uint32_t FSize = 0, FCapacity = 0;
-  bool FBorrowed = false;
 };
 
 class TBaseRowColRecordList : public TSarvexObject {
