@@ -21,6 +21,7 @@
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetSettingsRecords.h"
+#include "sarvex/model/WorkbookGlobals.h"
 
 namespace sarvex {
 
@@ -40,7 +41,10 @@ TCellList::TCellList(TWorkbookGlobals* globals, TColInfoList* colInfo, TSheetGlo
     : FGlobals(globals), FFormulaCache(std::make_unique<TFormulaCache>()), FColInfo(colInfo),
       FSheetGlobals(sheetGlobals) {}
 
-TCellList::~TCellList() { TBaseRowColList::Clear(); }
+TCellList::~TCellList() {
+  TBaseRowColList::Clear();
+  GiveBackRowRoom();
+}
 
 std::unique_ptr<TBaseRowColRecordList> TCellList::CreateRecord(int32_t capacity) const {
   return std::make_unique<TCellAndRowRecordList>(FFormulaCache.get(), capacity);
@@ -48,12 +52,28 @@ std::unique_ptr<TBaseRowColRecordList> TCellList::CreateRecord(int32_t capacity)
 
 void TCellList::Clear() {
   TBaseRowColList::Clear();
+  GiveBackRowRoom();
   FFormulaCache->Clear();
   LastAddedRow = -1;
   // No row is left to use the room lent to rows.
   FLoadingRoom = {};
   FLoadingNext = nullptr;
   FLoadingLeft = 0;
+}
+
+bool TCellList::TakeRowRoom(TCellAndRowRecordList& list, int32_t capacity) {
+  if (!FGlobals || FRoomRows > FRows.size()) return false;
+  const size_t bytes = static_cast<size_t>(capacity) * sizeof(TCell);
+  auto* room = reinterpret_cast<TCell*>(FGlobals->Room.Take(bytes));
+  if (!room || !list.BorrowRoom(room, capacity)) return false;
+  FRoomBytes += bytes;
+  ++FRoomRows;
+  return true;
+}
+
+void TCellList::GiveBackRowRoom() {
+  if (FRoomBytes > 0) FGlobals->Room.GiveBack(FRoomBytes);
+  FRoomBytes = FRoomRows = 0;
 }
 
 void TCellList::ReserveLoadingRoom(size_t count) {
@@ -111,8 +131,11 @@ TCellAndRowRecordList& TCellList::RowList(int32_t row) {
     if (auto* list = Cells(row)) return *list;
   }
   // While there is room to lend, a loaded row takes its room when its cells come (NextLoadingRow).
-  auto created = CreateRecord(FLoadingLeft > 0 ? 0 : LastRowCapacity(row));
+  // A new row makes room for as many cells as the row before holds.
+  const int32_t capacity = FLoadingLeft > 0 ? 0 : LastRowCapacity(row);
+  auto created = CreateRecord(0);
   auto* result = static_cast<TCellAndRowRecordList*>(created.get());
+  if (capacity > 0 && !TakeRowRoom(*result, capacity)) result->Reserve(capacity);
   TBaseRowColList::AddRow(row, std::move(created));
   return *result;
 }

@@ -471,6 +471,16 @@ private:
   morvaine::runtime::TLargeBlock FLoadingRoom;
   TCell* FLoadingNext = nullptr;
   size_t FLoadingLeft = 0;
+  // Cells of new rows taken from the workbook's room (TBulkRoom): bytes, and rows. A row of a
+  // large sheet built cell by cell takes its first room there, as a loaded row takes it from
+  // FLoadingRoom. The room is given back when the rows go; rows removed one by one keep theirs
+  // until then, so that no more rows take room than the sheet has held at once.
+  size_t FRoomBytes = 0, FRoomRows = 0;
+  // Room for capacity cells for a new row without room, taken from the workbook's room when it
+  // gives some; false when the row is to take room of its own.
+  bool TakeRowRoom(TCellAndRowRecordList& list, int32_t capacity);
+  // The rows are gone: their room goes back to the workbook's room.
+  void GiveBackRowRoom();
   // Makes room for count cells in a loaded row: lent from FLoadingRoom while it lasts when the
   // row has no room yet.
   void ReserveLoadedRow(TCellAndRowRecordList& list, int32_t count);

@@ -251,7 +251,7 @@ TSST::~TSST() = default;
 TSSTEntryAreas::TSSTEntryAreas(const TSST& sst) {
   FAreas.reserve(sst.FBlocks.size());
   for (const TSST::TEntryBlock& block : sst.FBlocks) {
-    const auto first = reinterpret_cast<uintptr_t>(block.Room.Data());
+    const auto first = reinterpret_cast<uintptr_t>(block.Data);
     FAreas.push_back({first, first + block.Size * sizeof(TSSTEntry)});
   }
   std::sort(FAreas.begin(), FAreas.end(), [](const TArea& a, const TArea& b) { return a.First < b.First; });
@@ -308,9 +308,15 @@ uint8_t* TSST::StoreBytesSlow(size_t size, bool aligned) {
   if (size > FTextRoom) {
     FTextBlockSize = FTextBlockSize == 0 ? 512 : std::min<size_t>(FTextBlockSize * 2, 1 << 16);
     const size_t blockSize = std::max(FTextBlockSize, size);
-    FTextBlocks.emplace_back(blockSize);
-    FTextNext = FTextBlocks.back().Bytes();
-    FTextRoom = FTextBlocks.back().Size();
+    if (std::byte* piece = TakePiece(blockSize)) {
+      FTextNext = reinterpret_cast<uint8_t*>(piece);
+      FTextRoom = blockSize;
+      FTextPieceBytes += blockSize;
+    } else {
+      FTextBlocks.emplace_back(blockSize);
+      FTextNext = FTextBlocks.back().Bytes();
+      FTextRoom = FTextBlocks.back().Size();
+    }
   }
   uint8_t* stored = FTextNext;
   FTextNext += size;
@@ -324,6 +330,9 @@ void TSST::CompactText() {
   FTextBlocks.clear();
   FTextNext = nullptr;
   FTextRoom = FTextBlockSize = FTextBytes = FDeadBytes = 0;
+  // The texts leave the room's pieces too, which stay unused.
+  if (FRoom) FRoom->GiveBack(std::exchange(FTextPieceBytes, 0));
+  FCompacting = true;
   for (TSSTEntry* e : FOrder) {
     // Entries made outside the table keep their own blocks.
     if ((e->FStorage & TSSTEntry::OwnsBlock) || !e->FBlock) continue;
@@ -332,6 +341,7 @@ void TSST::CompactText() {
     std::copy(e->FBlock, e->FBlock + size, block);
     e->FBlock = block;
   }
+  FCompacting = false;
 }
 
 void* TSST::TakeEntryPlaceSlow() {
@@ -344,19 +354,25 @@ void* TSST::TakeEntryPlaceSlow() {
   }
   const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 2048);
   static_assert(alignof(TSSTEntry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-  morvaine::runtime::TLargeBlock room(size * sizeof(TSSTEntry));
-  FBlocks.push_back({std::move(room), size});
-  FEntryNext = FBlocks.back().Room.Data() + sizeof(TSSTEntry);
+  if (std::byte* piece = TakePiece(size * sizeof(TSSTEntry))) {
+    FBlocks.push_back({morvaine::runtime::TLargeBlock(), piece, size});
+  } else {
+    morvaine::runtime::TLargeBlock room(size * sizeof(TSSTEntry));
+    std::byte* const data = room.Data();
+    FBlocks.push_back({std::move(room), data, size});
+  }
+  FEntryNext = FBlocks.back().Data + sizeof(TSSTEntry);
   FEntryRoom = size - 1;
-  return FBlocks.back().Room.Data();
+  return FBlocks.back().Data;
 }
 
 void TSST::ReserveRoom(size_t entries, size_t textBytes) {
   if (FEntryRoom < entries) {
     morvaine::runtime::TLargeBlock room(entries * sizeof(TSSTEntry));
     const size_t size = room.Size() / sizeof(TSSTEntry);
-    FBlocks.push_back({std::move(room), size});
-    FEntryNext = FBlocks.back().Room.Data();
+    std::byte* const data = room.Data();
+    FBlocks.push_back({std::move(room), data, size});
+    FEntryNext = data;
     FEntryRoom = size;
   }
   if (FTextRoom < textBytes) {

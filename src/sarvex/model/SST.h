@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/LargeBlock.h"
+#include "sarvex/model/BulkRoom.h"
 #include "sarvex/core/RichString.h"
 #include "sarvex/model/CellRecord.h"
 #include "sarvex/model/ExcelString.h"
@@ -192,6 +193,9 @@ public:
   static int32_t StringsPerBucket(int32_t count) { return std::max(8, count / 128 + 1); }
   static int32_t BucketCount(int32_t count) { return count == 0 ? 0 : (count - 1) / StringsPerBucket(count) + 1; }
 
+  // Further blocks of a large table come from room, which outlives the table.
+  void UseRoom(TBulkRoom* room) { FRoom = room; }
+
   // Extension data of the XLSX shared-strings part; none when there is none.
   std::unique_ptr<TFutureStorage> FutureStorage;
 
@@ -330,7 +334,9 @@ private:
   // places a block had left when a file's block came after it. Entries made here never own their
   // strings' blocks, so nothing is left to free when the blocks go with the table.
   struct TEntryBlock {
+    // Empty for a block that is a piece of FRoom.
     morvaine::runtime::TLargeBlock Room;
+    std::byte* Data = nullptr;
     size_t Size = 0;
   };
   std::vector<TEntryBlock> FBlocks;
@@ -347,6 +353,15 @@ private:
   size_t FTextRoom = 0, FTextBlockSize = 0;
   // Bytes in the text blocks, and those of them that belong to dropped strings.
   size_t FTextBytes = 0, FDeadBytes = 0;
+  // The workbook's room for many small blocks (none for a table on its own): a table of many
+  // strings added one by one takes its further entry and text blocks from it, not owned.
+  TBulkRoom* FRoom = nullptr;
+  // While texts move in CompactText, which is to give room back, they take none of the room.
+  bool FCompacting = false;
+  // The bytes of the text blocks taken from FRoom.
+  size_t FTextPieceBytes = 0;
+  // Room for a block of size bytes from FRoom, or null when it is to come from the heap.
+  std::byte* TakePiece(size_t size) { return FRoom && !FCompacting ? FRoom->Take(size) : nullptr; }
   // Buffers of the string being loaded, reused from one string to the next.
   std::u16string FScratch;
   std::vector<uint8_t> FScratchRuns, FScratchFar;

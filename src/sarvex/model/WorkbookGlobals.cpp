@@ -69,6 +69,7 @@ TWorkbookGlobals::TWorkbookGlobals(TExcelFile* owner)
       Patterns(std::make_unique<TPatternList>()), UnknownRecords(std::make_unique<TMiscRecordList>()),
       CalcOptions(std::make_unique<TCalcOptions>()), Theme(std::make_unique<TThemeRecord>()) {
   DXF = DXFList.get();
+  SST->UseRoom(&Room);
 }
 
 TWorkbookGlobals::~TWorkbookGlobals() { Workbook = nullptr; }

@@ -18,6 +18,7 @@
 #include "sarvex/model/BaseRecord.h"
 #include "sarvex/model/BaseSection.h"
 #include "sarvex/model/BoundSheetRecord.h"
+#include "sarvex/model/BulkRoom.h"
 #include "sarvex/model/CustomDataStorage.h"
 #include "sarvex/model/ChartLayer.h"
 #include "sarvex/model/DrawingLayer.h"
@@ -207,6 +208,9 @@ public:
   // ---- members, in the order of the section
   // The workbook API object that owns the workbook; not owned.
   TExcelFile* Workbook = nullptr;
+  // Room for the many small blocks of a large workbook (the string table's, the cells of rows
+  // set one by one). Declared before the members that take from it, so that it goes after them.
+  TBulkRoom Room;
   // The function, white-space and array tokens the workbook's formulas share. Declared first so
   // that it goes last: every token list of the workbook drops its tokens before it.
   std::unique_ptr<TFunctionCache> FunctionCache;
