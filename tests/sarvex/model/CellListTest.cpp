@@ -519,13 +519,14 @@ TEST(CellListTest, LoadedRowsTakeTheirRoomFromTheStoresLoadingRoom) {
       for (int32_t r = first; r < first + 32; ++r) cells.AddLoadedRun(r, rowCells(r));
     }
   };
-  const size_t before = TLargeBlock::MappedBytes();
   for (const bool rowRecordsFirst : {true, false}) {
     SCOPED_TRACE(rowRecordsFirst);
     TStore plain;
     load(plain.Cells, rowRecordsFirst);
     if (!rowRecordsFirst) plain.Cells.FixRows(0);
     const std::vector<uint8_t> expected = Save(plain.Cells);
+    // The plain store's rows may hold room of its workbook's (TBulkRoom), which stays mapped.
+    const size_t before = TLargeBlock::MappedBytes();
     TStore s;
     s.Cells.ReserveLoadingRoom(static_cast<size_t>(Rows) * Cols);
     EXPECT_GT(TLargeBlock::MappedBytes(), before);
@@ -557,12 +558,56 @@ TEST(CellListTest, LoadedRowsTakeTheirRoomFromTheStoresLoadingRoom) {
     EXPECT_EQ(away->Get_Item(Cols - 1).Get_RK(), (20 * 64 + Cols - 1) << 2 | 2);
   }
   // Too few cells for a large block: the rows keep heap room of their own.
+  const size_t before = TLargeBlock::MappedBytes();
   TStore small;
   small.Cells.ReserveLoadingRoom(1000);
   EXPECT_EQ(TLargeBlock::MappedBytes(), before);
   small.Cells.AddLoadedRun(0, rowCells(0));
   small.Cells.AddLoadedRun(1, rowCells(0));
   EXPECT_EQ(small.Cells.Cells(1)->BorrowedRoomEnd(), nullptr);
+}
+
+// Rows of a large sheet set cell by cell take their room from the workbook's room (after its
+// first megabyte) and read back as set. Clearing the sheet, or taking rows away, gives their room
+// back: filling it again takes no more of the room than the first time.
+TEST(CellListTest, RowsSetOneByOneInALargeSheetTakeRoomOfTheWorkbook) {
+  constexpr int32_t Rows = 10000, Cols = 26;
+  TStore s;
+  const auto fill = [&](int32_t round) {
+    for (int32_t r = 0; r < Rows; ++r)
+      for (int32_t c = 0; c < Cols; ++c) s.Cells.SetValue(r, c, TCellValue(double(r * Cols + c + round)), -1);
+  };
+  const auto check = [&](int32_t round) {
+    for (int32_t r = 0; r < Rows; r += 37) {
+      ASSERT_EQ(s.Cells.Cells(r)->Count(), Cols) << r;
+      for (int32_t c = 0; c < Cols; c += 5) {
+        TCellValue v;
+        int32_t xf;
+        s.Cells.GetValue(r, c, -1, v, xf);
+        ASSERT_EQ(v.Value, double(r * Cols + c + round)) << r << "," << c;
+      }
+    }
+  };
+  fill(0);
+  check(0);
+  const size_t mapped = s.Globals.Room.MappedBytes();
+  EXPECT_GT(mapped, 0u);
+  EXPECT_EQ(s.Cells.Cells(0)->BorrowedRoomEnd(), nullptr);
+  EXPECT_NE(s.Cells.Cells(Rows - 1)->BorrowedRoomEnd(), nullptr);
+  // A row that outgrows its room moves to room of its own.
+  s.Cells.SetValue(Rows - 1, 200, TCellValue(1.0), -1);
+  EXPECT_EQ(s.Cells.Cells(Rows - 1)->BorrowedRoomEnd(), nullptr);
+  for (int32_t round = 1; round <= 3; ++round) {
+    s.Cells.Clear();
+    fill(round);
+    check(round);
+  }
+  for (int32_t round = 4; round <= 6; ++round) {
+    for (int32_t r = Rows - 1; r >= 0; --r) s.Cells.NilRecord(r);
+    fill(round);
+    check(round);
+  }
+  EXPECT_EQ(s.Globals.Room.MappedBytes(), mapped);
 }
 
 TEST(CellListTest, KeepTogetherLevels) {

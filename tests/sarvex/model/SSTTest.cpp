@@ -674,6 +674,45 @@ TEST(SSTTest, ALargeFileTableReadsGrowsAndDropsLikeASmallOne) {
   EXPECT_EQ(Texts(reloaded), kept);
 }
 
+// A table of many strings added one by one takes its further blocks from the workbook's room: it
+// finds, drops and saves its strings as a table without a room does, and its entries in the
+// room's pieces are known as its entries.
+TEST(SSTTest, ALargeTableAddedOneByOneWorksFromTheRoomAsFromTheHeap) {
+  TBulkRoom room;
+  TSST withRoom, plain;
+  withRoom.UseRoom(&room);
+  const std::vector<uint8_t> runs = {1, 0, 5, 0};
+  std::vector<TSSTEntry*> entries[2];
+  for (int i = 0; i < 120'000; ++i) {
+    std::u16string text = u"Payee " + Wide(std::to_string(i));
+    if (i % 1000 == 7) text += u"Ж";  // some wide strings
+    const std::span<const uint8_t> rich = i % 1000 == 9 ? std::span<const uint8_t>(runs) : std::span<const uint8_t>();
+    entries[0].push_back(withRoom.AddString(text, rich));
+    entries[1].push_back(plain.AddString(text, rich));
+  }
+  EXPECT_GT(room.MappedBytes(), 0u);
+  const TSSTEntryAreas areas(withRoom);
+  for (size_t i = 0; i < entries[0].size(); i += 101) {
+    EXPECT_TRUE(areas.Holds(entries[0][i])) << i;
+    EXPECT_EQ(withRoom.AddString(entries[1][i]->Text(), entries[1][i]->RichText()), entries[0][i]) << i;
+    EXPECT_EQ(plain.AddString(entries[1][i]->Text(), entries[1][i]->RichText()), entries[1][i]) << i;
+  }
+  EXPECT_EQ(Save(withRoom), Save(plain));
+  // Dropping all but every tenth string moves the kept texts out of the room.
+  for (int t = 0; t < 2; ++t) {
+    TSST& sst = t == 0 ? withRoom : plain;
+    for (size_t i = 0; i < entries[t].size(); ++i)
+      while (entries[t][i]->RefCount > (i % 10 == 0 ? 1 : 0)) entries[t][i]->ReleaseRecVirt();
+    sst.FixRefs();
+  }
+  for (size_t i = 0; i < entries[0].size(); i += 970) {
+    EXPECT_EQ(entries[0][i]->Text(), entries[1][i]->Text());
+    EXPECT_EQ(withRoom.AddString(entries[0][i]->Text(), entries[0][i]->RichText()), entries[0][i]) << i;
+    plain.AddString(entries[1][i]->Text(), entries[1][i]->RichText());
+  }
+  EXPECT_EQ(Save(withRoom), Save(plain));
+}
+
 // Texts whose characters all fit in one byte are kept that way, the rest as UTF-16; either way
 // an entry reads back, hashes, is found again and sorts by its UTF-16 units.
 TEST(SSTTest, NarrowAndWideTextsReadHashAndSortAlike) {

@@ -2,11 +2,15 @@
 // version, the properties that create and remove their records, and the format lookups.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "../core/FakeWorkbook.h"
 #include "RecordingStream.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/BulkRoom.h"
 #include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/StyleRecord.h"
@@ -212,4 +216,60 @@ TEST(WorkbookGlobalsRules, CellFormatsShareEqualBordersAfterMakeXFUnique) {
   int32_t position = -1;
   EXPECT_TRUE(g.CellXF->FindFormat(*g.CellXF->Get_Item(0), position));
   EXPECT_EQ(position, 0);
+}
+
+// The first megabyte asked for comes from the heap; then pieces, aligned, from 2 MB blocks that
+// are mapped as they fill; blocks beyond a piece's largest size are never pieces.
+TEST(BulkRoomTest, PiecesComeAfterTheFirstMegabyteFromLargeBlocks) {
+  const size_t mappedBefore = morvaine::runtime::TLargeBlock::MappedBytes();
+  {
+    TBulkRoom room;
+    size_t asked = 0;
+    while (asked < TBulkRoom::PiecesFrom) {
+      ASSERT_EQ(room.Take(40'000), nullptr);
+      asked += 40'000;
+    }
+    EXPECT_EQ(room.MappedBytes(), 0u);
+    EXPECT_EQ(room.Take(TBulkRoom::PieceMax + 1), nullptr);
+    EXPECT_EQ(room.Take(0), nullptr);
+
+    std::byte* const first = room.Take(100);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % morvaine::runtime::TLargeBlock::LargePage, 0u);
+    EXPECT_EQ(room.MappedBytes(), morvaine::runtime::TLargeBlock::LargePage);
+    EXPECT_EQ(morvaine::runtime::TLargeBlock::MappedBytes(), mappedBefore + morvaine::runtime::TLargeBlock::LargePage);
+    // Pieces follow each other at new's alignment and are written whole.
+    std::byte* const second = room.Take(1);
+    EXPECT_EQ(second, first + 112);
+    std::memset(first, 0xAB, 100);
+    std::memset(second, 0xCD, 1);
+    EXPECT_EQ(first[99], std::byte{0xAB});
+    // A piece that does not fit in what is left of a block starts the next one.
+    size_t taken = 113;
+    while (taken + TBulkRoom::PieceMax <= morvaine::runtime::TLargeBlock::LargePage) {
+      ASSERT_NE(room.Take(TBulkRoom::PieceMax), nullptr);
+      taken += TBulkRoom::PieceMax;
+    }
+    EXPECT_EQ(room.MappedBytes(), morvaine::runtime::TLargeBlock::LargePage);
+    std::byte* const next = room.Take(TBulkRoom::PieceMax);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(next) % morvaine::runtime::TLargeBlock::LargePage, 0u);
+    EXPECT_EQ(room.MappedBytes(), 2 * morvaine::runtime::TLargeBlock::LargePage);
+  }
+  EXPECT_EQ(morvaine::runtime::TLargeBlock::MappedBytes(), mappedBefore);
+}
+
+// Pieces given back stay unused; the room refuses more once they outweigh the pieces in use by a
+// megabyte, and gives again when the pieces in use outweigh them.
+TEST(BulkRoomTest, GivenBackPiecesStopTheRoomFromGrowingWithoutEnd) {
+  TBulkRoom room;
+  ASSERT_EQ(room.Take(TBulkRoom::PiecesFrom), nullptr);  // more than a piece: from the heap, not counted
+  for (size_t asked = 0; asked < TBulkRoom::PiecesFrom; asked += 1024) ASSERT_EQ(room.Take(1024), nullptr);
+  constexpr size_t Piece = 4096, Pieces = 1024;  // 4 MB in use
+  for (size_t i = 0; i < Pieces; ++i) ASSERT_NE(room.Take(Piece), nullptr);
+  room.GiveBack(Pieces / 2 * Piece);  // 2 MB given back, 2 MB in use
+  EXPECT_NE(room.Take(Piece), nullptr);
+  room.GiveBack(Pieces / 2 * Piece + Piece);  // none in use
+  EXPECT_EQ(room.Take(Piece), nullptr);
+  EXPECT_EQ(room.Take(TBulkRoom::PieceMax), nullptr);
 }
