@@ -274,9 +274,15 @@ template <class TEqual> TSST::TSlot& TSST::FindSlot(uint32_t hash, TEqual equal)
   }
 }
 
-void TSST::GrowIndex(size_t count) {
+void TSST::GrowIndex(size_t count, bool oneByOne) {
   size_t capacity = 16;
   while (capacity / 4 * 3 < count) capacity *= 2;
+  // An index grown a string at a time as cells are set that reaches half a megabyte goes at once
+  // to a whole large page (TLargeBlock maps it so): filled with one page fault instead of one per
+  // 4 KB, and not grown and copied again twice on the way there. (A file's strings, loaded for
+  // reading, keep the smaller index.)
+  constexpr size_t largePageSlots = morvaine::runtime::TLargeBlock::LargePage / sizeof(TSlot);
+  if (oneByOne && capacity >= largePageSlots / 4 && capacity < largePageSlots) capacity = largePageSlots;
   if (capacity <= FSlots.size()) return;
   // Growing moves the entries with the hashes the old places hold; an index dropped (after a load
   // or FixRefs) is rebuilt from the characters.
@@ -649,6 +655,7 @@ TSSTEntry* TSST::AddString(std::u16string_view text, std::span<const uint8_t> ru
   // The flags TExcelString::Create would give the string.
   const bool narrow = TSSTEntry::FitsNarrow(text);
   const uint8_t flags = static_cast<uint8_t>((narrow ? 0 : 0x01) | (runs.empty() ? 0 : 0x08));
+  ReserveIndex(FOrder.size() + 1, true);
   TSSTEntry* entry = Intern(text, narrow, flags, runs, {});
   ++entry->RefCount;
   return entry;
