@@ -274,15 +274,9 @@ template <class TEqual> TSST::TSlot& TSST::FindSlot(uint32_t hash, TEqual equal)
   }
 }
 
-void TSST::GrowIndex(size_t count, bool oneByOne) {
+void TSST::GrowIndex(size_t count) {
   size_t capacity = 16;
   while (capacity / 4 * 3 < count) capacity *= 2;
-  // An index grown a string at a time as cells are set that reaches half a megabyte goes at once
-  // to a whole large page (TLargeBlock maps it so): filled with one page fault instead of one per
-  // 4 KB, and not grown and copied again twice on the way there. (A file's strings, loaded for
-  // reading, keep the smaller index.)
-  constexpr size_t largePageSlots = morvaine::runtime::TLargeBlock::LargePage / sizeof(TSlot);
-  if (oneByOne && capacity >= largePageSlots / 4 && capacity < largePageSlots) capacity = largePageSlots;
   if (capacity <= FSlots.size()) return;
   // Growing moves the entries with the hashes the old places hold; an index dropped (after a load
   // or FixRefs) is rebuilt from the characters.
@@ -338,7 +332,7 @@ void TSST::CompactText() {
   FTextRoom = FTextBlockSize = FTextBytes = FDeadBytes = 0;
   // The texts leave the room's pieces too, which stay unused.
   if (FRoom) FRoom->GiveBack(std::exchange(FTextPieceBytes, 0));
-  FCompacting = true;
+  FOnHeap = true;
   for (TSSTEntry* e : FOrder) {
     // Entries made outside the table keep their own blocks.
     if ((e->FStorage & TSSTEntry::OwnsBlock) || !e->FBlock) continue;
@@ -347,7 +341,7 @@ void TSST::CompactText() {
     std::copy(e->FBlock, e->FBlock + size, block);
     e->FBlock = block;
   }
-  FCompacting = false;
+  FOnHeap = false;
 }
 
 void* TSST::TakeEntryPlaceSlow() {
@@ -613,7 +607,18 @@ void TSST::LoadXml(TExcelFile* workbook, std::u16string_view text, std::span<con
   std::vector<uint8_t> raw;
   if (!runs.empty()) raw = TRTFRun::ToRawByteArray(*workbook, runs);
   if (!raw.empty()) optionFlags |= 0x08;
-  AddToFileIndex(Intern(text, narrow, optionFlags, raw, {}), 0);
+  // A file's strings keep to the heap, as a binary file's do: the room is for workbooks built
+  // cell by cell.
+  FOnHeap = true;
+  TSSTEntry* entry = nullptr;
+  try {
+    entry = Intern(text, narrow, optionFlags, raw, {});
+  } catch (...) {
+    FOnHeap = false;
+    throw;
+  }
+  FOnHeap = false;
+  AddToFileIndex(entry, 0);
 }
 
 void TSST::AddToFileIndexSlow(TSSTEntry* entry, size_t expected) {
@@ -655,7 +660,6 @@ TSSTEntry* TSST::AddString(std::u16string_view text, std::span<const uint8_t> ru
   // The flags TExcelString::Create would give the string.
   const bool narrow = TSSTEntry::FitsNarrow(text);
   const uint8_t flags = static_cast<uint8_t>((narrow ? 0 : 0x01) | (runs.empty() ? 0 : 0x08));
-  ReserveIndex(FOrder.size() + 1, true);
   TSSTEntry* entry = Intern(text, narrow, flags, runs, {});
   ++entry->RefCount;
   return entry;

@@ -268,11 +268,10 @@ private:
   // where such an entry goes.
   template <class TEqual> TSlot& FindSlot(uint32_t hash, TEqual equal);
   // Makes the index hold count entries without growing again; it is rebuilt from FOrder.
-  // oneByOne: strings are added one at a time, with no count known ahead.
-  void ReserveIndex(size_t count, bool oneByOne = false) {
-    if (count > FSlots.size() / 4 * 3) GrowIndex(count, oneByOne);
+  void ReserveIndex(size_t count) {
+    if (count > FSlots.size() / 4 * 3) GrowIndex(count);
   }
-  void GrowIndex(size_t count, bool oneByOne);
+  void GrowIndex(size_t count);
   // Indexes the entry at position order of FOrder under its hash.
   void Index(size_t order, uint32_t hash);
   int64_t Write(IDataStream* dataStream, bool sstFlag);
@@ -357,12 +356,13 @@ private:
   // The workbook's room for many small blocks (none for a table on its own): a table of many
   // strings added one by one takes its further entry and text blocks from it, not owned.
   TBulkRoom* FRoom = nullptr;
-  // While texts move in CompactText, which is to give room back, they take none of the room.
-  bool FCompacting = false;
+  // Blocks come from the heap while set: as texts move in CompactText (which is to give room
+  // back), and while a file's strings load (LoadXml).
+  bool FOnHeap = false;
   // The bytes of the text blocks taken from FRoom.
   size_t FTextPieceBytes = 0;
   // Room for a block of size bytes from FRoom, or null when it is to come from the heap.
-  std::byte* TakePiece(size_t size) { return FRoom && !FCompacting ? FRoom->Take(size) : nullptr; }
+  std::byte* TakePiece(size_t size) { return FRoom && !FOnHeap ? FRoom->Take(size) : nullptr; }
   // Buffers of the string being loaded, reused from one string to the next.
   std::u16string FScratch;
   std::vector<uint8_t> FScratchRuns, FScratchFar;

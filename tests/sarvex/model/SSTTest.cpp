@@ -711,25 +711,14 @@ TEST(SSTTest, ALargeTableAddedOneByOneWorksFromTheRoomAsFromTheHeap) {
     plain.AddString(entries[1][i]->Text(), entries[1][i]->RichText());
   }
   EXPECT_EQ(Save(withRoom), Save(plain));
-}
 
-// The index of strings set one by one grows in heap steps up to a quarter of a large page, then
-// to a whole large page at once, and finds every string either side of the step.
-TEST(SSTTest, AnIndexGrownOneByOneGoesToAWholeLargePage) {
-  using morvaine::runtime::TLargeBlock;
-  const size_t before = TLargeBlock::MappedBytes();
-  TSST sst;
-  std::vector<TSSTEntry*> added;
-  const auto add = [&](size_t count) {
-    while (added.size() < count) added.push_back(sst.AddString(u"s" + Wide(std::to_string(added.size())), {}));
-  };
-  add(24'576);  // three quarters of 32,768 places, a quarter of a large page
-  EXPECT_EQ(TLargeBlock::MappedBytes(), before);
-  add(24'577);
-  EXPECT_EQ(TLargeBlock::MappedBytes(), before + TLargeBlock::LargePage);
-  add(60'000);
-  EXPECT_EQ(TLargeBlock::MappedBytes(), before + TLargeBlock::LargePage);
-  for (size_t i = 0; i < added.size(); i += 101) EXPECT_EQ(sst.AddString(added[i]->Text(), {}), added[i]) << i;
+  // A file's strings, loaded, keep to the heap.
+  TBulkRoom fileRoom;
+  TSST loaded;
+  loaded.UseRoom(&fileRoom);
+  for (int i = 0; i < 120'000; ++i) loaded.LoadXml(nullptr, u"Payee " + Wide(std::to_string(i)), {});
+  EXPECT_EQ(fileRoom.MappedBytes(), 0u);
+  EXPECT_EQ(loaded.Get_Count(), 120'000);
 }
 
 // Texts whose characters all fit in one byte are kept that way, the rest as UTF-16; either way
