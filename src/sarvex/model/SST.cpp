@@ -513,13 +513,8 @@ void TSST::Load(TSSTRecord& sstRecord) {
   for (const TxBaseRecord* p = sstRecord.Continue.get(); p; p = p->Continue.get())
     available += static_cast<int64_t>(p->Data.size());
   const int64_t capacity = std::min(sstRecord.Get_Count(), available / 3);
-  // Repeated strings share one entry, so the index is sized for at most a million up front and
-  // grows past that only with strings that are really distinct.
-  const auto expected = static_cast<size_t>(std::min<int64_t>(capacity, 1 << 20));
-  FOrder.reserve(FOrder.size() + expected);
-  ReserveIndex(FOrder.size() + expected);
   // The characters of one-byte strings take at most the bytes the record has.
-  ReserveRoom(expected, static_cast<size_t>(available));
+  ReserveForFile(static_cast<size_t>(capacity), static_cast<size_t>(available));
   const size_t fileStrings = IndexData().size() + static_cast<size_t>(capacity);
 
   // Probing the index for a string nearly always waits for memory: the places of a file's strings
@@ -597,6 +592,15 @@ void TSST::Load(TSSTRecord& sstRecord) {
   FScratch = std::u16string();
   FScratchRuns = std::vector<uint8_t>();
   FScratchFar = std::vector<uint8_t>();
+}
+
+void TSST::ReserveForFile(size_t strings, size_t textBytes) {
+  // Repeated strings share one entry, so the room is made for at most a million up front and
+  // grows past that only with strings that are really distinct.
+  const size_t expected = std::min<size_t>(strings, 1 << 20);
+  FOrder.reserve(FOrder.size() + expected);
+  ReserveIndex(FOrder.size() + expected);
+  ReserveRoom(expected, textBytes);
 }
 
 void TSST::LoadXml(TExcelFile* workbook, std::u16string_view text, std::span<const TRTFRun> runs) {

@@ -142,6 +142,10 @@ public:
 
   // Fills the table from an SST record; duplicate strings of the file share one entry.
   void Load(TSSTRecord& sstRecord);
+  // Makes room, before a file's strings are added, for as many strings as the file declares and
+  // textBytes bytes of their characters, so that they fill it without growing lists and blocks
+  // one doubling at a time. Both are only what the file says: callers cap them by its size.
+  void ReserveForFile(size_t strings, size_t textBytes);
   // Adds the next string of an XLSX shared-strings part: text and formatting runs, whose fonts
   // join the workbook's font table (runs need the workbook). Duplicates share one entry, as in
   // Load.
@@ -161,9 +165,12 @@ public:
   void ClearIndexData();
   // After the last string of a file: the lists lose the room their doubling left, which would
   // otherwise stay allocated for as long as the workbook (and the file index while cells load).
+  // Nor is the index kept: cells find their strings by file position, and the first string added
+  // after loading builds it again.
   void FinishLoading() {
     FFileIndex.shrink_to_fit();
     FOrder.shrink_to_fit();
+    ReleaseIndex();
   }
 
   // The entry for a string, with one more reference; runs are the stored 4-byte runs. A string

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
+#include "runtime/AsciiText.h"
 #include "sarvex/model/ReadLimits.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Guid.h"
@@ -137,6 +139,8 @@ private:
   void ReadSheetFormatPr();
   void ReadCols();
   void ReadCol();
+  void ReadDimension();
+  void ReserveCellRoom(std::u16string_view ref);
   void ReadSheetData();
   void ReadSheetProtection();
   void ReadPrintOptions();
@@ -202,7 +206,8 @@ void TSheetPartReader::ReadRoot() {
     else if (name == u"controls") FLoader.ReadControls(FSheet);
     else if (name == u"tableParts") FLoader.ReadTableParts(FSheet, FSheetNumber - 1);
     else if (name == u"extLst") ReadSheetExtLst();
-    else if (name == u"dimension" || name == u"sheetCalcPr" || name == u"scenarios" || name == u"sortState" ||
+    else if (name == u"dimension") ReadDimension();
+    else if (name == u"sheetCalcPr" || name == u"scenarios" || name == u"sortState" ||
              name == u"dataConsolidate" || name == u"customSheetViews" || name == u"phoneticPr" ||
              name == u"customProperties" || name == u"cellWatches" || name == u"ignoredErrors" ||
              name == u"smartTags" || name == u"webPublishItems")
@@ -461,6 +466,38 @@ void TSheetPartReader::ReadCol() {
 }
 
 // ---- sheetData
+
+// The range the sheet's cells span, as the writer says: only a hint, which reserves the room the
+// rows of cells will take, so that they fill a few large blocks instead of a heap allocation per
+// row. A cell takes at least four bytes of the part ("<c/>") and the grid holds no more than its
+// rows times its columns, so a dimension saying more reserves no more than that.
+void TSheetPartReader::ReadDimension() {
+  ReserveCellRoom(R.GetAttribute(u"ref"));
+  Drop();
+}
+
+void TSheetPartReader::ReserveCellRoom(std::u16string_view ref) {
+  const TPackagePartReader* part = R.CurrentPart();
+  if (!FSheet.Cells || !part || FLoader.VirtualReader || FSheet.Cells->Get_Count() > 0) return;
+  TExcelFile* book = nullptr;
+  int32_t s1 = 0, s2 = 0, row1 = 0, col1 = 0, row2 = 0, col2 = 0;
+  if (!TCellAddress::TryParseAddress(nullptr, morvaine::runtime::TrimView(ref), 1, book, s1, s2, row1, col1, row2,
+                                     col2) ||
+      row1 <= 0 || col1 <= 0)
+    return;
+  // A single cell ("A1") gives no second corner.
+  const int64_t rows = row2 > 0 ? std::abs(int64_t{row2} - row1) + 1 : 1;
+  const int64_t cols = col2 > 0 ? std::abs(int64_t{col2} - col1) + 1 : 1;
+  TStream& stream = part->GetStream();
+  const int64_t bytesLeft = stream.Size() - stream.Position();
+  const int64_t grid = int64_t{1048576} * XlsxColCount;
+  const int64_t cells = std::max<int64_t>(0, std::min({rows * cols, bytesLeft / 4, grid}));
+  try {
+    FSheet.Cells->ReserveLoadingRoom(static_cast<size_t>(cells));
+  } catch (const std::bad_alloc&) {
+    // Without the room the rows take their own, as they would without a dimension.
+  }
+}
 
 void TSheetPartReader::ReadSheetData() {
   if (R.IsSimpleTag() || !FSheet.Cells) {

@@ -1,8 +1,10 @@
 // The shared-strings and styles parts of an XLSX package.
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <string>
 
+#include "runtime/AsciiText.h"
 #include "sarvex/core/UIColor.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormatRecord.h"
@@ -68,6 +70,20 @@ void ReadPlainStrings(TOpenXmlReader& reader, TExcelFile* workbook, TSST& sst, s
   }
 }
 
+// Makes the table's room for the items the part declares (uniqueCount) before they are read.
+// The count is only a hint, so it is capped by the items the part's bytes can hold; their
+// characters take about the bytes the items' markup leaves.
+void ReserveSSTRoom(TOpenXmlReader& reader, TSST& sst) {
+  const TPackagePartReader* part = reader.CurrentPart();
+  if (!part) return;
+  const int64_t partBytes = part->GetStream().Size();
+  const int64_t declared = morvaine::runtime::DigitsValue(reader.GetAttribute(u"uniqueCount"), 18);
+  if (partBytes <= 0 || declared <= 0) return;
+  constexpr int64_t ItemMarkup = std::size(u"<si><t></t></si>") - 1;
+  const int64_t items = std::min(declared, partBytes / ItemMarkup);
+  sst.ReserveForFile(static_cast<size_t>(items), static_cast<size_t>(partBytes - items * ItemMarkup));
+}
+
 } // namespace
 
 // ---- shared strings
@@ -90,6 +106,7 @@ void TXlsxRecordLoader::ReadActualSST() {
     r.NextTag();
     return;
   }
+  if (FSST) ReserveSSTRoom(r, *FSST);
   std::u16string text;
   // The cursor stands on the table's start tag or on the last tag of an item read: the plain
   // items after it are read in place, the rest one tag at a time.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/LargeBlock.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
@@ -791,6 +792,42 @@ TEST(XlsxSheetReaderTest, PlainCellsReadTheSameAtEveryPlaceAroundABlockBoundary)
       ASSERT_EQ(Describe(xls, r, 1), "n:" + std::to_string(r * 7) + ".25") << "shift " << shift << " row " << r;
       ASSERT_EQ(Describe(xls, r, 2), r % 2 ? "s:b" : "s:a") << "shift " << shift << " row " << r;
       ASSERT_EQ(xls.ColCountInRow(1, r), 3) << "shift " << shift << " row " << r;
+    }
+  }
+}
+
+// The dimension a sheet declares only reserves room for its cells: whatever it says (nothing,
+// the cells' range, fewer or more cells than there are, the whole grid, not a range), every cell
+// is read where it stands, and a dimension saying more than the part can hold reserves no more
+// than its bytes allow.
+TEST(XlsxSheetReaderTest, TheDimensionOnlyReservesRoomForTheCells) {
+  constexpr int32_t Rows = 1000, Cols = 100;
+  std::string rows;
+  for (int32_t r = 1; r <= Rows; ++r) {
+    rows += "<row r=\"" + std::to_string(r) + "\">";
+    // Row 500 is short, so that the room a row leaves goes to the next.
+    for (int32_t c = 1; c <= (r == 500 ? 3 : Cols); ++c) rows += "<c><v>" + std::to_string(r * 1000 + c) + "</v></c>";
+    rows += "</row>";
+  }
+  for (const char* dimension : {"", "<dimension ref=\"A1:CV1000\"/>", "<dimension ref=\"A1:CV900\"/>",
+                                "<dimension ref=\"A1:CV2000\"/>", "<dimension ref=\"CV1000:A1\"/>",
+                                "<dimension ref=\"A1:CV100000\"/>", "<dimension ref=\"A1:XFD1048576\"/>", "<dimension ref=\"A1\"/>",
+                                "<dimension ref=\"Sheet1!A1:B2\"/>", "<dimension ref=\"x\"/>"}) {
+    const size_t mappedBefore = morvaine::runtime::TLargeBlock::MappedBytes();
+    TXlsFile xls;
+    Load(xls, Sheet(std::string(dimension) + "<sheetData>" + rows + "</sheetData>"));
+    // The part holds about 1.6 MB: a cell takes at least four of its bytes. The cells' own range
+    // is room for them in one block.
+    const size_t mapped = morvaine::runtime::TLargeBlock::MappedBytes() - mappedBefore;
+    EXPECT_LT(mapped, size_t{7} << 20) << dimension;
+    if (std::string(dimension) == "<dimension ref=\"A1:CV1000\"/>")
+      EXPECT_GE(mapped, size_t{Rows} * Cols * sizeof(TCell));
+    ASSERT_EQ(xls.GetRowCount(1), Rows) << dimension;
+    for (int32_t r = 1; r <= Rows; ++r) {
+      const int32_t cols = r == 500 ? 3 : Cols;
+      ASSERT_EQ(xls.ColCountInRow(1, r), cols) << dimension << " row " << r;
+      for (int32_t c = 1; c <= cols; c += 33)
+        ASSERT_EQ(Describe(xls, r, c), "n:" + std::to_string(r * 1000 + c)) << dimension << " row " << r;
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "ShellRun.h"
 #include "TestTempDir.h"
 #include "TestPaths.h"
+#include "runtime/LargeBlock.h"
 #include "runtime/Stream.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -447,6 +448,41 @@ TEST(XlsxSharedStrings, TheItemsCountNotTheDeclaredCount) {
   EXPECT_EQ(sst.Get_Count(), 3);
   ASSERT_NE(sst.FutureStorage, nullptr);
   EXPECT_EQ(sst.FutureStorage->Count(), 1);
+}
+
+// The declared number of distinct items only sizes the table's room: whatever it says (nothing,
+// too few, too many, past any integer, not a number), the items read are the ones there, equal
+// ones sharing an entry, and a count far past what the part can hold reserves no more than the
+// part's bytes allow. After reading, a text added finds the equal one read.
+TEST(XlsxSharedStrings, TheDeclaredCountOnlySizesTheRoom) {
+  std::string items;
+  std::vector<std::u16string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    const bool repeated = i % 11 == 10;
+    const int n = repeated ? i - 10 : i;
+    const bool wide = n % 7 == 0;
+    items += "<si><t>" + std::string(wide ? "\xce\xb1" : "") + "s" + std::to_string(n) + "</t></si>";
+    if (!repeated) expected.push_back((wide ? u"\u03b1s" : u"s") + morvaine::runtime::Utf8ToUtf16(std::to_string(n)));
+  }
+  for (const char* declared : {"", " uniqueCount=\"0\"", " uniqueCount=\"3000\"", " uniqueCount=\"10\"",
+                               " uniqueCount=\"2147483647\"", " uniqueCount=\"99999999999999999999\"",
+                               " uniqueCount=\"-5\"", " uniqueCount=\"x\""}) {
+    TPackage package;
+    package.WorkbookChildren = Sheets(1);
+    package.Parts.push_back({u"/xl/sharedStrings.xml",
+                             u"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml",
+                             "<sst " + Ns + declared + ">" + items + "</sst>", Rel + u"sharedStrings", u"rId91"});
+    const size_t mappedBefore = morvaine::runtime::TLargeBlock::MappedBytes();
+    auto xls = Open(package);
+    EXPECT_LT(morvaine::runtime::TLargeBlock::MappedBytes() - mappedBefore, size_t{1} << 20) << declared;
+    TSST& sst = *xls->GetWorkbook().Globals->SST;
+    std::vector<std::u16string> texts;
+    for (const TSSTEntry* entry : sst.EntriesInOrder()) texts.push_back(entry->Text());
+    EXPECT_EQ(texts, expected) << declared;
+    xls->SetCellValue(1, 1, TCellValue(std::u16string(u"\u03b1s7")));
+    xls->SetCellValue(1, 2, TCellValue(std::u16string(u"s2")));
+    EXPECT_EQ(sst.Get_Count(), static_cast<int32_t>(expected.size())) << declared;
+  }
 }
 
 // Items of text alone are read in place, the rest through the reader's elements: both give the
