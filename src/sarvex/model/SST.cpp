@@ -274,9 +274,15 @@ template <class TEqual> TSST::TSlot& TSST::FindSlot(uint32_t hash, TEqual equal)
   }
 }
 
-void TSST::GrowIndex(size_t count) {
+void TSST::GrowIndex(size_t count, bool largePage) {
   size_t capacity = 16;
   while (capacity / 4 * 3 < count) capacity *= 2;
+  // The index of a file's strings (ReserveForFile) that reaches half a megabyte goes at once to a
+  // whole large page (TLargeBlock maps it so): its places are filled at random, which in small
+  // pages costs a page fault for nearly every one of them. It goes once the strings are read,
+  // before the file's cells take their room, so the page raises no peak.
+  constexpr size_t largePageSlots = morvaine::runtime::TLargeBlock::LargePage / sizeof(TSlot);
+  if (largePage && capacity >= largePageSlots / 4 && capacity < largePageSlots) capacity = largePageSlots;
   if (capacity <= FSlots.size()) return;
   // Growing moves the entries with the hashes the old places hold; an index dropped (after a load
   // or FixRefs) is rebuilt from the characters.
@@ -367,18 +373,26 @@ void* TSST::TakeEntryPlaceSlow() {
 }
 
 void TSST::ReserveRoom(size_t entries, size_t textBytes) {
-  if (FEntryRoom < entries) {
-    morvaine::runtime::TLargeBlock room(entries * sizeof(TSSTEntry));
-    const size_t size = room.Size() / sizeof(TSSTEntry);
+  const size_t entryBytes = FEntryRoom < entries ? entries * sizeof(TSSTEntry) : 0;
+  const size_t textRoom = FTextRoom < textBytes ? textBytes : 0;
+  if (entryBytes == 0 && textRoom == 0) return;
+  // Entries and characters share one block, the characters after the entries: the last part of a
+  // block fills a small page at a time (TLargeBlock), so one block costs fewer page faults than two.
+  morvaine::runtime::TLargeBlock room(entryBytes + textRoom);
+  uint8_t* const text = room.Bytes() + entryBytes;
+  const size_t textSize = room.Size() - entryBytes;
+  if (entryBytes > 0) {
+    const size_t size = textRoom > 0 ? entries : room.Size() / sizeof(TSSTEntry);
     std::byte* const data = room.Data();
     FBlocks.push_back({std::move(room), data, size});
     FEntryNext = data;
     FEntryRoom = size;
+  } else {
+    FTextBlocks.push_back(std::move(room));
   }
-  if (FTextRoom < textBytes) {
-    FTextBlocks.emplace_back(textBytes);
-    FTextNext = FTextBlocks.back().Bytes();
-    FTextRoom = FTextBlocks.back().Size();
+  if (textRoom > 0) {
+    FTextNext = text;
+    FTextRoom = textSize;
   }
 }
 
@@ -599,7 +613,7 @@ void TSST::ReserveForFile(size_t strings, size_t textBytes) {
   // grows past that only with strings that are really distinct.
   const size_t expected = std::min<size_t>(strings, 1 << 20);
   FOrder.reserve(FOrder.size() + expected);
-  ReserveIndex(FOrder.size() + expected);
+  ReserveIndex(FOrder.size() + expected, true);
   ReserveRoom(expected, textBytes);
 }
 

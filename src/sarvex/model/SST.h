@@ -275,10 +275,11 @@ private:
   // where such an entry goes.
   template <class TEqual> TSlot& FindSlot(uint32_t hash, TEqual equal);
   // Makes the index hold count entries without growing again; it is rebuilt from FOrder.
-  void ReserveIndex(size_t count) {
-    if (count > FSlots.size() / 4 * 3) GrowIndex(count);
+  // largePage: for a file's strings while they load (GrowIndex).
+  void ReserveIndex(size_t count, bool largePage = false) {
+    if (count > FSlots.size() / 4 * 3) GrowIndex(count, largePage);
   }
-  void GrowIndex(size_t count);
+  void GrowIndex(size_t count, bool largePage = false);
   // Indexes the entry at position order of FOrder under its hash.
   void Index(size_t order, uint32_t hash);
   int64_t Write(IDataStream* dataStream, bool sstFlag);

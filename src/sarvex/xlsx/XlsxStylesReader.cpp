@@ -32,8 +32,9 @@ std::unique_ptr<TFutureStorageRecord> KeptXml(TOpenXmlReader& reader) {
 
 // An item of text alone, as nearly every shared string is written: "<si><t>text</t></si>", the
 // "t" perhaps keeping its spaces (xml:space="preserve"), whitespace between tags. Returns its
-// length with the text as written, or 0 when the item is not that or not whole in text.
-size_t ScanPlainString(std::u16string_view text, std::u16string_view& raw) {
+// length with the text as written, and whether that holds anything to decode (references,
+// escapes, carriage returns), or 0 when the item is not that or not whole in text.
+size_t ScanPlainString(std::u16string_view text, std::u16string_view& raw, bool& encoded) {
   using namespace PlainMarkup;
   const char16_t* const begin = text.data();
   const char16_t* const end = begin + text.size();
@@ -44,7 +45,9 @@ size_t ScanPlainString(std::u16string_view text, std::u16string_view& raw) {
   if (At(p, end, u"<t>")) p += 3;
   else if (At(p, end, Preserved)) p += std::size(Preserved) - 1;
   else return 0;
-  const char16_t* const lt = Find(p, end, u'<');
+  const char16_t* lt = p;
+  encoded = false;
+  for (; lt != end && *lt != u'<'; ++lt) encoded |= *lt == u'&' || *lt == u'_' || *lt == u'\r';
   if (!At(lt, end, u"</t>")) return 0;
   raw = std::u16string_view(p, static_cast<size_t>(lt - p));
   p = SkipSpace(lt + 4, end);
@@ -59,13 +62,18 @@ void ReadPlainStrings(TOpenXmlReader& reader, TExcelFile* workbook, TSST& sst, s
   // An "si" of another namespace is no item.
   if (!reader.BareNamesAhead()) return;
   std::u16string_view raw;
+  bool encoded = false;
   for (;;) {
-    const size_t length = ScanPlainString(reader.Ahead(PlainMarkup::Window), raw);
+    const size_t length = ScanPlainString(reader.Ahead(PlainMarkup::Window), raw, encoded);
     if (length == 0) return;
-    text.clear();
-    TXmlReader::DecodeText(raw, text, true);
-    if (text.size() > MaxCellTextLength) return;
-    sst.LoadXml(workbook, text, {});
+    // Most texts hold nothing to decode and are taken where they lie.
+    if (encoded) {
+      text.clear();
+      TXmlReader::DecodeText(raw, text, true);
+      raw = text;
+    }
+    if (raw.size() > MaxCellTextLength) return;
+    sst.LoadXml(workbook, raw, {});
     reader.PassOver(length);
   }
 }
