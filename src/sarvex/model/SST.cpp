@@ -442,9 +442,14 @@ template <class TSame, class TMake> TSSTEntry* TSST::FindOrAdd(uint32_t hash, TS
 
 TSSTEntry* TSST::Intern(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
                         std::span<const uint8_t> farInfo) {
+  return Intern(text, narrow, optionFlags, richText, farInfo, UnitsHash(std::span<const char16_t>(text.data(), text.size())));
+}
+
+TSSTEntry* TSST::Intern(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
+                        std::span<const uint8_t> farInfo, uint32_t hash) {
   const std::span<const char16_t> chars(text.data(), text.size());
   return FindOrAdd(
-      UnitsHash(chars), [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, richText, farInfo); },
+      hash, [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, richText, farInfo); },
       [&] { return NewEntry(text, narrow, optionFlags, richText, farInfo); });
 }
 
@@ -637,6 +642,32 @@ void TSST::LoadXml(TExcelFile* workbook, std::u16string_view text, std::span<con
   }
   FOnHeap = false;
   AddToFileIndex(entry, 0);
+}
+
+void TSST::LoadXmlTexts(std::span<const std::u16string_view> texts) {
+  // As Load looks up its strings: each one's index place is fetched as it is hashed, and by the
+  // time the batch is looked up, in the file's order, most places have arrived.
+  constexpr size_t Batch = 16;
+  uint32_t hashes[Batch];
+  // A file's strings keep to the heap, as in LoadXml.
+  FOnHeap = true;
+  struct TLeaveHeap {
+    bool& OnHeap;
+    ~TLeaveHeap() { OnHeap = false; }
+  } leaveHeap{FOnHeap};
+  while (!texts.empty()) {
+    const size_t count = std::min(texts.size(), Batch);
+    ReserveIndex(FOrder.size() + count);
+    for (size_t i = 0; i < count; ++i) {
+      hashes[i] = UnitsHash(std::span<const char16_t>(texts[i].data(), texts[i].size()));
+      __builtin_prefetch(&FSlots[hashes[i] & (FSlots.size() - 1)]);
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const bool narrow = TSSTEntry::FitsNarrow(texts[i]);
+      AddToFileIndex(Intern(texts[i], narrow, narrow ? 0 : 0x01, {}, {}, hashes[i]), 0);
+    }
+    texts = texts.subspan(count);
+  }
 }
 
 void TSST::AddToFileIndexSlow(TSSTEntry* entry, size_t expected) {

@@ -150,6 +150,9 @@ public:
   // join the workbook's font table (runs need the workbook). Duplicates share one entry, as in
   // Load.
   void LoadXml(TExcelFile* workbook, std::u16string_view text, std::span<const TRTFRun> runs);
+  // The same for the next texts of the part, plain ones (no runs), as LoadXml adds each of them
+  // but looked up in batches, which waits less for memory.
+  void LoadXmlTexts(std::span<const std::u16string_view> texts);
   // Keeps the shared-strings part's extension data for writing back.
   void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> storage) {
     TFutureStorage::Add(FutureStorage, std::move(storage));
@@ -220,6 +223,9 @@ private:
   // narrow tells whether every character is below 256 (FitsNarrow).
   TSSTEntry* Intern(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
                     std::span<const uint8_t> farInfo);
+  // The same with the UnitsHash of the characters given.
+  TSSTEntry* Intern(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
+                    std::span<const uint8_t> farInfo, uint32_t hash);
   // The same for a plain string of Latin-1 characters (no runs, no phonetic block) whose hash
   // is given, stored as they are: a string of the file is looked up and kept without widening it
   // first.

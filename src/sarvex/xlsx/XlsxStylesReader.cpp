@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "runtime/AsciiText.h"
@@ -61,12 +62,28 @@ size_t ScanPlainString(std::u16string_view text, std::u16string_view& raw, bool&
 void ReadPlainStrings(TOpenXmlReader& reader, TExcelFile* workbook, TSST& sst, std::u16string& text) {
   // An "si" of another namespace is no item.
   if (!reader.BareNamesAhead()) return;
+  constexpr size_t Batch = 64;
+  std::u16string_view batch[Batch];
   std::u16string_view raw;
   bool encoded = false;
   for (;;) {
-    const size_t length = ScanPlainString(reader.Ahead(PlainMarkup::Window), raw, encoded);
+    const std::u16string_view ahead = reader.Ahead(PlainMarkup::Window);
+    // Most texts hold nothing to decode: those of the items the buffer holds now are added where
+    // they lie, together, before the reader passes over them.
+    size_t count = 0, used = 0;
+    for (; count < Batch; ++count) {
+      const size_t length = ScanPlainString(ahead.substr(used), raw, encoded);
+      if (length == 0 || encoded || raw.size() > MaxCellTextLength) break;
+      batch[count] = raw;
+      used += length;
+    }
+    if (count > 0) {
+      sst.LoadXmlTexts(std::span<const std::u16string_view>(batch, count));
+      reader.PassOver(used);
+      continue;
+    }
+    const size_t length = ScanPlainString(ahead, raw, encoded);
     if (length == 0) return;
-    // Most texts hold nothing to decode and are taken where they lie.
     if (encoded) {
       text.clear();
       TXmlReader::DecodeText(raw, text, true);
