@@ -8,29 +8,29 @@ namespace morvaine::runtime {
 
 std::atomic<size_t> TLargeBlock::FMappedBytes{0};
 
-TLargeBlock::TLargeBlock(size_t size) {
-  if (size < MappedFrom) {
+TLargeBlock::TLargeBlock(size_t size, TLargePages pages) {
+  if (!MapsRoom(size, pages)) {
     FHeap = std::make_unique<std::byte[]>(size == 0 ? 1 : size);
     FSize = size;
     return;
   }
-  FSize = Rounded(size);
-  FMapping = std::unique_ptr<std::byte, TUnmap>(Map(size), TUnmap{FSize});
+  FSize = Rounded(size, pages);
+  FMapping = std::unique_ptr<std::byte, TUnmap>(Map(size, pages), TUnmap{FSize});
 }
 
-size_t TLargeBlock::Rounded(size_t size) noexcept {
-  // Whole large pages when they add at most an eighth to the room; else whole small pages, which
-  // waste nothing (the whole large pages the room spans still take large pages).
+size_t TLargeBlock::Rounded(size_t size, TLargePages pages) noexcept {
+  // Whole large pages when asked or when they add at most an eighth to the room; else whole small
+  // pages, which waste nothing (the whole large pages the room spans still take large pages).
   const size_t large = (size + LargePage - 1) / LargePage * LargePage;
-  if (large - size <= size / 8) return large;
+  if (pages == TLargePages::Whole || large - size <= size / 8) return large;
   return (size + SmallPage - 1) / SmallPage * SmallPage;
 }
 
-std::byte* TLargeBlock::Map(size_t size) {
+std::byte* TLargeBlock::Map(size_t size, TLargePages pages) {
   if (size > SIZE_MAX - 2 * LargePage) throw std::bad_alloc();
   // At an address a large page starts at: mapped with one large page more, whose parts before and
   // after the aligned room go back at once. Mapped room comes zeroed.
-  const size_t rounded = Rounded(size);
+  const size_t rounded = Rounded(size, pages);
   void* const mapped = ::mmap(nullptr, rounded + LargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   const auto at = reinterpret_cast<uintptr_t>(mapped);
@@ -44,7 +44,9 @@ std::byte* TLargeBlock::Map(size_t size) {
   return reinterpret_cast<std::byte*>(first);
 }
 
-void TLargeBlock::Unmap(void* data, size_t size) noexcept { UnmapRounded(data, Rounded(size)); }
+void TLargeBlock::Unmap(void* data, size_t size, TLargePages pages) noexcept {
+  UnmapRounded(data, Rounded(size, pages));
+}
 
 void TLargeBlock::UnmapRounded(void* data, size_t rounded) noexcept {
   ::munmap(data, rounded);

@@ -63,27 +63,14 @@ std::vector<std::u16string> SplitLines(std::u16string_view text);
 // array of a megabyte or more (the text of a large file) is mapped in large pages, as a large block
 // is: filling it then costs a page fault per 2 MB instead of one per 4 KB.
 template <class T>
-struct TUnsetAllocator : std::allocator<T> {
+struct TUnsetAllocator : TLargeArrayAllocator<T> {
   template <class U>
   struct rebind {
     using other = TUnsetAllocator<U>;
   };
-  TUnsetAllocator() = default;
+  TUnsetAllocator() noexcept : TLargeArrayAllocator<T>(TLargePages::Fitting) {}
   template <class U>
-  TUnsetAllocator(const TUnsetAllocator<U>&) noexcept {}
-  T* allocate(size_t n) {
-    if (n >= TLargeBlock::MappedFrom / sizeof(T)) {
-      if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-      return reinterpret_cast<T*>(TLargeBlock::Map(n * sizeof(T)));
-    }
-    return std::allocator<T>::allocate(n);
-  }
-  void deallocate(T* p, size_t n) noexcept {
-    if (n >= TLargeBlock::MappedFrom / sizeof(T))
-      TLargeBlock::Unmap(p, n * sizeof(T));
-    else
-      std::allocator<T>::deallocate(p, n);
-  }
+  TUnsetAllocator(const TUnsetAllocator<U>&) noexcept : TUnsetAllocator() {}
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 using namespace morvaine::runtime;
 
@@ -19,15 +20,17 @@ bool AllZero(const TLargeBlock& block) {
 
 // Room below a megabyte comes from the heap at the size asked; from a megabyte on it is mapped at
 // an address a large page starts at, in whole large pages when they add at most an eighth, else in
-// whole small pages. Either way it is zero, can be written to its end and is counted as mapped
-// only while a mapped block holds it.
+// whole small pages. Room asked for in whole large pages is mapped so from a quarter of one on. Either way it is zero, can be written
+// to its end and is counted as mapped only while a mapped block holds it.
 TEST(LargeBlockTest, SmallRoomIsHeapLargeRoomIsMappedWastingAtMostAnEighth) {
   const size_t before = TLargeBlock::MappedBytes();
   struct TCase {
     size_t Asked;
     bool Mapped;
     size_t Size;
+    TLargePages Pages = TLargePages::Fitting;
   };
+  constexpr TLargePages Whole = TLargePages::Whole;
   const TCase cases[] = {
       {0, false, 0},
       {100, false, 100},
@@ -41,10 +44,18 @@ TEST(LargeBlockTest, SmallRoomIsHeapLargeRoomIsMappedWastingAtMostAnEighth) {
       {TLargeBlock::LargePage + 1, true, TLargeBlock::LargePage + TLargeBlock::SmallPage},
       {4 * TLargeBlock::LargePage - TLargeBlock::LargePage / 4, true, 4 * TLargeBlock::LargePage},
       {4 * TLargeBlock::LargePage - TLargeBlock::LargePage / 2, true, 4 * TLargeBlock::LargePage - TLargeBlock::LargePage / 2},
+      // Whole large pages asked for: mapped from a quarter of a large page on.
+      {TLargeBlock::WholeMappedFrom - 1, false, TLargeBlock::WholeMappedFrom - 1, Whole},
+      {TLargeBlock::WholeMappedFrom, true, TLargeBlock::LargePage, Whole},
+      {TLargeBlock::MappedFrom - 1, true, TLargeBlock::LargePage, Whole},
+      {1864135, true, TLargeBlock::LargePage, Whole},
+      {TLargeBlock::LargePage, true, TLargeBlock::LargePage, Whole},
+      {TLargeBlock::LargePage + 1, true, 2 * TLargeBlock::LargePage, Whole},
+      {4 * TLargeBlock::LargePage - TLargeBlock::LargePage / 2, true, 4 * TLargeBlock::LargePage, Whole},
   };
   for (const TCase& c : cases) {
     {
-      TLargeBlock block(c.Asked);
+      TLargeBlock block(c.Asked, c.Pages);
       EXPECT_EQ(block.Mapped(), c.Mapped) << c.Asked;
       EXPECT_EQ(block.Size(), c.Size) << c.Asked;
       ASSERT_NE(block.Data(), nullptr) << c.Asked;
@@ -54,6 +65,12 @@ TEST(LargeBlockTest, SmallRoomIsHeapLargeRoomIsMappedWastingAtMostAnEighth) {
       std::memset(block.Data(), 0x5A, block.Size());
       EXPECT_EQ(TLargeBlock::MappedBytes(), before + (c.Mapped ? c.Size : 0)) << c.Asked;
     }
+    EXPECT_EQ(TLargeBlock::MappedBytes(), before) << c.Asked;
+    // An allocator's array is mapped and given back at the block's size.
+    if (!c.Mapped) continue;
+    std::byte* const array = TLargeBlock::Map(c.Asked, c.Pages);
+    EXPECT_EQ(TLargeBlock::MappedBytes(), before + c.Size) << c.Asked;
+    TLargeBlock::Unmap(array, c.Asked, c.Pages);
     EXPECT_EQ(TLargeBlock::MappedBytes(), before) << c.Asked;
   }
 }
@@ -82,5 +99,34 @@ TEST(LargeBlockTest, MovingHandsTheRoomOverAndAssigningLetsTheOldRoomGo) {
   EXPECT_TRUE(small.Mapped());
   small = TLargeBlock(16);
   EXPECT_FALSE(small.Mapped());
+  EXPECT_EQ(TLargeBlock::MappedBytes(), before);
+}
+
+// A container's arrays come and go as a block's room of their size and pages would (from the heap
+// when made without pages); the pages go with the container when it is moved.
+TEST(LargeBlockTest, AnAllocatorsArraysAreMappedAsBlocksOfTheirSize) {
+  const size_t before = TLargeBlock::MappedBytes();
+  using TArray = std::vector<uint64_t, TLargeArrayAllocator<uint64_t>>;
+  constexpr size_t Quarter = TLargeBlock::WholeMappedFrom / sizeof(uint64_t);
+  {
+    TArray heap;
+    heap.reserve(TLargeBlock::LargePage / sizeof(uint64_t));
+    EXPECT_EQ(TLargeBlock::MappedBytes(), before);
+    TArray fitting{TLargeArrayAllocator<uint64_t>(TLargePages::Fitting)};
+    fitting.reserve(Quarter);
+    EXPECT_EQ(TLargeBlock::MappedBytes(), before);
+    TArray whole{TLargeArrayAllocator<uint64_t>(TLargePages::Whole)};
+    whole.reserve(Quarter - 1);
+    EXPECT_EQ(TLargeBlock::MappedBytes(), before);
+    whole.assign(Quarter, 7);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(whole.data()) % TLargeBlock::LargePage, 0u);
+    EXPECT_EQ(TLargeBlock::MappedBytes(), before + TLargeBlock::LargePage);
+    fitting = std::move(whole);
+    EXPECT_EQ(fitting.get_allocator().Pages, TLargePages::Whole);
+    fitting.push_back(8);  // grows into a new mapping; the old one goes back
+    EXPECT_EQ(TLargeBlock::MappedBytes(), before + TLargeBlock::LargePage);
+    EXPECT_EQ(fitting[Quarter - 1], 7u);
+    EXPECT_EQ(fitting.back(), 8u);
+  }
   EXPECT_EQ(TLargeBlock::MappedBytes(), before);
 }

@@ -76,10 +76,12 @@ void TCellList::GiveBackRowRoom() {
   FRoomBytes = FRoomRows = 0;
 }
 
-void TCellList::ReserveLoadingRoom(size_t count) {
+void TCellList::ReserveLoadingRoom(size_t count, size_t rows) {
+  if (FRows.empty()) FRows.reserve(rows);
   if (FLoadingRoom.Data() || count < morvaine::runtime::TLargeBlock::MappedFrom / sizeof(TCell)) return;
   static_assert(std::is_trivially_copyable_v<TCell> && alignof(TCell) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-  FLoadingRoom = morvaine::runtime::TLargeBlock(count * sizeof(TCell));
+  // Sized by the file's own counts, which leave a loaded workbook room to spare: whole large pages.
+  FLoadingRoom = morvaine::runtime::TLargeBlock(count * sizeof(TCell), morvaine::runtime::TLargePages::Whole);
   FLoadingNext = reinterpret_cast<TCell*>(FLoadingRoom.Data());
   FLoadingLeft = FLoadingRoom.Size() / sizeof(TCell);
 }

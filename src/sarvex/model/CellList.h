@@ -129,7 +129,8 @@ public:
   // Makes room for about count cells of a file's rows in one large block, when they need a block
   // that large (TLargeBlock): rows loaded afterwards take the room for their cells from it while
   // it lasts, instead of a heap allocation each. Once per store; the room goes with the store.
-  void ReserveLoadingRoom(size_t count);
+  // The list of rows gets room for rows rows, so it does not grow a row at a time.
+  void ReserveLoadingRoom(size_t count, size_t rows = 0);
   // Splits a loaded MULRK or MULBLANK record into single cells; the record stays the caller's.
   void AddMultipleCells(TMultipleValueRecord& mulRecord, int32_t row);
   void AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row) { AddMultipleCells(*mulRecord, row); }

@@ -178,7 +178,9 @@ void RecordDispatcher::ReserveCellRoom(int64_t bytesLeft) {
   // A cell takes at least two bytes of the stream (a blank of a MULBLANK record), and the grid
   // has room for no more than its rows times its columns.
   const int64_t grid = int64_t{Biff8Utils::MaxRow + 1} * (Biff8Utils::MaxCol + 1);
-  sheet->Cells->ReserveLoadingRoom(static_cast<size_t>(std::min({rows * cols, bytesLeft / 2, grid})));
+  // A stored row takes at least ten bytes of the stream (a BLANK record).
+  sheet->Cells->ReserveLoadingRoom(static_cast<size_t>(std::min({rows * cols, bytesLeft / 2, grid})),
+                                   static_cast<size_t>(std::min({rows, bytesLeft / 10, int64_t{Biff8Utils::MaxRow + 1}})));
 }
 
 int32_t RecordDispatcher::MapPlacedXF(int32_t biff8XF) {

@@ -529,7 +529,9 @@ TEST(CellListTest, LoadedRowsTakeTheirRoomFromTheStoresLoadingRoom) {
     const size_t before = TLargeBlock::MappedBytes();
     TStore s;
     s.Cells.ReserveLoadingRoom(static_cast<size_t>(Rows) * Cols);
+    // Sized by the file: whole large pages, filled at a page fault per 2 MB.
     EXPECT_GT(TLargeBlock::MappedBytes(), before);
+    EXPECT_EQ((TLargeBlock::MappedBytes() - before) % TLargeBlock::LargePage, 0u);
     load(s.Cells, rowRecordsFirst);
     if (!rowRecordsFirst) s.Cells.FixRows(0);
     ASSERT_NE(s.Cells.Cells(0)->BorrowedRoomEnd(), nullptr);
