@@ -533,7 +533,7 @@ void TSST::Load(TSSTRecord& sstRecord) {
     available += static_cast<int64_t>(p->Data.size());
   const int64_t capacity = std::min(sstRecord.Get_Count(), available / 3);
   // The characters of one-byte strings take at most the bytes the record has.
-  ReserveForFile(static_cast<size_t>(capacity), static_cast<size_t>(available));
+  ReserveForFile(static_cast<size_t>(capacity), static_cast<size_t>(available), morvaine::runtime::TLargePages::Whole);
   const size_t fileStrings = IndexData().size() + static_cast<size_t>(capacity);
 
   // Probing the index for a string nearly always waits for memory: the places of a file's strings
@@ -613,10 +613,16 @@ void TSST::Load(TSSTRecord& sstRecord) {
   FScratchFar = std::vector<uint8_t>();
 }
 
-void TSST::ReserveForFile(size_t strings, size_t textBytes) {
+void TSST::ReserveForFile(size_t strings, size_t textBytes, morvaine::runtime::TLargePages pages) {
   // Repeated strings share one entry, so the room is made for at most a million up front and
   // grows past that only with strings that are really distinct.
   const size_t expected = std::min<size_t>(strings, 1 << 20);
+  if (pages == morvaine::runtime::TLargePages::Whole && !FOrder.get_allocator().Maps) {
+    decltype(FOrder) mapped{morvaine::runtime::TLargeArrayAllocator<TSSTEntry*>(pages)};
+    mapped.reserve(FOrder.size() + expected);
+    mapped.assign(FOrder.begin(), FOrder.end());
+    FOrder = std::move(mapped);
+  }
   FOrder.reserve(FOrder.size() + expected);
   ReserveIndex(FOrder.size() + expected, true);
   ReserveRoom(expected, textBytes);

@@ -145,7 +145,9 @@ public:
   // Makes room, before a file's strings are added, for as many strings as the file declares and
   // textBytes bytes of their characters, so that they fill it without growing lists and blocks
   // one doubling at a time. Both are only what the file says: callers cap them by its size.
-  void ReserveForFile(size_t strings, size_t textBytes);
+  // With whole large pages, the list of entries is mapped so (see FOrder).
+  void ReserveForFile(size_t strings, size_t textBytes,
+                      morvaine::runtime::TLargePages pages = morvaine::runtime::TLargePages::Fitting);
   // Adds the next string of an XLSX shared-strings part: text and formatting runs, whose fonts
   // join the workbook's font table (runs need the workbook). Duplicates share one entry, as in
   // Load.
@@ -304,8 +306,10 @@ private:
   // Gives the file index a list of its own, with room for expected entries.
   void UnshareFileIndex(size_t expected);
 
-  // Entries in the order they were added: the unsorted writing order.
-  std::vector<TSSTEntry*> FOrder;
+  // Entries in the order they were added: the unsorted writing order. A binary file's list is
+  // mapped in whole large pages (ReserveForFile): filled in order, it would otherwise fault a
+  // small page in for every 512 entries.
+  std::vector<TSSTEntry*, morvaine::runtime::TLargeArrayAllocator<TSSTEntry*>> FOrder;
   // The file index. As long as no string of the file repeats an earlier one, as in most files,
   // the file's strings are the FFileCount entries of FOrder from FFileFirst on, and the index is
   // that part of FOrder instead of a copy of it; a repeated string (or an entry added between

@@ -88,7 +88,7 @@ public:
   void Skip(int64_t count) override { FFile.MoveReadPosition(FFile.ReadPosition() + count); }
 
 private:
-  static constexpr int64_t Window = 1 << 18, Piece = 1 << 12;
+  static constexpr int64_t Window = 1 << 17, Piece = 1 << 12;
 
   // Reads the window from position on: a window's worth (or count when more), up to the end of the
   // stream or to the first piece that cannot be read, which is not tried again.
