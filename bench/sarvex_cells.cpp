@@ -29,7 +29,7 @@ constexpr int Cols = 26;
 
 class TSheetRows : public TBaseRowColList {
 public:
-  std::unique_ptr<TBaseRowColRecordList> CreateRecord(int32_t capacity) const override {
+  TRowListPtr CreateRecord(int32_t capacity) const override {
     return std::make_unique<TCellAndRowRecordList>(nullptr, capacity);
   }
 };

@@ -5,7 +5,7 @@
 
 namespace sarvex {
 
-std::unique_ptr<TBaseRowColRecordList> TChartCellList::CreateRecord(int32_t capacity) const {
+TRowListPtr TChartCellList::CreateRecord(int32_t capacity) const {
   return std::make_unique<TChartCellRecordList>(capacity);
 }
 

@@ -23,7 +23,7 @@ public:
 // The cached cells of one SIINDEX, by point (row) and series (column).
 class TChartCellList : public TBaseRowColList {
 public:
-  std::unique_ptr<TBaseRowColRecordList> CreateRecord(int32_t capacity) const override;
+  TRowListPtr CreateRecord(int32_t capacity) const override;
   // Puts the cell at row, replacing (and freeing) one already in its column; rows are added as needed.
   void SetCell(int32_t row, TCell cell);
 };

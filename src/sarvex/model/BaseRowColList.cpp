@@ -422,7 +422,9 @@ TBaseRowColRecordList* TBaseRowColList::Get_Item(int32_t row) const {
   return i < FRows.size() && FRows[i].first == row ? FRows[i].second.get() : nullptr;
 }
 
-void TBaseRowColList::Insert(int32_t index, std::unique_ptr<TBaseRowColRecordList> rowList) {
+TRowListPtr TBaseRowColRecordList::TakenOutOfRoom() { return nullptr; }
+
+void TBaseRowColList::Insert(int32_t index, TRowListPtr rowList) {
   if (index < 0 || index > FCount) IndexOutOfBounds();
   const int64_t newCount = static_cast<int64_t>(FCount) + 1;
   const int32_t maxRows = TVevConsts::Get_Max_Rows();
@@ -433,7 +435,7 @@ void TBaseRowColList::Insert(int32_t index, std::unique_ptr<TBaseRowColRecordLis
   FCount = static_cast<int32_t>(newCount);
 }
 
-void TBaseRowColList::AddRow(int32_t row, std::unique_ptr<TBaseRowColRecordList> rowList) {
+void TBaseRowColList::AddRow(int32_t row, TRowListPtr rowList) {
   const int32_t maxRows = TVevConsts::Get_Max_Rows();
   if (row < 0 || row > maxRows) XlsMessages::ThrowException(XlsErr{49}, {static_cast<int64_t>(row) + 1, static_cast<int64_t>(maxRows) + 1});
   const size_t at = LowerBound(row);
@@ -460,14 +462,17 @@ void TBaseRowColList::RemoveAt(int32_t index) {
   --FCount;
 }
 
-std::unique_ptr<TBaseRowColRecordList> TBaseRowColList::NilRecord(int32_t index) {
+TRowListPtr TBaseRowColList::NilRecord(int32_t index) {
   if (index < 0 || index >= FCount) IndexOutOfBounds();
   const size_t at = LowerBound(index);
   if (at >= FRows.size() || FRows[at].first != index) return nullptr;
-  std::unique_ptr<TBaseRowColRecordList> taken = std::move(FRows[at].second);
+  TRowListPtr taken = std::move(FRows[at].second);
   FRows.erase(FRows.begin() + static_cast<ptrdiff_t>(at));
   // Room the list lends its rows goes with the list, not with a row given away.
-  if (taken) taken->OwnRoom();
+  if (taken) {
+    taken->OwnRoom();
+    if (TRowListPtr own = taken->TakenOutOfRoom()) taken = std::move(own);
+  }
   return taken;
 }
 
@@ -485,7 +490,7 @@ void TBaseRowColList::Clear() {
 void TBaseRowColList::CopyFrom(const TBaseRowColList& source, TSheetInfo* sheetInfo) {
   if (&source == this) XlsMessages::ThrowException(XlsErr::ErrInternal);
   for (const auto& [row, list] : source.FRows) {
-    std::unique_ptr<TBaseRowColRecordList> copy = CreateRecord(list->Capacity());
+    TRowListPtr copy = CreateRecord(list->Capacity());
     copy->CopyFrom(list.get(), sheetInfo);
     AddRow(row, std::move(copy));
   }

@@ -17,6 +17,9 @@
 namespace sarvex {
 
 class TSSTEntryAreas;
+class TBaseRowColRecordList;
+struct TRowListRelease;
+using TRowListPtr = std::unique_ptr<TBaseRowColRecordList, TRowListRelease>;
 
 class TSheetInfo;
 class TFormulaCache;
@@ -84,6 +87,12 @@ public:
   // Moves borrowed cells into room of its own (the row leaves its sheet, and the room stays).
   void Own() {
     if (Borrowed()) MoveTo(FSize);
+  }
+  void Swap(TCellArray& other) noexcept {
+    std::swap(FOwn, other.FOwn);
+    std::swap(FData, other.FData);
+    std::swap(FSize, other.FSize);
+    std::swap(FCapacity, other.FCapacity);
   }
 
 private:
@@ -168,6 +177,12 @@ public:
   virtual void UpdateRow(TBaseRowColRecordList* source) {}
   virtual bool HasData() const { return !FList.empty(); }
   virtual void CopyFrom(const TBaseRowColRecordList* source, TSheetInfo* sheetInfo);
+  // Ends the row when its owner lets it go (TRowListPtr): a row from the heap is deleted; a row
+  // made in room its sheet lends only ends there.
+  virtual void Release() noexcept { delete this; }
+  // A row in lent room gives a row of its own from the heap holding all it held, and is left
+  // empty; any other row gives null.
+  virtual TRowListPtr TakenOutOfRoom();
 
   void TrimToSize() { FList.shrink_to_fit(); }
   // Takes room for capacity cells that its sheet lends (TCellArray); only a row without room
@@ -193,6 +208,14 @@ protected:
   void Grow();
 
   TCellArray FList;
+};
+
+// Owns a row: releases it as the row itself says (TBaseRowColRecordList::Release).
+struct TRowListRelease {
+  TRowListRelease() = default;
+  template <class U>
+  TRowListRelease(const std::default_delete<U>&) noexcept {}
+  void operator()(TBaseRowColRecordList* list) const noexcept { list->Release(); }
 };
 
 class TCellRecordList : public TBaseRowColRecordList {
@@ -233,7 +256,7 @@ public:
   TBaseRowColList(const TBaseRowColList&) = delete;
   TBaseRowColList& operator=(const TBaseRowColList&) = delete;
 
-  virtual std::unique_ptr<TBaseRowColRecordList> CreateRecord(int32_t capacity) const = 0;
+  virtual TRowListPtr CreateRecord(int32_t capacity) const = 0;
 
   // One past the last row index; rows below it that were never set are null.
   int32_t Get_Count() const { return FCount; }
@@ -242,17 +265,17 @@ public:
   // The row list at row, or null; raises "Index out of bounds" outside 0..Count-1.
   TBaseRowColRecordList* Get_Item(int32_t row) const;
   // The stored rows in order, as (row, list).
-  const std::vector<std::pair<int32_t, std::unique_ptr<TBaseRowColRecordList>>>& Rows() const { return FRows; }
+  const std::vector<std::pair<int32_t, TRowListPtr>>& Rows() const { return FRows; }
 
-  void Add(std::unique_ptr<TBaseRowColRecordList> rowList) { AddRow(FCount, std::move(rowList)); }
+  void Add(TRowListPtr rowList) { AddRow(FCount, std::move(rowList)); }
   // Inserts a row at index, moving the rows below down by one. Raises "too many rows" before
   // anything moves when a row would leave the grid.
-  void Insert(int32_t index, std::unique_ptr<TBaseRowColRecordList> rowList);
+  void Insert(int32_t index, TRowListPtr rowList);
   // Puts the list at row (replacing and freeing a list already there); Count grows to row + 1.
-  void AddRow(int32_t row, std::unique_ptr<TBaseRowColRecordList> rowList);
+  void AddRow(int32_t row, TRowListPtr rowList);
   void RemoveAt(int32_t index);
   // Gives the row list to the caller and leaves the row empty.
-  std::unique_ptr<TBaseRowColRecordList> NilRecord(int32_t index);
+  TRowListPtr NilRecord(int32_t index);
   int32_t LastRowCapacity(int32_t row) const;
   virtual void Clear();
   void CopyFrom(const TBaseRowColList& source, TSheetInfo* sheetInfo);
@@ -268,7 +291,7 @@ protected:
   // Position in FRows of the first stored row at or after row.
   size_t LowerBound(int32_t row) const;
 
-  std::vector<std::pair<int32_t, std::unique_ptr<TBaseRowColRecordList>>> FRows;
+  std::vector<std::pair<int32_t, TRowListPtr>> FRows;
   int32_t FCount = 0;
 };
 

@@ -46,7 +46,7 @@ TCellList::~TCellList() {
   GiveBackRowRoom();
 }
 
-std::unique_ptr<TBaseRowColRecordList> TCellList::CreateRecord(int32_t capacity) const {
+TRowListPtr TCellList::CreateRecord(int32_t capacity) const {
   return std::make_unique<TCellAndRowRecordList>(FFormulaCache.get(), capacity);
 }
 
@@ -59,6 +59,8 @@ void TCellList::Clear() {
   FLoadingRoom = {};
   FLoadingNext = nullptr;
   FLoadingLeft = 0;
+  FHeadsNext = nullptr;
+  FHeadsLeft = 0;
 }
 
 bool TCellList::TakeRowRoom(TCellAndRowRecordList& list, int32_t capacity) {
@@ -76,14 +78,52 @@ void TCellList::GiveBackRowRoom() {
   FRoomBytes = FRoomRows = 0;
 }
 
-void TCellList::ReserveLoadingRoom(size_t count, size_t rows) {
+void TCellList::ReserveLoadingRoom(size_t count, size_t rows, bool rowRecords) {
   if (FRows.empty()) FRows.reserve(rows);
   if (FLoadingRoom.Data() || count < morvaine::runtime::TLargeBlock::MappedFrom / sizeof(TCell)) return;
   static_assert(std::is_trivially_copyable_v<TCell> && alignof(TCell) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  static_assert(sizeof(TCellAndRowRecordList) % alignof(TRowRecord) == 0 &&
+                alignof(TCellAndRowRecordList) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
+                sizeof(TRowRecord) % alignof(TCellAndRowRecordList) == 0 &&
+                alignof(TRowRecord) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   // Sized by the file's own counts, which leave a loaded workbook room to spare: whole large pages.
-  FLoadingRoom = morvaine::runtime::TLargeBlock(count * sizeof(TCell), morvaine::runtime::TLargePages::Whole);
+  // The lists of the rows (each with its row record when the file gives every row one) take the
+  // end of the room, the cells the rest.
+  FHeadSize = sizeof(TCellAndRowRecordList) + (rowRecords ? sizeof(TRowRecord) : 0);
+  const size_t headBytes = rows * FHeadSize;
+  const size_t cellBytes = (count * sizeof(TCell) + __STDCPP_DEFAULT_NEW_ALIGNMENT__ - 1) &
+                           ~size_t{__STDCPP_DEFAULT_NEW_ALIGNMENT__ - 1};
+  FLoadingRoom = morvaine::runtime::TLargeBlock(cellBytes + headBytes, morvaine::runtime::TLargePages::Whole);
   FLoadingNext = reinterpret_cast<TCell*>(FLoadingRoom.Data());
-  FLoadingLeft = FLoadingRoom.Size() / sizeof(TCell);
+  FLoadingLeft = (FLoadingRoom.Size() - headBytes) / sizeof(TCell);
+  FHeadsNext = FLoadingRoom.Data() + (FLoadingRoom.Size() - headBytes);
+  FHeadsLeft = rows;
+}
+
+TRowListPtr TCellList::NewRow(int32_t capacity) {
+  if (FHeadsLeft == 0) return CreateRecord(capacity);
+  auto* list = new (FHeadsNext) TCellAndRowRecordList(FFormulaCache.get(), capacity);
+  list->MarkInLentRoom();
+  FHeadsNext += FHeadSize;
+  --FHeadsLeft;
+  return TRowListPtr(list);
+}
+
+void TCellList::AddRowRecord(int32_t row, std::span<const uint8_t> biff8, const IBiff8XFMap* xfMap) {
+  // A new last row with room for its row record beside its list: both made there.
+  if (FHeadsLeft > 0 && FHeadSize > sizeof(TCellAndRowRecordList) && (FRows.empty() || FRows.back().first < row)) {
+    CheckRowCol(row, 0);
+    std::byte* const at = FHeadsNext + sizeof(TCellAndRowRecordList);
+    TRowRecordPtr record(new (at) TRowRecord(0));
+    record->InLentRoom = true;
+    record->LoadFromBiff8(biff8, xfMap);
+    TRowListPtr created = NewRow(0);
+    static_cast<TCellAndRowRecordList&>(*created).RowRecord = std::move(record);
+    FRows.emplace_back(row, std::move(created));
+    FCount = std::max(FCount, row + 1);
+    return;
+  }
+  AddRowRecord(row, TRowRecord::CreateFromBiff8(biff8, xfMap));
 }
 
 void TCellList::ReserveLoadedRow(TCellAndRowRecordList& list, int32_t count) {
@@ -135,7 +175,7 @@ TCellAndRowRecordList& TCellList::RowList(int32_t row) {
   // While there is room to lend, a loaded row takes its room when its cells come (NextLoadingRow).
   // A new row makes room for as many cells as the row before holds.
   const int32_t capacity = FLoadingLeft > 0 ? 0 : LastRowCapacity(row);
-  auto created = CreateRecord(0);
+  auto created = NewRow(0);
   auto* result = static_cast<TCellAndRowRecordList*>(created.get());
   if (capacity > 0 && !TakeRowRoom(*result, capacity)) result->Reserve(capacity);
   TBaseRowColList::AddRow(row, std::move(created));
@@ -476,7 +516,7 @@ void TCellList::AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord)
   // without a search, with room for as many cells as the row right before it holds.
   if (FRows.empty() || FRows.back().first < row) {
     const int32_t capacity = !FRows.empty() && FRows.back().first == row - 1 ? FRows.back().second->Count() : 0;
-    std::unique_ptr<TBaseRowColRecordList> created = CreateRecord(FLoadingLeft > 0 ? 0 : capacity);
+    TRowListPtr created = NewRow(FLoadingLeft > 0 ? 0 : capacity);
     static_cast<TCellAndRowRecordList&>(*created).RowRecord = std::move(rowRecord);
     FRows.emplace_back(row, std::move(created));
     FCount = std::max(FCount, row + 1);

@@ -64,7 +64,7 @@ public:
   TCellList(TWorkbookGlobals* globals, TColInfoList* colInfo, TSheetGlobals* sheetGlobals);
   ~TCellList() override;
 
-  std::unique_ptr<TBaseRowColRecordList> CreateRecord(int32_t capacity) const override;
+  TRowListPtr CreateRecord(int32_t capacity) const override;
   void Clear() override;
   // Clears the store when the string table goes with it (the workbook is released): text cells
   // leave their strings' reference counts as they are, which the table does not read again.
@@ -126,11 +126,16 @@ public:
   void AddRecord(TCell cell, int32_t row) { AddRecord(cell, row, false); }
   void AddRecord(TCell cell, int32_t row, bool checkValue);
   void AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord);
+  // The same for a BIFF8 ROW record's body (at least 16 bytes), read into the room the rows of a
+  // file take (ReserveLoadingRoom) when it has some for row records.
+  void AddRowRecord(int32_t row, std::span<const uint8_t> biff8, const IBiff8XFMap* xfMap);
   // Makes room for about count cells of a file's rows in one large block, when they need a block
   // that large (TLargeBlock): rows loaded afterwards take the room for their cells from it while
   // it lasts, instead of a heap allocation each. Once per store; the room goes with the store.
-  // The list of rows gets room for rows rows, so it does not grow a row at a time.
-  void ReserveLoadingRoom(size_t count, size_t rows = 0);
+  // The list of rows gets room for rows rows, so it does not grow a row at a time, and the block
+  // room for the lists of as many rows: the rows made while loading take theirs from it too.
+  // With rowRecords, each of those rows has room for its row record too (AddRowRecord).
+  void ReserveLoadingRoom(size_t count, size_t rows = 0, bool rowRecords = false);
   // Splits a loaded MULRK or MULBLANK record into single cells; the record stays the caller's.
   void AddMultipleCells(TMultipleValueRecord& mulRecord, int32_t row);
   void AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row) { AddMultipleCells(*mulRecord, row); }
@@ -472,6 +477,12 @@ private:
   morvaine::runtime::TLargeBlock FLoadingRoom;
   TCell* FLoadingNext = nullptr;
   size_t FLoadingLeft = 0;
+  // The end of FLoadingRoom kept for the lists of rows made while it lasts (NewRow): one heap
+  // allocation less per row. The rows are released (TRowListPtr) before the room goes.
+  std::byte* FHeadsNext = nullptr;
+  size_t FHeadsLeft = 0, FHeadSize = 0;
+  // A new row's list: in FLoadingRoom while it has room for one, else from the heap.
+  TRowListPtr NewRow(int32_t capacity);
   // Cells of new rows taken from the workbook's room (TBulkRoom): bytes, and rows. A row of a
   // large sheet built cell by cell takes its first room there, as a loaded row takes it from
   // FLoadingRoom. The room is given back when the rows go; rows removed one by one keep theirs

@@ -316,7 +316,7 @@ void TCellList::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t ne
 
   if (SpansWholeRows(range) && newCol == 0) {
     // Whole rows move with their settings; what stood at the destination goes.
-    std::vector<std::pair<int32_t, std::unique_ptr<TBaseRowColRecordList>>> kept, moved;
+    std::vector<std::pair<int32_t, TRowListPtr>> kept, moved;
     kept.reserve(FRows.size());
     for (auto& entry : FRows) {
       if (r.HasRow(entry.first))

@@ -81,7 +81,7 @@ public:
 class TNoteList : public TBaseRowColList {
 public:
   ~TNoteList() override { Clear(); }
-  std::unique_ptr<TBaseRowColRecordList> CreateRecord(int32_t capacity) const override {
+  TRowListPtr CreateRecord(int32_t capacity) const override {
     return std::make_unique<TNoteRecordList>(capacity);
   }
 

@@ -40,21 +40,26 @@ TRowRecord::TRowRecord(int32_t xf, bool formatted, int32_t height, bool customHe
 
 std::unique_ptr<TRowRecord> TRowRecord::CreateFromBiff8(std::span<const uint8_t> data, const IBiff8XFMap* xfMap) {
   if (data.size() < 16) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  auto row = std::make_unique<TRowRecord>(0);
+  row->LoadFromBiff8(data, xfMap);
+  return row;
+}
+
+void TRowRecord::LoadFromBiff8(std::span<const uint8_t> data, const IBiff8XFMap* xfMap) {
+  if (data.size() < 16) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   // One per row of a sheet: its words are read straight from the checked body.
   const auto wordAt = [&data](size_t pos) { return static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8)); };
-  auto row = std::make_unique<TRowRecord>(0);
-  row->Set_Height(wordAt(6) & 0x3FFF);
-  row->Reserved = wordAt(10);
-  row->Options = data[12];
+  Set_Height(wordAt(6) & 0x3FFF);
+  Reserved = wordAt(10);
+  Options = data[12];
   const uint16_t word = wordAt(14);
-  row->ThickTop = (word & 0x1000) != 0;
-  row->ThickBottom = (word & 0x2000) != 0;
-  row->Phonetic = (word & 0x4000) != 0;
+  ThickTop = (word & 0x1000) != 0;
+  ThickBottom = (word & 0x2000) != 0;
+  Phonetic = (word & 0x4000) != 0;
   if (!xfMap)
-    row->XF = word & 0x0FFF;
+    XF = word & 0x0FFF;
   else
-    row->XF = row->IsFormatted() ? xfMap->GetCellXF2007(word & 0x0FFF) : 0;
-  return row;
+    XF = IsFormatted() ? xfMap->GetCellXF2007(word & 0x0FFF) : 0;
 }
 
 void TRowRecord::SaveToStream(IDataStream&, TSaveData&, int32_t) const {
@@ -150,9 +155,38 @@ void TCellAndRowRecordList::UpdateCopy(TBaseRowColRecordList* source, TSheetInfo
     RowRecord = std::make_unique<TRowRecord>(*s->RowRecord);
 }
 
+void TCellAndRowRecordList::Release() noexcept {
+  // Room lent by the sheet is the sheet's to free.
+  if (FInLentRoom)
+    this->~TCellAndRowRecordList();
+  else
+    delete this;
+}
+
+TRowListPtr TCellAndRowRecordList::TakenOutOfRoom() {
+  if (!FInLentRoom) return nullptr;
+  auto own = std::make_unique<TCellAndRowRecordList>(FormulaCache);
+  // The cells change rows without leaving the formula cache: their records stay the same.
+  own->FList.Swap(FList);
+  if (RowRecord && RowRecord->InLentRoom)
+    own->RowRecord = std::make_unique<TRowRecord>(*RowRecord);
+  else
+    own->RowRecord = std::move(RowRecord);
+  own->FColSpan = FColSpan;
+  return own;
+}
+
 void TCellAndRowRecordList::UpdateRow(TBaseRowColRecordList* source) {
   RowRecord.reset();
-  if (auto* s = dynamic_cast<TCellAndRowRecordList*>(source)) RowRecord = std::move(s->RowRecord);
+  auto* s = dynamic_cast<TCellAndRowRecordList*>(source);
+  if (!s) return;
+  // A row record in lent room stays there: this row takes a copy.
+  if (s->RowRecord && s->RowRecord->InLentRoom) {
+    RowRecord = std::make_unique<TRowRecord>(*s->RowRecord);
+    s->RowRecord.reset();
+  } else {
+    RowRecord = std::move(s->RowRecord);
+  }
 }
 
 void TRowRecord::SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const {

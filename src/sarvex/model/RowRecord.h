@@ -20,6 +20,8 @@ public:
              int32_t outlineLevel, bool phonetic, bool thickTop, bool thickBottom);
   // From the body of a ROW record; xfMap may be null.
   static std::unique_ptr<TRowRecord> CreateFromBiff8(std::span<const uint8_t> data, const IBiff8XFMap* xfMap);
+  // The same into a plain row record (as made by TRowRecord(0)); data holds at least 16 bytes.
+  void LoadFromBiff8(std::span<const uint8_t> data, const IBiff8XFMap* xfMap);
   // Every field, the autofit ones included; the preserved XML as a copy of its own.
   TRowRecord(const TRowRecord& other);
   TRowRecord& operator=(const TRowRecord&) = delete;
@@ -80,6 +82,9 @@ public:
   uint16_t Height = 0;
   int32_t XF = 0;
   uint16_t Reserved = 0;
+  // Made in room its sheet lends (TCellList): it ends there when released (TRowRecordPtr). Not
+  // copied: a copy is made on the heap.
+  bool InLentRoom = false;
   int32_t AutofitAdjustmentFixed = 0;
   int32_t AutofitMinHeight = 0;
   int32_t AutofitMaxHeight = 0;
@@ -88,6 +93,20 @@ public:
   std::unique_ptr<TFutureStorage> FutureStorage;
   double AutofitAdjustment = 0;
 };
+
+// Owns a row record: deletes it, or only ends it when it lies in lent room.
+struct TRowRecordRelease {
+  TRowRecordRelease() = default;
+  template <class U>
+  TRowRecordRelease(const std::default_delete<U>&) noexcept {}
+  void operator()(TRowRecord* record) const noexcept {
+    if (record->InLentRoom)
+      record->~TRowRecord();
+    else
+      delete record;
+  }
+};
+using TRowRecordPtr = std::unique_ptr<TRowRecord, TRowRecordRelease>;
 
 class TCellAndRowRecordList : public TCellRecordList {
 public:
@@ -106,10 +125,18 @@ public:
   int32_t Get_rMaxCol() const { return static_cast<int32_t>(FColSpan & 0x3FFF); }
   void Set_rMaxCol(int32_t value) { FColSpan = (FColSpan & 0xFFFFC000u) | static_cast<uint32_t>(value & 0x3FFF); }
 
-  std::unique_ptr<TRowRecord> RowRecord;
+  TRowRecordPtr RowRecord;
+
+  // A row made in room its sheet lends (TCellList), which stays the sheet's: it ends there when
+  // released, and a row given to another store moves out of it first (TakenOutOfRoom), its row
+  // record too when that lies there.
+  void MarkInLentRoom() { FInLentRoom = true; }
+  void Release() noexcept override;
+  TRowListPtr TakenOutOfRoom() override;
 
 private:
   uint32_t FColSpan = 0;
+  bool FInLentRoom = false;
 };
 
 } // namespace sarvex

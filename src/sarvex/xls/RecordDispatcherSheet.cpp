@@ -178,9 +178,13 @@ void RecordDispatcher::ReserveCellRoom(int64_t bytesLeft) {
   // A cell takes at least two bytes of the stream (a blank of a MULBLANK record), and the grid
   // has room for no more than its rows times its columns.
   const int64_t grid = int64_t{Biff8Utils::MaxRow + 1} * (Biff8Utils::MaxCol + 1);
-  // A stored row takes at least ten bytes of the stream (a BLANK record).
-  sheet->Cells->ReserveLoadingRoom(static_cast<size_t>(std::min({rows * cols, bytesLeft / 2, grid})),
-                                   static_cast<size_t>(std::min({rows, bytesLeft / 10, int64_t{Biff8Utils::MaxRow + 1}})));
+  const int64_t cells = std::min({rows * cols, bytesLeft / 2, grid});
+  // A stored row takes at least ten bytes of the stream (a BLANK record), and the rows whose lists
+  // and ROW records take room beside the cells are no more than the cells fill at the declared
+  // width, so that dimensions saying more than the stream holds reserve no more for them.
+  sheet->Cells->ReserveLoadingRoom(static_cast<size_t>(cells),
+                                   static_cast<size_t>(std::min({rows, bytesLeft / 10, cells / cols, int64_t{Biff8Utils::MaxRow + 1}})),
+                                   true);
 }
 
 int32_t RecordDispatcher::MapPlacedXF(int32_t biff8XF) {
@@ -257,7 +261,7 @@ void RecordDispatcher::PlaceAlone(int32_t id, int32_t row, std::span<const uint8
   FlushPlacedCells();
   if (id == 0x0208) {
     if (body.size() < 16) RecordDispatcherSheetInvalid();
-    FCurrentSheet->Cells->AddRowRecord(row, TRowRecord::CreateFromBiff8(body, FGlobals->XFMap.get()));
+    FCurrentSheet->Cells->AddRowRecord(row, body, FGlobals->XFMap.get());
     return;
   }
   // A cell record not plainly well formed: placed alone, and checked there.

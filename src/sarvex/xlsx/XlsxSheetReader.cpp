@@ -492,8 +492,11 @@ void TSheetPartReader::ReserveCellRoom(std::u16string_view ref) {
   const int64_t bytesLeft = stream.Size() - stream.Position();
   const int64_t grid = int64_t{1048576} * XlsxColCount;
   const int64_t cells = std::max<int64_t>(0, std::min({rows * cols, bytesLeft / 4, grid}));
+  // The rows whose lists take room beside the cells: as many as the cells reserved fill at the
+  // declared width, so that a dimension saying more than the part holds reserves no more for them.
+  const int64_t storedRows = std::max<int64_t>(0, std::min(rows, cells / cols));
   try {
-    FSheet.Cells->ReserveLoadingRoom(static_cast<size_t>(cells));
+    FSheet.Cells->ReserveLoadingRoom(static_cast<size_t>(cells), static_cast<size_t>(storedRows));
   } catch (const std::bad_alloc&) {
     // Without the room the rows take their own, as they would without a dimension.
   }

@@ -21,7 +21,7 @@ namespace {
 
 class TTestRows : public TBaseRowColList {
 public:
-  std::unique_ptr<TBaseRowColRecordList> CreateRecord(int32_t capacity) const override {
+  TRowListPtr CreateRecord(int32_t capacity) const override {
     return std::make_unique<TCellAndRowRecordList>(nullptr, capacity);
   }
 };
@@ -255,7 +255,7 @@ TEST(BaseRowColListTest, InsertRemoveAndRowLimits) {
   EXPECT_EQ(rows.Get_Item(2)->Get_Item(0).Get_Col(), 2);
   EXPECT_THROW(rows.AddRow(1048576, rows.CreateRecord(0)), ESarvexException);
 
-  const std::unique_ptr<TBaseRowColRecordList> taken = rows.NilRecord(0);
+  const TRowListPtr taken = rows.NilRecord(0);
   ASSERT_NE(taken, nullptr);
   EXPECT_EQ(rows.Get_Item(0), nullptr);
 }

@@ -512,27 +512,41 @@ TEST(CellListTest, LoadedRowsTakeTheirRoomFromTheStoresLoadingRoom) {
     for (int32_t c = 0; c < Cols - r % 2; ++c) cells.push_back(TCell::Create(c, 0, (r * 64 + c) << 2 | 2));
     return cells;
   };
-  const auto load = [&](TCellList& cells, bool rowRecordsFirst) {
+  // Row records as made, as read from a file's ROW records (height 300 + row % 7), or none.
+  enum class TRows { Made, Read, None };
+  const auto rowBody = [](int32_t r) {
+    std::vector<uint8_t> body(16, 0);
+    body[0] = static_cast<uint8_t>(r);
+    body[1] = static_cast<uint8_t>(r >> 8);
+    body[6] = static_cast<uint8_t>(300 + r % 7);
+    body[7] = static_cast<uint8_t>((300 + r % 7) >> 8);
+    body[12] = 0x40;
+    return body;
+  };
+  const auto load = [&](TCellList& cells, TRows rows) {
     for (int32_t first = 0; first < Rows; first += 32) {
-      if (rowRecordsFirst)
-        for (int32_t r = first; r < first + 32; ++r) cells.AddRowRecord(r, std::make_unique<TRowRecord>(255));
+      for (int32_t r = first; r < first + 32; ++r) {
+        if (rows == TRows::Made) cells.AddRowRecord(r, std::make_unique<TRowRecord>(255));
+        if (rows == TRows::Read) cells.AddRowRecord(r, rowBody(r), nullptr);
+      }
       for (int32_t r = first; r < first + 32; ++r) cells.AddLoadedRun(r, rowCells(r));
     }
   };
-  for (const bool rowRecordsFirst : {true, false}) {
-    SCOPED_TRACE(rowRecordsFirst);
+  for (const TRows rows : {TRows::Made, TRows::Read, TRows::None}) {
+    SCOPED_TRACE(static_cast<int>(rows));
+    const bool rowRecordsFirst = rows != TRows::None;
     TStore plain;
-    load(plain.Cells, rowRecordsFirst);
+    load(plain.Cells, rows);
     if (!rowRecordsFirst) plain.Cells.FixRows(0);
     const std::vector<uint8_t> expected = Save(plain.Cells);
     // The plain store's rows may hold room of its workbook's (TBulkRoom), which stays mapped.
     const size_t before = TLargeBlock::MappedBytes();
     TStore s;
-    s.Cells.ReserveLoadingRoom(static_cast<size_t>(Rows) * Cols);
+    s.Cells.ReserveLoadingRoom(static_cast<size_t>(Rows) * Cols, Rows, rows == TRows::Read);
     // Sized by the file: whole large pages, filled at a page fault per 2 MB.
     EXPECT_GT(TLargeBlock::MappedBytes(), before);
     EXPECT_EQ((TLargeBlock::MappedBytes() - before) % TLargeBlock::LargePage, 0u);
-    load(s.Cells, rowRecordsFirst);
+    load(s.Cells, rows);
     if (!rowRecordsFirst) s.Cells.FixRows(0);
     ASSERT_NE(s.Cells.Cells(0)->BorrowedRoomEnd(), nullptr);
     for (int32_t r = 1; r < Rows; ++r) {
@@ -540,14 +554,31 @@ TEST(CellListTest, LoadedRowsTakeTheirRoomFromTheStoresLoadingRoom) {
       const TCellAndRowRecordList& above = *s.Cells.Cells(r - 1);
       ASSERT_NE(row.BorrowedRoomEnd(), nullptr) << r;
       ASSERT_EQ(row.CellAt(0), above.CellAt(above.Count() - 1) + 1) << r;
+      // The rows' own lists lie side by side in the room too, not on the heap, each followed by
+      // its row record when it was read.
+      const auto* list = reinterpret_cast<const std::byte*>(&row);
+      if (rows != TRows::Read) {
+        ASSERT_EQ(list, reinterpret_cast<const std::byte*>(&above) + sizeof(row)) << r;
+      } else {
+        ASSERT_EQ(list, reinterpret_cast<const std::byte*>(&above) + sizeof(row) + sizeof(TRowRecord)) << r;
+        ASSERT_EQ(reinterpret_cast<const std::byte*>(row.RowRecord.get()), list + sizeof(row)) << r;
+        ASSERT_EQ(row.RowRecord->Get_Height(), 300 + r % 7) << r;
+      }
     }
     EXPECT_EQ(Save(s.Cells), expected);
 
     // Row 10 grows past its room; row 20 is given away; both keep their cells.
     s.Cells.SetValue(10, 200, TCellValue(5.0), -1);
     EXPECT_EQ(s.Cells.Cells(10)->BorrowedRoomEnd(), nullptr);
-    std::unique_ptr<TBaseRowColRecordList> away = s.Cells.NilRecord(20);
+    const auto* inRoom = reinterpret_cast<const std::byte*>(s.Cells.Cells(20));
+    const bool hadRowRecord = s.Cells.Cells(20)->RowRecord != nullptr;
+    TRowListPtr away = s.Cells.NilRecord(20);
     EXPECT_EQ(away->BorrowedRoomEnd(), nullptr);
+    EXPECT_NE(reinterpret_cast<const std::byte*>(away.get()), inRoom);
+    // Rows removed in the room end there; the rows after them stay as they were.
+    s.Cells.RemoveAt(30);
+    ASSERT_EQ(s.Cells.Cells(30)->Count(), Cols - 1);
+    EXPECT_EQ(s.Cells.Cells(30)->Get_Item(0).Get_RK(), (31 * 64) << 2 | 2);
     TCellValue v;
     int32_t xf;
     s.Cells.GetValue(10, 29, -1, v, xf);
@@ -558,6 +589,9 @@ TEST(CellListTest, LoadedRowsTakeTheirRoomFromTheStoresLoadingRoom) {
     EXPECT_EQ(TLargeBlock::MappedBytes(), before);
     ASSERT_EQ(away->Count(), Cols);
     EXPECT_EQ(away->Get_Item(Cols - 1).Get_RK(), (20 * 64 + Cols - 1) << 2 | 2);
+    EXPECT_EQ(static_cast<const TCellAndRowRecordList&>(*away).RowRecord != nullptr, hadRowRecord);
+    if (rowRecordsFirst) EXPECT_TRUE(hadRowRecord);
+    if (rows == TRows::Read) EXPECT_EQ(static_cast<const TCellAndRowRecordList&>(*away).RowRecord->Get_Height(), 306);
   }
   // Too few cells for a large block: the rows keep heap room of their own.
   const size_t before = TLargeBlock::MappedBytes();
