@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -268,19 +267,21 @@ constexpr bool IsSorted() {
 }
 static_assert(IsSorted(), "each id of the record action table is listed once, in order");
 
+// Every record of a file asks: the list is spread over the ids up to the last one listed when the
+// library is compiled (about 4 KB of read-only data), so that the question costs one look instead
+// of a search, and no table is built or written as a file opens.
+constexpr auto ById = [] {
+  std::array<TRecordAction, size_t{Table.back().Id} + 1> actions{};
+  actions.fill(TRecordAction::Unknown);
+  for (const TIdAction& entry : Table) actions[entry.Id] = entry.Action;
+  return actions;
+}();
+
 } // namespace
 
 TRecordAction RecordActionOf(int32_t id) {
-  if (id < 0 || id > 0xFFFF) return TRecordAction::Unknown;
-  // Every record of a file asks: the table is spread once over all 65,536 ids (64 KB), so that
-  // the question costs one look instead of a search.
-  static const std::unique_ptr<const std::array<TRecordAction, 0x10000>> byId = [] {
-    auto actions = std::make_unique<std::array<TRecordAction, 0x10000>>();
-    actions->fill(TRecordAction::Unknown);
-    for (const TIdAction& entry : Table) (*actions)[static_cast<uint16_t>(entry.Id)] = entry.Action;
-    return actions;
-  }();
-  return (*byId)[static_cast<size_t>(id)];
+  if (id < 0 || static_cast<size_t>(id) >= ById.size()) return TRecordAction::Unknown;
+  return ById[static_cast<size_t>(id)];
 }
 
 uint8_t ObjFeature(std::span<const uint8_t> body) {
