@@ -87,16 +87,13 @@ int64_t TStoredStream::Seek(int64_t offset, TSeekOrigin origin) {
 // ---- deflate ----
 
 namespace {
-// A block is primed with this much of the bytes before it. Matches in XML lie close: the last
-// 8 KB find them as well as the whole 32 KB window does, at a quarter of the priming's cost.
-constexpr int32_t PrimeSize = 8192;
-// Most blocks handed on at a time beyond the helpers' own, so that a helper that finishes early
-// finds the next one waiting.
-constexpr int QueuedAhead = 1;
+// A block is primed with this much of the bytes before it: the whole window.
+constexpr int32_t PrimeSize = int32_t{1} << TXCompressStream::WindowBits;
 
 struct TDeflater {
   explicit TDeflater(int level) {
-    if (deflateInit2(&Z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&Z, level, Z_DEFLATED, -TXCompressStream::WindowBits, TXCompressStream::MemLevel,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
       throw ESarvexException(u"Internal error");
   }
   ~TDeflater() { deflateEnd(&Z); }
@@ -294,8 +291,9 @@ void TXCompressStream::StartHelpers() {
 }
 
 // Writes the deflated blocks at the front in order. When every block is to be written, or the
-// caller is too far ahead of the helpers, it deflates a waiting block itself, or else waits for
-// the front one.
+// caller has handed on a block more than there are helpers, it deflates a waiting block itself,
+// or else waits for the front one: a block more in flight would only hold memory, as the caller
+// deflating catches up as fast.
 void TXCompressStream::WriteOutFinished(bool waitForAll) {
   TShared& s = *FShared;
   while (!s.HandedOn.empty()) {
@@ -304,7 +302,7 @@ void TXCompressStream::WriteOutFinished(bool waitForAll) {
     {
       std::unique_lock<std::mutex> hold(s.Lock);
       if (!block.Done) {
-        if (!waitForAll && s.HandedOn.size() <= static_cast<size_t>(FHelpers + QueuedAhead)) return;
+        if (!waitForAll && s.HandedOn.size() <= static_cast<size_t>(FHelpers)) return;
         if (s.Queue.empty()) {
           s.Finished.wait(hold, [&] { return block.Done; });
         } else {

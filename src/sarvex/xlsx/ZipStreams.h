@@ -48,7 +48,13 @@ private:
 // helpers; an entry of one block is one plain deflate stream.
 class TXCompressStream : public TStream {
 public:
-  static constexpr int32_t BlockSize = 256 * 1024;
+  // The bytes of a block; every block in flight holds this many.
+  static constexpr int32_t BlockSize = 128 * 1024;
+  // zlib's window (2^WindowBits bytes) and memory level. Matches in XML lie close, so an 8 KB
+  // window, the priming's size, finds them as well as the largest one does, in less time and with
+  // a deflater of 96 KB instead of 256 KB, which each thread deflating holds.
+  static constexpr int WindowBits = 13;
+  static constexpr int MemLevel = 7;
 
   // helpers: threads that deflate blocks beside the caller, which deflates waiting blocks itself
   // when it is ahead (0: the caller deflates every block); DefaultHelpers() by default.

@@ -4,11 +4,14 @@
 #include <string>
 #include <zlib.h>
 
+#include "sarvex/xlsx/ZipStreams.h"
+
 namespace sarvex::test {
 
 inline std::string RawDeflate(const std::string& data) {
   z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -TXCompressStream::WindowBits, TXCompressStream::MemLevel,
+               Z_DEFAULT_STRATEGY);
   std::string out(deflateBound(&z, data.size()), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
