@@ -178,15 +178,7 @@ std::string MachineLocaleName() { return MachineLocaleName(morvaine::runtime::TF
 TSarvexFormatSettings::TSarvexFormatSettings(const TFormatSettings& format, const std::string& localeName)
     : FLocaleName(localeName),
       FLocaleID(localeName.empty() ? icu::Locale::getRoot() : icu::Locale(localeName.c_str())),
-      FFormat(format) {
-  UErrorCode status = U_ZERO_ERROR;
-  FCollator.reset(icu::Collator::createInstance(FLocaleID, status));
-  if (U_FAILURE(status)) FCollator.reset();
-  status = U_ZERO_ERROR;
-  FCollatorIgnoreCase.reset(icu::Collator::createInstance(FLocaleID, status));
-  if (U_FAILURE(status)) FCollatorIgnoreCase.reset();
-  else FCollatorIgnoreCase->setStrength(icu::Collator::SECONDARY);
-}
+      FFormat(format) {}
 
 TSarvexFormatSettings::~TSarvexFormatSettings() = default;
 
@@ -209,8 +201,21 @@ std::unique_ptr<TSarvexFormatSettings> TSarvexFormatSettings::CreateCurrent(cons
   return std::make_unique<TSarvexFormatSettings>(FormatSettingsFromLocale(userLocale), MachineLocaleName(userLocale));
 }
 
+const icu::Collator* TSarvexFormatSettings::Collator(bool ignoreCase) const {
+  std::call_once(FCollatorsMade, [this] {
+    UErrorCode status = U_ZERO_ERROR;
+    FCollator.reset(icu::Collator::createInstance(FLocaleID, status));
+    if (U_FAILURE(status)) FCollator.reset();
+    status = U_ZERO_ERROR;
+    FCollatorIgnoreCase.reset(icu::Collator::createInstance(FLocaleID, status));
+    if (U_FAILURE(status)) FCollatorIgnoreCase.reset();
+    else FCollatorIgnoreCase->setStrength(icu::Collator::SECONDARY);
+  });
+  return ignoreCase ? FCollatorIgnoreCase.get() : FCollator.get();
+}
+
 int TSarvexFormatSettings::CompareText(std::u16string_view a, std::u16string_view b, bool ignoreCase) const {
-  const icu::Collator* coll = ignoreCase ? FCollatorIgnoreCase.get() : FCollator.get();
+  const icu::Collator* coll = Collator(ignoreCase);
   if (!coll) return a.compare(b);
   if (a.size() > static_cast<size_t>(INT32_MAX) || b.size() > static_cast<size_t>(INT32_MAX))
     throw std::length_error("Text too long");

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -70,11 +71,17 @@ public:
   std::u16string ToLower(std::u16string_view s) const;
 
 private:
+  // The collator for CompareText. Both are made on the first comparison: loading a locale's
+  // collation takes memory and time that settings used only to read or write numbers (a file's
+  // theme read with the invariant settings) do not need.
+  const icu::Collator* Collator(bool ignoreCase) const;
+
   std::string FLocaleName;
   icu::Locale FLocaleID;
   TFormatSettings FFormat;
-  std::unique_ptr<icu::Collator> FCollator;           // case-sensitive
-  std::unique_ptr<icu::Collator> FCollatorIgnoreCase; // secondary strength
+  mutable std::once_flag FCollatorsMade;
+  mutable std::unique_ptr<icu::Collator> FCollator;           // case-sensitive
+  mutable std::unique_ptr<icu::Collator> FCollatorIgnoreCase; // secondary strength
 };
 
 struct TRegionalSettings {
