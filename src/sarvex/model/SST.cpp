@@ -617,7 +617,11 @@ void TSST::ReserveForFile(size_t strings, size_t textBytes, morvaine::runtime::T
   // Repeated strings share one entry, so the room is made for at most a million up front and
   // grows past that only with strings that are really distinct.
   const size_t expected = std::min<size_t>(strings, 1 << 20);
-  if (pages == morvaine::runtime::TLargePages::Whole && !FOrder.get_allocator().Maps) {
+  // Only a list the file makes large enough to map takes the mapping allocator, which it keeps:
+  // a small file's (the template of a new workbook) would otherwise map every later growth of
+  // the list in whole large pages, up to 2 MB more for a workbook then filled cell by cell.
+  if (pages == morvaine::runtime::TLargePages::Whole && !FOrder.get_allocator().Maps &&
+      morvaine::runtime::TLargeBlock::MapsRoom((FOrder.size() + expected) * sizeof(TSSTEntry*), pages)) {
     decltype(FOrder) mapped{morvaine::runtime::TLargeArrayAllocator<TSSTEntry*>(pages)};
     mapped.reserve(FOrder.size() + expected);
     mapped.assign(FOrder.begin(), FOrder.end());

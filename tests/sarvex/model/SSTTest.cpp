@@ -677,6 +677,19 @@ TEST(SSTTest, ALargeFileTableReadsGrowsAndDropsLikeASmallOne) {
 // A table of many strings added one by one takes its further blocks from the workbook's room: it
 // finds, drops and saves its strings as a table without a room does, and its entries in the
 // room's pieces are known as its entries.
+// A small binary file's strings (a new workbook's template) leave the table growing as one that
+// loaded none: strings then added one by one map no more room.
+TEST(SSTTest, ASmallLoadedFileLeavesTheTableGrowingAsAnEmptyOne) {
+  const auto mappedAfterAdding = [](bool loadFirst) {
+    const size_t before = morvaine::runtime::TLargeBlock::MappedBytes();
+    TSST sst;
+    if (loadFirst) sst.Load(*RawSst({"a", "b"}, 8224));
+    for (int i = 0; i < 100'000; ++i) sst.AddString(u"Payee " + Wide(std::to_string(i)), {});
+    return morvaine::runtime::TLargeBlock::MappedBytes() - before;
+  };
+  EXPECT_EQ(mappedAfterAdding(true), mappedAfterAdding(false));
+}
+
 TEST(SSTTest, ALargeTableAddedOneByOneWorksFromTheRoomAsFromTheHeap) {
   TBulkRoom room;
   TSST withRoom, plain;
