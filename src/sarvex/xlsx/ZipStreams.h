@@ -49,7 +49,7 @@ private:
 class TXCompressStream : public TStream {
 public:
   // The bytes of a block; every block in flight holds this many.
-  static constexpr int32_t BlockSize = 128 * 1024;
+  static constexpr int32_t BlockSize = 64 * 1024;
   // zlib's window (2^WindowBits bytes) and memory level. Matches in XML lie close, so an 8 KB
   // window, the priming's size, finds them as well as the largest one does, in less time and with
   // a deflater of 96 KB instead of 256 KB, which each thread deflating holds.
