@@ -53,7 +53,10 @@ std::unique_ptr<TOle2FAT> TOle2FAT::CreateNew(const TOle2Header& header, TStream
   const int64_t sectors = header.SectorsInFile();
   fat->FMaxEntries = (sectors / perSector + 1 + TOle2Header::HeaderDifatEntries) * perSector;
   if (header.csectDif() > sectors) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  const int64_t capacity = std::min(fat->FMaxEntries, (header.csectFat() << (header.FuSectorShift() - 2)) + 125);
+  // Every slot of the header's DIFAT adds a sector's entries (a free slot adds free ones), so the
+  // table holds at least that many: reserved at once rather than grown by doubling.
+  const int64_t fatSectors = std::max<int64_t>(header.csectFat(), TOle2Header::HeaderDifatEntries);
+  const int64_t capacity = std::min(fat->FMaxEntries, (fatSectors << (header.FuSectorShift() - 2)) + 125);
   fat->FEntries.reserve(static_cast<size_t>(capacity));
   TOleCycleDetector detector(sectors, &header);
 
