@@ -180,8 +180,9 @@ public:
   // Ends the row when its owner lets it go (TRowListPtr): a row from the heap is deleted; a row
   // made in room its sheet lends only ends there.
   virtual void Release() noexcept { delete this; }
-  // A row in lent room gives a row of its own from the heap holding all it held, and is left
-  // empty; any other row gives null.
+  // A row leaving its store (NilRecord) takes what it holds out of room the store lends: a row in
+  // lent room gives a row of its own from the heap holding all it held, and is left empty; any
+  // other row gives null.
   virtual TRowListPtr TakenOutOfRoom();
 
   void TrimToSize() { FList.shrink_to_fit(); }

@@ -109,6 +109,19 @@ TRowListPtr TCellList::NewRow(int32_t capacity) {
   return TRowListPtr(list);
 }
 
+TNumberRecord* TCellList::NewLoadedNumber(double value) {
+  // The cells take the room from its bottom up, the records from the top of what they left.
+  std::byte* const bottom = reinterpret_cast<std::byte*>(FLoadingNext);
+  const auto top = reinterpret_cast<uintptr_t>(FLoadingNext + FLoadingLeft);
+  if (FLoadingLeft == 0 || top - reinterpret_cast<uintptr_t>(bottom) < 2 * sizeof(TNumberRecord))
+    return new TNumberRecord(value);
+  auto* const at = reinterpret_cast<std::byte*>((top - sizeof(TNumberRecord)) & ~uintptr_t{alignof(TNumberRecord) - 1});
+  auto* const record = new (at) TNumberRecord(value);
+  record->InLentRoom = true;
+  FLoadingLeft = static_cast<size_t>(at - bottom) / sizeof(TCell);
+  return record;
+}
+
 void TCellList::AddRowRecord(int32_t row, std::span<const uint8_t> biff8, const IBiff8XFMap* xfMap) {
   // A new last row with room for its row record beside its list: both made there.
   if (FHeadsLeft > 0 && FHeadSize > sizeof(TCellAndRowRecordList) && (FRows.empty() || FRows.back().first < row)) {

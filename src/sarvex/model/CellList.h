@@ -483,6 +483,14 @@ private:
   size_t FHeadsLeft = 0, FHeadSize = 0;
   // A new row's list: in FLoadingRoom while it has room for one, else from the heap.
   TRowListPtr NewRow(int32_t capacity);
+
+public:
+  // A number cell's record for a file being loaded: from the top of the room FLoadingRoom still
+  // has for cells (which large pages round up, so that it mostly has some to spare), else from
+  // the heap.
+  TNumberRecord* NewLoadedNumber(double value);
+
+private:
   // Cells of new rows taken from the workbook's room (TBulkRoom): bytes, and rows. A row of a
   // large sheet built cell by cell takes its first room there, as a loaded row takes it from
   // FLoadingRoom. The room is given back when the rows go; rows removed one by one keep theirs

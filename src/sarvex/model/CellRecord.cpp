@@ -67,10 +67,14 @@ void TBlankRecord::SaveLastMul(IDataStream& dataStream, int32_t lastCol, int32_t
 // ---- number
 
 std::unique_ptr<TNumberRecord> TNumberRecord::CreateFromBiff8(std::span<const uint8_t> data) {
+  return std::make_unique<TNumberRecord>(ValueFromBiff8(data));
+}
+
+double TNumberRecord::ValueFromBiff8(std::span<const uint8_t> data) {
   RequireSize(data, 14);
   uint64_t bits = 0;
   for (int i = 7; i >= 0; --i) bits = (bits << 8) | data[6 + i];
-  return std::make_unique<TNumberRecord>(std::bit_cast<double>(bits));
+  return std::bit_cast<double>(bits);
 }
 
 void TNumberRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) const {

@@ -70,10 +70,22 @@ public:
 class TNumberRecord final : public TCellRecord {
 public:
   explicit TNumberRecord(double value) : Value(value) {}
+  // A copy is its copier's own, from the heap, also of a record in lent room.
+  TNumberRecord(const TNumberRecord& other) : TCellRecord(other), Value(other.Value) {}
+  TNumberRecord& operator=(const TNumberRecord&) = delete;
   // The 8-byte double.
   void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
   // From the body of a NUMBER record.
   static std::unique_ptr<TNumberRecord> CreateFromBiff8(std::span<const uint8_t> data);
+  // The value of a NUMBER record's body.
+  static double ValueFromBiff8(std::span<const uint8_t> data);
+  // A record in lent room only ends there.
+  void ReleaseRecVirt() override {
+    if (InLentRoom)
+      this->~TNumberRecord();
+    else
+      delete this;
+  }
 
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TNumberRecord>(*this); }
   int32_t Get_GetId() const override { return 0x0203; }
@@ -85,6 +97,9 @@ public:
   void SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const override;
 
   double Value;
+  // Made in room a sheet lends its file's cells (TCellList::NewLoadedNumber), which stays the
+  // sheet's: a row given to another store takes a copy out of it.
+  bool InLentRoom = false;
 };
 
 // A number in the 32-bit RK form. Cell entries keep RK values inline, so these objects only

@@ -164,6 +164,14 @@ void TCellAndRowRecordList::Release() noexcept {
 }
 
 TRowListPtr TCellAndRowRecordList::TakenOutOfRoom() {
+  // Number records in room the store lends its file's cells (TCellList::NewLoadedNumber) are
+  // copied out of it, whichever room the row itself lies in.
+  for (TCell& cell : FList)
+    if (auto* number = dynamic_cast<TNumberRecord*>(cell.Get_Rec()); number && number->InLentRoom) {
+      const TCell own = TCell::Hold(cell.Get_Col(), cell.Get_XF(), new TNumberRecord(*number));
+      cell.FreeRec();
+      cell = own;
+    }
   if (!FInLentRoom) return nullptr;
   auto own = std::make_unique<TCellAndRowRecordList>(FormulaCache);
   // The cells change rows without leaving the formula cache: their records stay the same.

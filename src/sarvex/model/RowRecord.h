@@ -129,7 +129,7 @@ public:
 
   // A row made in room its sheet lends (TCellList), which stays the sheet's: it ends there when
   // released, and a row given to another store moves out of it first (TakenOutOfRoom), its row
-  // record too when that lies there.
+  // record and its cells' number records too when they lie there.
   void MarkInLentRoom() { FInLentRoom = true; }
   void Release() noexcept override;
   TRowListPtr TakenOutOfRoom() override;

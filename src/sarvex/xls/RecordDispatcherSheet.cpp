@@ -223,7 +223,7 @@ void RecordDispatcher::PlaceInPlaceGeneral(int32_t id, std::span<const uint8_t> 
     return;
   case 0x0203:
     if (size < 14 || !cellInGrid) break;
-    AddPlaced(TCell::Create(col, PlacedXF(word(4)), TNumberRecord::CreateFromBiff8(body).release()));
+    AddPlaced(TCell::Hold(col, PlacedXF(word(4)), FCurrentSheet->Cells->NewLoadedNumber(TNumberRecord::ValueFromBiff8(body))));
     return;
   case 0x0201:
     if (!cellInGrid) break;

@@ -115,12 +115,16 @@ int64_t ParseIndex(std::u16string_view text) {
   return value >= 0 ? value : Convert::ToInt64(Trim(text));
 }
 
-// A number cell, in the inline RK form when the value has one.
-TCell NumberCell(int32_t col, int32_t xf, double value) {
+// A number cell, in the inline RK form when the value has one; a record for any other value comes
+// from the room the sheet's cells take while it loads (cells is null for cells not stored).
+TCell NumberCell(TCellList* cells, int32_t col, int32_t xf, double value) {
   int32_t rk = 0;
   if (TRKRecord::EncodeRK(value, rk)) return TCell::Create(col, xf, rk);
-  return TCell::Create(col, xf, new TNumberRecord(value));
+  return TCell::Hold(col, xf, cells ? cells->NewLoadedNumber(value) : new TNumberRecord(value));
 }
+
+// The store a cell read goes to; null for the cells a virtual reader is given instead.
+TCellList* StoredCells(const TXlsxSheetDataContext& ctx) { return ctx.VirtualReader ? nullptr : ctx.Sheet.Cells.get(); }
 
 uint32_t MetadataIndex(TOpenXmlReader& r, std::u16string_view name) {
   const int64_t v = r.GetAttributeAsLong(name, 0);
@@ -477,7 +481,7 @@ TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, in
   const char16_t kind = type.size() == 1 ? type[0] : type.empty() ? u'n' : u'\0';
   if (kind == u'n' || kind == u's') {
     if (!hasValue || value.empty()) return TCell::CreateBlank(col, xf);
-    if (kind == u'n') return NumberCell(col, xf, ParseNumber(value));
+    if (kind == u'n') return NumberCell(StoredCells(ctx), col, xf, ParseNumber(value));
     if (!ctx.SST) XlsxCellReaderFileInvalid();
     const int64_t index = ParseIndex(value);
     if (index < 0 || index > INT32_MAX) XlsxCellReaderFileInvalid();
@@ -493,7 +497,7 @@ TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, in
   case u'e': return TCell::Create(col, xf, new TBoolErrRecord(TFormulaMessages::StringToErrCode(Trim(value), true)));
   case u'd': {
     const TDateTime date = Convert::ToISODateTime(Trim(value));
-    return NumberCell(col, xf, TVevDateTime::ToOADate(ctx.Dates1904, date));
+    return NumberCell(StoredCells(ctx), col, xf, TVevDateTime::ToOADate(ctx.Dates1904, date));
   }
   default: break;
   }
@@ -506,7 +510,7 @@ TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, in
     return TCell::Create(col, xf, ctx.SST->AddString(inlineString ? *inlineString : empty, *ctx.Workbook));
   }
   // Any other type reads as a number.
-  return NumberCell(col, xf, ParseNumber(value));
+  return NumberCell(StoredCells(ctx), col, xf, ParseNumber(value));
 }
 
 TXlsCellRange TXlsxCellReader::ReadFormulaReferences(TOpenXmlReader& r) {

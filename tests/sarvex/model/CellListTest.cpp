@@ -603,6 +603,55 @@ TEST(CellListTest, LoadedRowsTakeTheirRoomFromTheStoresLoadingRoom) {
   EXPECT_EQ(small.Cells.Cells(1)->BorrowedRoomEnd(), nullptr);
 }
 
+// A loaded number that has no inline form takes its record from the top of the loading room the
+// cells leave, while it lasts: it reads and saves as one from the heap, ends there when its cell
+// goes, and a row given away takes a copy out of the room before the room goes.
+TEST(CellListTest, LoadedNumbersTakeTheirRecordsFromTheLoadingRoomWhileItLasts) {
+  constexpr int32_t Rows = 3000, Cols = 40;  // a megabyte of cells: mapped room
+  const auto load = [&](TStore& store) {
+    for (int32_t r = 0; r < Rows; ++r) {
+      std::vector<TCell> cells{TCell::Hold(0, 0, store.Cells.NewLoadedNumber(r + 0.1))};
+      for (int32_t c = 1; c < Cols; ++c) cells.push_back(TCell::Create(c, 0, (r * 64 + c) << 2 | 2));
+      store.Cells.AddLoadedRun(r, cells);
+    }
+  };
+  const auto number = [](const TStore& store, int32_t r) {
+    return static_cast<const TNumberRecord*>(store.Cells.Cells(r)->Get_Item(0).Get_Rec());
+  };
+  TStore plain, s;
+  load(plain);
+  EXPECT_FALSE(number(plain, 0)->InLentRoom);
+  s.Cells.ReserveLoadingRoom(static_cast<size_t>(Rows) * Cols, Rows);
+  load(s);
+  ASSERT_TRUE(number(s, 0)->InLentRoom);
+  ASSERT_TRUE(number(s, Rows - 1)->InLentRoom);
+  EXPECT_EQ(Save(s.Cells), Save(plain.Cells));
+  // A number set over one in the room, and a row removed, end theirs there.
+  s.Cells.SetValue(7, 0, TCellValue(2.5), -1);
+  s.Cells.RemoveAt(8);
+  TRowListPtr away = s.Cells.NilRecord(20);
+  const auto* kept = static_cast<const TNumberRecord*>(away->Get_Item(0).Get_Rec());
+  EXPECT_FALSE(kept->InLentRoom);
+  s.Cells.Clear();
+  EXPECT_EQ(kept->Value, 21.1);
+  EXPECT_EQ(away->Get_Item(Cols - 1).Get_RK(), (21 * 64 + Cols - 1) << 2 | 2);
+
+  // A room too small for all of them: the rest come from the heap, and every number reads back.
+  TStore small;
+  small.Cells.ReserveLoadingRoom(100000);
+  std::vector<TCell> numbers;
+  size_t inRoom = 0;
+  for (int32_t i = 0; i < 200000; ++i) {
+    numbers.push_back(TCell::Hold(0, 0, small.Cells.NewLoadedNumber(i + 0.5)));
+    inRoom += static_cast<const TNumberRecord*>(numbers.back().Get_Rec())->InLentRoom;
+  }
+  EXPECT_GT(inRoom, 0u);
+  EXPECT_LT(inRoom, numbers.size());
+  for (int32_t i = 0; i < 200000; ++i)
+    ASSERT_EQ(static_cast<const TNumberRecord*>(numbers[static_cast<size_t>(i)].Get_Rec())->Value, i + 0.5) << i;
+  for (const TCell& cell : numbers) cell.FreeRec();
+}
+
 // Rows of a large sheet set cell by cell take their room from the workbook's room (after its
 // first megabyte) and read back as set. Clearing the sheet, or taking rows away, gives their room
 // back: filling it again takes no more of the room than the first time.
