@@ -11,6 +11,7 @@ namespace sarvex {
 
 class TBOFRecord;
 class TSST;
+class IContinueSource;
 class TEncryptionData;
 class TVirtualReader;
 class TWorkbookGlobals;
@@ -82,6 +83,9 @@ public:
   }
   // Where the record under RecordHeader starts in the stream; -1 for a loader that does not know.
   virtual int64_t RecordStart() { return -1; }
+  // While a record is placed whose continuation records were left in the stream (a loader reads
+  // those of the string table as the table reaches them): where they come from. Null otherwise.
+  virtual IContinueSource* PendingContinues() { return nullptr; }
 
   TRecordHeader RecordHeader;
   TSST* SST = nullptr;

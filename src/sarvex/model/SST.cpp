@@ -472,9 +472,88 @@ void ReadPieceBytes(TxBaseRecord*& piece, int32_t& pos, uint8_t* dest, int32_t c
   BitOps::ReadMem(piece, pos, dest, 0, count, nullptr);
 }
 
+// Copies count bytes from pos of piece on, across pieces as ReadPieceBytes reads them, without
+// moving; false when the chain ends first.
+bool PeekPieceBytes(const TxBaseRecord* piece, int32_t pos, uint8_t* dest, int32_t count) {
+  while (count > 0) {
+    if (static_cast<size_t>(pos) >= piece->Data.size()) {
+      if (!piece->Continue) return false;
+      piece = piece->Continue.get();
+      pos = 0;
+      continue;
+    }
+    *dest++ = piece->Data[static_cast<size_t>(pos++)];
+    --count;
+  }
+  return true;
+}
+
 } // namespace
 
-TSST::TReadString TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
+bool TSSTRecord::TakePiece() {
+  if (!FSource) return false;
+  std::unique_ptr<TContinueRecord> piece = FSource->NextContinue();
+  if (!piece) {
+    FSource = nullptr;
+    return false;
+  }
+  if (!FLast) FLast = this;
+  while (FLast->Continue) FLast = FLast->Continue.get();
+  FLast->AddContinue(std::move(piece));
+  FLast = FLast->Continue.get();
+  return true;
+}
+
+void TSSTRecord::HoldAhead(const TxBaseRecord* piece, int32_t pos, int64_t count) {
+  if (!FSource) return;
+  int64_t held = static_cast<int64_t>(piece->Data.size()) - pos;
+  for (const TxBaseRecord* p = piece->Continue.get(); p; p = p->Continue.get())
+    held += static_cast<int64_t>(p->Data.size()) - 1;
+  while (held < count && TakePiece()) held += static_cast<int64_t>(FLast->Data.size()) - 1;
+}
+
+void TSSTRecord::HoldString(const TxBaseRecord* piece, int32_t pos) {
+  if (!FSource) return;
+  // The count and the option byte, then the sizes of the runs and the phonetic block they announce.
+  HoldAhead(piece, pos, 3);
+  uint8_t head[9] = {};
+  if (!PeekPieceBytes(piece, pos, head, 3)) return;
+  const int32_t runsAt = 3, farAt = (head[2] & 0x08) ? 5 : 3, headSize = farAt + ((head[2] & 0x04) ? 4 : 0);
+  HoldAhead(piece, pos, headSize);
+  if (!PeekPieceBytes(piece, pos, head, headSize)) return;
+  int64_t size = headSize + 2 * static_cast<int64_t>(head[0] | (head[1] << 8));
+  if (head[2] & 0x08) size += 4 * static_cast<int64_t>(head[runsAt] | (head[runsAt + 1] << 8));
+  if (head[2] & 0x04)
+    size += static_cast<int64_t>(head[farAt] | (head[farAt + 1] << 8) | (head[farAt + 2] << 16) |
+                                 (static_cast<uint32_t>(head[farAt + 3]) << 24));
+  HoldAhead(piece, pos, size);
+}
+
+void TSSTRecord::DropPiecesBefore(const TxBaseRecord* piece) {
+  TxBaseRecord* before = Continue.get();
+  if (!before || before == piece || piece == this) return;
+  int64_t bytes = 0;
+  while (before->Continue.get() != piece) {
+    // A piece that is not one of the chain lets nothing go.
+    if (!before->Continue) return;
+    bytes += static_cast<int64_t>(before->Data.size());
+    before = before->Continue.get();
+  }
+  FDroppedBytes += bytes + static_cast<int64_t>(before->Data.size());
+  Continue = std::move(before->Continue);
+}
+
+void TSSTRecord::TakeRest() {
+  while (TakePiece()) DropPiecesBefore(FLast);
+}
+
+int64_t TSSTRecord::StringBytes() const {
+  int64_t bytes = static_cast<int64_t>(Data.size()) - 8 + FDroppedBytes;
+  for (const TxBaseRecord* p = Continue.get(); p; p = p->Continue.get()) bytes += static_cast<int64_t>(p->Data.size());
+  return bytes;
+}
+
+TSST::TReadString TSST::ReadString(TSSTRecord& record, TxBaseRecord*& piece, int32_t& pos) {
   // A plain string that lies whole in its piece, as nearly all do, is read straight from it: its
   // one-byte characters stay where they are, two-byte ones are decoded.
   const std::vector<uint8_t>& data = piece->Data;
@@ -483,7 +562,7 @@ TSST::TReadString TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
     const size_t count = head[0] | (head[1] << 8);
     const uint8_t flags = head[2];
     const size_t width = (flags & 0x01) ? 2 : 1;
-    const bool endsPieceUnflagged = count == 0 && !piece->Continue && data.size() == 8;
+    const bool endsPieceUnflagged = count == 0 && data.size() == 8 && !record.NextPiece(piece);
     if (!(flags & 0x0C) && !endsPieceUnflagged && static_cast<size_t>(pos) + 3 + count * width <= data.size()) {
       const uint8_t* chars = head + 3;
       pos += static_cast<int32_t>(3 + count * width);
@@ -496,6 +575,9 @@ TSST::TReadString TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
       return {flags};
     }
   }
+  // The string runs on into the next pieces, or has runs or a phonetic block: the pieces it can
+  // need are taken first, as the general readers below walk the chain.
+  record.HoldString(piece, pos);
   TxBaseRecord* const startPiece = piece;
   const int32_t startPos = pos;
   uint8_t head[2] = {0, 0};
@@ -505,7 +587,7 @@ TSST::TReadString TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
   FScratchRuns.clear();
   FScratchFar.clear();
   // An empty string may end a piece without its option byte.
-  if (count == 0 && !piece->Continue && piece->Data.size() == 8) return {};
+  if (count == 0 && piece->Data.size() == 8 && !record.NextPiece(piece)) return {};
   uint8_t optionFlags = 0;
   ReadPieceBytes(piece, pos, &optionFlags, 1);
   if (optionFlags & 0x0C) {
@@ -527,10 +609,9 @@ TSST::TReadString TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
 void TSST::Load(TSSTRecord& sstRecord) {
   if (sstRecord.Data.size() < 8) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
   // The declared count is only a hint: no more strings can follow than the bytes allow
-  // (each takes at least a count and an option byte).
-  int64_t available = static_cast<int64_t>(sstRecord.Data.size()) - 8;
-  for (const TxBaseRecord* p = sstRecord.Continue.get(); p; p = p->Continue.get())
-    available += static_cast<int64_t>(p->Data.size());
+  // (each takes at least a count and an option byte). The bytes of pieces still to come are
+  // bounded by what is left of the stream, which needs no reading ahead.
+  const int64_t available = sstRecord.StringBytesBound();
   const int64_t capacity = std::min(sstRecord.Get_Count(), available / 3);
   // The characters of one-byte strings take at most the bytes the record has.
   ReserveForFile(static_cast<size_t>(capacity), static_cast<size_t>(available), morvaine::runtime::TLargePages::Whole);
@@ -563,15 +644,25 @@ void TSST::Load(TSSTRecord& sstRecord) {
   };
 
   TxBaseRecord* piece = &sstRecord;
+  const TxBaseRecord* held = piece;
   int32_t pos = 8;
   // Strings read before a bad one stay in the table.
   try {
-    while (piece->Continue || static_cast<size_t>(pos) < piece->Data.size()) {
-      // An empty last piece ends the strings.
+    for (;;) {
+      // At the end of a piece the strings go on in the next piece with bytes; empty pieces to the
+      // last end them.
       if (static_cast<size_t>(pos) >= piece->Data.size()) {
-        bool more = false;
-        for (const TxBaseRecord* p = piece->Continue.get(); p; p = p->Continue.get()) more |= !p->Data.empty();
-        if (!more) break;
+        TxBaseRecord* next = sstRecord.NextPiece(piece);
+        while (next && next->Data.empty()) next = sstRecord.NextPiece(next);
+        if (!next) break;
+        piece = next;
+        pos = 0;
+      }
+      // The pieces behind go once the strings queued from them are looked up.
+      if (piece != held) {
+        lookUpPending();
+        sstRecord.DropPiecesBefore(piece);
+        held = piece;
       }
       // Plain one-byte strings lying whole in their piece, nearly all of a file's, are taken where
       // they lie, one after the other; any other string, or the end of the piece, ends the run.
@@ -588,7 +679,7 @@ void TSST::Load(TSSTRecord& sstRecord) {
       }
       // The strings taken may have ended the piece or the strings: the loop's checks come first.
       if (pos != runStart) continue;
-      const TReadString read = ReadString(piece, pos);
+      const TReadString read = ReadString(sstRecord, piece, pos);
       if (!read.InPlace) {
         // Decoded into the buffers the next string reuses: looked up at once, after the batch.
         lookUpPending();

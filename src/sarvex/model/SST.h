@@ -22,12 +22,56 @@ namespace sarvex {
 class TRichString;
 class TExcelFile;
 
-// The SST record as read, with its continuation pieces attached.
+// Where the pieces of a record that are not read yet come from: the continuation records that
+// follow it in the stream, read one at a time.
+class IContinueSource {
+public:
+  virtual ~IContinueSource() = default;
+  // The next continuation record, read and decoded; null once the next record is none.
+  virtual std::unique_ptr<TContinueRecord> NextContinue() = 0;
+  // At least the bytes the continuations still to come hold, known without reading them.
+  virtual int64_t BytesLeftBound() = 0;
+};
+
+// The SST record as read, with its continuation pieces attached. Pieces may also come from a
+// source as the strings reach them (a table of a large file is several megabytes of pieces), and
+// the pieces behind the string being read can be let go, so that only a few are held at a time.
 class TSSTRecord : public TxBaseRecord {
 public:
-  explicit TSSTRecord(std::vector<uint8_t> data) : TxBaseRecord(0x00FC, std::move(data)) {}
+  // source: where the pieces after those attached come from (none: the chain is complete).
+  explicit TSSTRecord(std::vector<uint8_t> data, IContinueSource* source = nullptr)
+      : TxBaseRecord(0x00FC, std::move(data)), FSource(source) {}
   // The declared number of distinct strings (0 when the body is too short to hold it).
   int64_t Get_Count() const { return Data.size() >= 8 ? GetCardinal(4) : 0; }
+
+  // The piece after piece, taken from the source when none is attached yet; null after the last.
+  TxBaseRecord* NextPiece(TxBaseRecord* piece) {
+    return piece->Continue ? piece->Continue.get() : TakePiece() ? piece->Continue.get() : nullptr;
+  }
+  // Makes the chain hold the whole string that starts at pos of piece, as far as the pieces go:
+  // as many pieces as the sizes in its header can need (a hostile header reads on to the last).
+  void HoldString(const TxBaseRecord* piece, int32_t pos);
+  // Lets go of the pieces between the record's own body and piece, one of the chain.
+  void DropPiecesBefore(const TxBaseRecord* piece);
+  // Reads the pieces the source has left, letting each go: the stream then stands after the
+  // record, and StringBytes counts every piece.
+  void TakeRest();
+  // The bytes after the count fields of every piece read so far, those let go included.
+  int64_t StringBytes() const;
+  // At least the bytes after the count fields of every piece, those still in the source included.
+  int64_t StringBytesBound() const { return StringBytes() + (FSource ? FSource->BytesLeftBound() : 0); }
+
+private:
+  // Attaches the source's next piece at the end of the chain; false when it has none.
+  bool TakePiece();
+  // Takes pieces until those from pos of piece on hold count bytes besides an option byte per
+  // piece after piece, or the source has none left.
+  void HoldAhead(const TxBaseRecord* piece, int32_t pos, int64_t count);
+
+  IContinueSource* FSource;
+  // The last piece of the chain once known (pieces are let go only before the one being read).
+  TxBaseRecord* FLast = nullptr;
+  int64_t FDroppedBytes = 0;
 };
 
 // One string of the table; it is also the value record of every LABELSST cell showing it. The
@@ -277,8 +321,8 @@ private:
     bool InPlace = false;
     std::span<const uint8_t> Chars;
   };
-  // Reads the string at pos of the SST record and its continuations.
-  TReadString ReadString(TxBaseRecord*& piece, int32_t& pos);
+  // Reads the string at pos of piece, a piece of record, taking the further pieces it needs.
+  TReadString ReadString(TSSTRecord& record, TxBaseRecord*& piece, int32_t& pos);
   // The index place holding an entry with the hash that equal accepts, else the empty place
   // where such an entry goes.
   template <class TEqual> TSlot& FindSlot(uint32_t hash, TEqual equal);

@@ -121,14 +121,23 @@ void RecordDispatcher::LoadIntoWorkbook(std::unique_ptr<TxBaseRecord> record) {
   case 0x0085: g.BoundSheets->AddFromFile(As<TBoundSheetRecord>(r)); return;
   case 0x013D: g.BoundSheets->AddTabIdFromFile(r.Data); return;
   case 0x00FC: {
-    TSSTRecord sst(std::move(r.Data));
+    // The pieces the loader left in the stream come as the table reaches them.
+    TSSTRecord sst(std::move(r.Data), FLoader.PendingContinues());
     sst.Continue = std::move(r.Continue);
     // A string takes at least 3 bytes: more distinct strings than the bytes can hold is a
-    // damaged table, not a hint.
-    int64_t available = static_cast<int64_t>(sst.Data.size()) - 8;
-    for (const TxBaseRecord* p = sst.Continue.get(); p; p = p->Continue.get()) available += static_cast<int64_t>(p->Data.size());
-    if (sst.Get_Count() > available / 3 + 1) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    (FLoader.SST ? *FLoader.SST : *g.SST).Load(sst);
+    // damaged table, not a hint. The bytes are known once every piece is read, and this fault
+    // comes before one of the strings read, as would a fault reading the pieces.
+    const auto checkCount = [&sst] {
+      sst.TakeRest();
+      if (sst.Get_Count() > sst.StringBytes() / 3 + 1) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    };
+    try {
+      (FLoader.SST ? *FLoader.SST : *g.SST).Load(sst);
+    } catch (...) {
+      checkCount();
+      throw;
+    }
+    checkCount();
     return;
   }
   case 0x087C:

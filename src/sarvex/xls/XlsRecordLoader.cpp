@@ -30,6 +30,7 @@ constexpr std::array<uint16_t, 6> ContinueIds = {0x003C, 0x043C, 0x0812, 0x0875,
 static_assert(ContinueIds.size() == 6, "IsContinueId names every id of the list");
 constexpr int32_t Id_BOUNDSHEET = 0x0085;
 constexpr int32_t Id_INTERFACEHDR = 0x00E1;
+constexpr int32_t Id_SST = 0x00FC;
 
 uint16_t LoaderWord(std::span<const uint8_t> body, size_t pos) {
   return static_cast<uint16_t>(body[pos] | (body[pos + 1] << 8));
@@ -234,26 +235,40 @@ void TXlsRecordLoader::Decode(int32_t id, std::vector<uint8_t>& body, bool keepS
   if (keep) std::copy_n(stored.begin(), 4, body.begin());
 }
 
+std::unique_ptr<TContinueRecord> TXlsRecordLoader::LoadContinue() {
+  const int32_t id = RecordHeader.Id;
+  std::vector<uint8_t> body;
+  ReadBody(body);
+  Decode(id, body, false);
+  ReadNextHeader();
+  return std::make_unique<TContinueRecord>(id, std::move(body));
+}
+
 std::unique_ptr<TContinueRecord> TXlsRecordLoader::LoadContinues() {
   std::unique_ptr<TContinueRecord> head;
   TxBaseRecord* last = nullptr;
   while (IsContinueId(RecordHeader.Id)) {
-    const int32_t id = RecordHeader.Id;
-    std::vector<uint8_t> body;
-    ReadBody(body);
-    Decode(id, body, false);
-    auto piece = std::make_unique<TContinueRecord>(id, std::move(body));
+    std::unique_ptr<TContinueRecord> piece = LoadContinue();
     TxBaseRecord* added = piece.get();
     if (!last) head = std::move(piece);
     else last->AddContinue(std::move(piece));
     last = added;
-    ReadNextHeader();
   }
   return head;
 }
 
+std::unique_ptr<TContinueRecord> TXlsRecordLoader::NextContinue() {
+  FContinuesPending = FContinuesPending && IsContinueId(RecordHeader.Id);
+  return FContinuesPending ? LoadContinue() : nullptr;
+}
+
+void TXlsRecordLoader::SkipPendingContinues() {
+  while (NextContinue()) {
+  }
+}
+
 int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
-                                        std::unique_ptr<TContinueRecord>& chain) {
+                                        std::unique_ptr<TContinueRecord>& chain, bool gatherContinues) {
   const int32_t id = RecordHeader.Id;
   const bool headerRead = ReadBodyAndNextHeader(body);
   Decode(id, body, id == Id_BOUNDSHEET);
@@ -266,7 +281,10 @@ int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
   if (headerRead || !Get_Eof()) {
     if (!headerRead) ReadHeader();
     // A continuation right after a BOF stands where a record is expected and is not gathered.
-    if (id != TBOFRecord::Id_BOF && IsContinueId(RecordHeader.Id)) chain = LoadContinues();
+    if (id != TBOFRecord::Id_BOF && IsContinueId(RecordHeader.Id)) {
+      if (gatherContinues) chain = LoadContinues();
+      else FContinuesPending = true;
+    }
   } else {
     RecordHeader.Id = Id_EOF;
     RecordHeader.Size = 0;
@@ -285,8 +303,25 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   std::vector<uint8_t>& body = placing.Was ? own : FBody;
   FPlacing = true;
   std::unique_ptr<TContinueRecord> chain;
-  const int32_t id = ProcessHeader(rcx, body, chain);
-  PlaceRecord(rcx, inGlobals, id, body, chain);
+  // The string table's pieces are read as the table reaches them (several megabytes in a large
+  // file), not gathered first; whatever it leaves is passed over, also when it fails.
+  const bool gather = !inGlobals || RecordHeader.Id != Id_SST;
+  const int32_t id = ProcessHeader(rcx, body, chain, gather);
+  if (gather) {
+    PlaceRecord(rcx, inGlobals, id, body, chain);
+    return;
+  }
+  try {
+    PlaceRecord(rcx, inGlobals, id, body, chain);
+  } catch (...) {
+    try {
+      SkipPendingContinues();
+    } catch (...) {
+      FContinuesPending = false;
+    }
+    throw;
+  }
+  SkipPendingContinues();
 }
 
 bool TXlsRecordLoader::LoadCellsInPlace() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sarvex/model/RCX.h"
+#include "sarvex/model/SST.h"
 #include "sarvex/xls/BinRecordLoader.h"
 #include "sarvex/xls/EncryptionData.h"
 
@@ -66,7 +67,7 @@ private:
   int64_t FPosition = 0;
 };
 
-class TXlsRecordLoader : public TBinRecordLoader {
+class TXlsRecordLoader : public TBinRecordLoader, private IContinueSource {
 public:
   static constexpr int32_t MaxRecordSize = 8233;
   static constexpr int32_t Id_EOF = 0x000A;
@@ -103,14 +104,17 @@ public:
   void MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& globals) override;
   // The header of the record under RecordHeader is already read.
   int64_t RecordStart() override { return FDataStream.Position() - 4; }
+  IContinueSource* PendingContinues() override { return FContinuesPending ? this : nullptr; }
 
   // Reads the record of a sheet the model does not support into list, every record (CONTINUE
   // included) as its own; a BOF raises the nesting level and an EOF lowers it.
   void LoadUnsupportedRecord(std::vector<std::unique_ptr<TBaseRecord>>& list, int32_t& level);
   void LoadUnsupportedRecord(TMiscRecordList& list, int32_t& level) override;
   // Reads one record: its id, its body and the continuation records that follow it. With rcx,
-  // the row is taken from the body and column and XF are cleared.
-  int32_t ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body, std::unique_ptr<TContinueRecord>& chain);
+  // the row is taken from the body and column and XF are cleared. Without gatherContinues the
+  // continuation records stay in the stream, for PendingContinues to give while the record is placed.
+  int32_t ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body, std::unique_ptr<TContinueRecord>& chain,
+                        bool gatherContinues = true);
   // Reads one record and places it in the globals (inGlobals) or in the current sheet.
   void LoadRecord(TRCX* rcx, bool inGlobals) override;
   void BeginWorkbookGlobals() override;
@@ -154,6 +158,13 @@ private:
   // it does not fit, then a wrong password raises XlsErr 52.
   void SetUpDecryption(int32_t id, std::vector<uint8_t> body, std::unique_ptr<TContinueRecord>& chain);
   std::unique_ptr<TContinueRecord> LoadContinues();
+  // The continuation record under RecordHeader, read and decoded, with the next header read.
+  std::unique_ptr<TContinueRecord> LoadContinue();
+  // The continuation records left in the stream, one at a time.
+  std::unique_ptr<TContinueRecord> NextContinue() override;
+  int64_t BytesLeftBound() override { return FDataStream.Length() - FDataStream.Position(); }
+  // Reads past the continuation records left in the stream, so that the next record is read next.
+  void SkipPendingContinues();
   // A record of drawing objects, charts or notes: reads the rest of the stream for the features
   // it holds and refuses the file naming them.
   [[noreturn]] void RefuseUnsupported(int32_t id, const std::vector<uint8_t>& body);
@@ -173,6 +184,8 @@ private:
   // ARRAY of a formula) uses a buffer of its own.
   std::vector<uint8_t> FBody;
   bool FPlacing = false;
+  // The continuation records of the record being placed are still in the stream.
+  bool FContinuesPending = false;
   // The old-form picture OBJ of the record before, and the sheet being read (0-based).
   std::unique_ptr<TxBaseRecord> FOldPicture;
   int32_t FOldPictureSheet = -1;
