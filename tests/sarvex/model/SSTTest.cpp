@@ -790,3 +790,180 @@ TEST(SSTTest, WideFlaggedLatinTextsKeepTheirFlag) {
   const std::vector<uint8_t> bytes = Save(sst);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 12, bytes.begin() + 17), (std::vector<uint8_t>{2, 0, 0, 'h', 'i'}));
 }
+
+namespace {
+
+// A string of a table as stored: characters one or two bytes each, runs and phonetic block.
+struct TStored {
+  std::u16string Text;
+  bool Wide = false;
+  std::vector<uint8_t> Runs, Far;
+};
+
+// The pieces of an SST record holding strings, each piece pieceSize bytes at most (the first
+// after the record's 8 count bytes): headers, runs and phonetic blocks split at any byte,
+// characters between characters, a piece that goes on with characters starting with its option
+// byte, as a writer splits them. tail: bytes after the strings, split at any byte too.
+std::vector<std::vector<uint8_t>> SstPieces(const std::vector<TStored>& strings, size_t pieceSize,
+                                            const std::vector<uint8_t>& tail = {}) {
+  const auto n = static_cast<uint8_t>(strings.size());
+  std::vector<std::vector<uint8_t>> pieces{{n, 0, 0, 0, n, 0, 0, 0}};
+  size_t limit = 8 + pieceSize;
+  const auto room = [&] { return limit - pieces.back().size(); };
+  const auto newPiece = [&] {
+    pieces.emplace_back();
+    limit = pieceSize;
+  };
+  const auto raw = [&](const std::vector<uint8_t>& bytes) {
+    for (const uint8_t b : bytes) {
+      if (room() == 0) newPiece();
+      pieces.back().push_back(b);
+    }
+  };
+  for (const TStored& s : strings) {
+    const size_t length = s.Text.size(), runs = s.Runs.size() / 4, far = s.Far.size();
+    std::vector<uint8_t> head{static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                              static_cast<uint8_t>((s.Wide ? 0x01 : 0) | (runs ? 0x08 : 0) | (far ? 0x04 : 0))};
+    if (runs) head.insert(head.end(), {static_cast<uint8_t>(runs), static_cast<uint8_t>(runs >> 8)});
+    if (far) head.insert(head.end(), {static_cast<uint8_t>(far), static_cast<uint8_t>(far >> 8), 0, 0});
+    raw(head);
+    const size_t width = s.Wide ? 2 : 1;
+    for (const char16_t c : s.Text) {
+      if (room() < width) {
+        newPiece();
+        pieces.back().push_back(s.Wide ? 1 : 0);
+      }
+      pieces.back().push_back(static_cast<uint8_t>(c));
+      if (s.Wide) pieces.back().push_back(static_cast<uint8_t>(c >> 8));
+    }
+    raw(s.Runs);
+    raw(s.Far);
+  }
+  raw(tail);
+  return pieces;
+}
+
+// The record with every piece attached, as a complete chain.
+std::unique_ptr<TSSTRecord> WholeSst(const std::vector<std::vector<uint8_t>>& pieces) {
+  auto sst = std::make_unique<TSSTRecord>(pieces[0]);
+  TxBaseRecord* last = sst.get();
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    last->AddContinue(std::make_unique<TContinueRecord>(0x3C, pieces[i]));
+    last = last->Continue.get();
+  }
+  return sst;
+}
+
+// Gives the pieces after the first one at a time, as a loader reads them from the stream, and
+// counts how many of them are alive at once.
+class TPieceSource : public IContinueSource {
+public:
+  explicit TPieceSource(const std::vector<std::vector<uint8_t>>& pieces) : FPieces(pieces.begin() + 1, pieces.end()) {}
+  std::unique_ptr<TContinueRecord> NextContinue() override {
+    if (FNext == FPieces.size()) return nullptr;
+    MostAlive = std::max(MostAlive, ++FAlive);
+    return std::make_unique<TCounted>(FPieces[FNext++], FAlive);
+  }
+  int64_t BytesLeftBound() override {
+    int64_t bytes = 0;
+    for (size_t i = FNext; i < FPieces.size(); ++i) bytes += 4 + static_cast<int64_t>(FPieces[i].size());
+    return bytes;
+  }
+  bool AllGiven() const { return FNext == FPieces.size(); }
+  int MostAlive = 0;
+
+private:
+  struct TCounted : TContinueRecord {
+    TCounted(std::vector<uint8_t> body, int& alive) : TContinueRecord(0x3C, std::move(body)), Alive(alive) {}
+    ~TCounted() override { --Alive; }
+    int& Alive;
+  };
+  std::vector<std::vector<uint8_t>> FPieces;
+  size_t FNext = 0;
+  int FAlive = 0;
+};
+
+// Everything the table keeps of each string of the file, in file order.
+std::vector<std::string> Loaded(const TSST& sst) {
+  std::vector<std::string> r;
+  for (const TSSTEntry* e : sst.IndexData()) {
+    std::string s = std::to_string(e->OptionFlags()) + ":";
+    for (const char16_t c : e->Text()) s += std::to_string(c) + ",";
+    for (const uint8_t b : e->RichText()) s += " r" + std::to_string(b);
+    for (const uint8_t b : e->FarInfo()) s += " f" + std::to_string(b);
+    r.push_back(s);
+  }
+  return r;
+}
+
+} // namespace
+
+// A table read from pieces given one at a time keeps exactly what it keeps read from the whole
+// chain, wherever the pieces split its strings (every byte of plain, two-byte, rich, phonetic and
+// empty strings falls on a piece boundary at some size), holding only the pieces the string being
+// read needs; after a bad string both keep the strings before it.
+TEST(SSTTest, PiecesTakenOneAtATimeReadAsTheWholeChain) {
+  const std::vector<uint8_t> runs{0, 0, 1, 0, 3, 0, 2, 0};
+  const std::vector<TStored> kinds{
+      {u"plain text"},
+      {u""},
+      {u"caf\u00e9"},
+      {u"Z\u00fcrich \u20ac", true},
+      {u"bold", false, runs},
+      {u"kana", false, {}, {1, 2, 3, 4, 5, 6}},
+      {u"\u4e2d\u6587 rich", true, runs, {9, 8, 7, 6}},
+      {u"wide only Latin", true},
+      {std::u16string(40, u'x')},
+  };
+  std::vector<TStored> strings;
+  for (int round = 0; round < 6; ++round)
+    for (TStored s : kinds) {
+      // Half the rounds repeat the first's strings, half differ from them.
+      if (round % 2 && !s.Text.empty()) s.Text += static_cast<char16_t>(u'0' + round);
+      strings.push_back(s);
+    }
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Tail;
+  } ends[] = {
+      {"good", {}},
+      {"a phonetic block of 2 GB", {1, 0, 0x04, 0xFF, 0xFF, 0xFF, 0x7F, 'b', 9}},
+      {"characters past the last piece", {60, 0, 0, 'a', 'b'}},
+      {"runs past the last piece", {1, 0, 0x08, 0xFF, 0xFF, 'a'}},
+  };
+  for (const auto& end : ends)
+    for (size_t pieceSize = 3; pieceSize <= 48; ++pieceSize) {
+      SCOPED_TRACE(std::string(end.Name) + ", pieces of " + std::to_string(pieceSize));
+      const std::vector<std::vector<uint8_t>> pieces = SstPieces(strings, pieceSize, end.Tail);
+      TSST whole, taken;
+      bool wholeFailed = false, takenFailed = false;
+      try {
+        whole.Load(*WholeSst(pieces));
+      } catch (const ESarvexException&) {
+        wholeFailed = true;
+      }
+      TPieceSource source(pieces);
+      TSSTRecord record(pieces[0], &source);
+      try {
+        taken.Load(record);
+      } catch (const ESarvexException&) {
+        takenFailed = true;
+      }
+      EXPECT_EQ(takenFailed, wholeFailed);
+      EXPECT_EQ(wholeFailed, !end.Tail.empty());
+      EXPECT_EQ(Loaded(taken), Loaded(whole));
+      ASSERT_EQ(whole.IndexData().size(), strings.size());
+      EXPECT_EQ(taken.Get_Count(), whole.Get_Count());
+      // The longest string (runs and phonetic block included) spans some 100 bytes, twice that
+      // bounded from its header; the table spans hundreds of pieces at the small sizes.
+      if (end.Tail.empty()) EXPECT_LE(source.MostAlive, static_cast<int>(3 + 200 / (pieceSize - 1)));
+      // The pieces left behind by a good table count in the bytes once taken.
+      record.TakeRest();
+      EXPECT_TRUE(source.AllGiven());
+      int64_t bytes = -8;
+      for (const std::vector<uint8_t>& p : pieces) bytes += static_cast<int64_t>(p.size());
+      EXPECT_EQ(record.StringBytes(), bytes);
+    }
+  for (const TStored& s : strings) EXPECT_LE(2 * s.Text.size() + s.Runs.size() + s.Far.size(), 100u);
+  EXPECT_GT(SstPieces(strings, 3).size(), 400u);
+}

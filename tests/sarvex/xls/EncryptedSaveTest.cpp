@@ -121,10 +121,14 @@ TEST(EncryptedSaveTest, NewWorkbookWithOpenPasswordSavesEncrypted) {
     TXlsFile xls;
     xls.NewFile(3);
     EXPECT_EQ(xls.Protection().EncryptionType(), EncryptionTypeStandard);
-    // Enough cells for several 1024-byte blocks of the RC4 key stream.
+    // Enough cells for several 1024-byte blocks of the RC4 key stream, and distinct strings enough
+    // for the string table to go on in CONTINUE records.
     for (int32_t row = 1; row <= 300; ++row) {
       xls.SetCellValue(row, 1, TCellValue(row * 1.5), -1);
-      xls.SetCellValue(row, 2, TCellValue(u"Payee " + std::u16string(1, static_cast<char16_t>(u'A' + row % 26))), -1);
+      xls.SetCellValue(row, 2,
+                       TCellValue(u"Payee " + std::u16string(1, static_cast<char16_t>(u'A' + row % 26)) + u" account " +
+                                  std::u16string(static_cast<size_t>(row % 40), u'x')),
+                       -1);
     }
     TVevFormat format = xls.GetFormat(xls.GetCellFormat(1, 1));
     TExcelLinearGradient gradient;

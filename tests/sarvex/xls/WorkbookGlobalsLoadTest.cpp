@@ -285,3 +285,59 @@ TEST(WorkbookGlobalsLoad, XFExtensionsApplyWhenTheChecksumOfTheXFsMatches) {
     EXPECT_EQ(workbookLoader.XFExtApplies(t.Loader->XFCount, t.Loader->XFCRC), stated == crc);
   }
 }
+
+// The string table reads its CONTINUE pieces as its strings reach them; whether it loads or
+// fails, the record read next is the one after its last piece. A declared count the bytes of all
+// pieces cannot hold refuses the file before a bad string does, as when the pieces came first.
+TEST(WorkbookGlobalsLoad, TheStringTableLeavesTheStreamAfterItsLastPiece) {
+  const auto str = [](const std::string& text) {
+    std::vector<uint8_t> b{static_cast<uint8_t>(text.size()), 0, 0};
+    b.insert(b.end(), text.begin(), text.end());
+    return b;
+  };
+  const auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> r;
+    for (const auto& p : parts) r.insert(r.end(), p.begin(), p.end());
+    return r;
+  };
+  // "alpha" | "beta", "gam" | option byte, "ma" | an empty piece.
+  const std::vector<std::vector<uint8_t>> good{
+      join({{3, 0, 0, 0, 3, 0, 0, 0}, str("alpha")}), join({str("beta"), {5, 0, 0, 'g', 'a', 'm'}}), {0, 'm', 'a'}, {}};
+  // A phonetic block of 2 GB: read on to the last piece, then refused. Two-byte characters cut in
+  // half by the end of their piece: refused with pieces left in the stream.
+  const std::vector<uint8_t> hostile{1, 0, 0x04, 0xFF, 0xFF, 0xFF, 0x7F, 'b'}, cut{2, 0, 1, 'a', 0, 'b'};
+  const std::vector<uint8_t> more{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const struct {
+    const char* Name;
+    std::vector<std::vector<uint8_t>> Pieces;
+    XlsErr Error;  // ErrInternal: none
+    std::vector<std::u16string> Strings;  // those kept unless the file is refused
+  } cases[] = {
+      {"good", good, XlsErr::ErrInternal, {u"alpha", u"beta", u"gamma"}},
+      {"a phonetic block past the pieces", {join({{3, 0, 0, 0, 3, 0, 0, 0}, str("alpha"), hostile}), {1, 2, 3}, {4, 5}},
+       XlsErr::ErrReadingRecord, {u"alpha"}},
+      {"a character cut in half", {join({{3, 0, 0, 0, 3, 0, 0, 0}, str("alpha"), cut}), more, more, more},
+       XlsErr::ErrReadingRecord, {u"alpha"}},
+      {"more strings than the bytes hold",
+       {join({{0xE8, 3, 0, 0, 0xE8, 3, 0, 0}, str("alpha")}), str("beta"), str("gamma")}, XlsErr::ErrExcelInvalid, {}},
+      {"both", {join({{0xE8, 3, 0, 0, 0xE8, 3, 0, 0}, str("alpha"), cut}), more, more, more}, XlsErr::ErrExcelInvalid, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGlobalsRead t(GlobalsWith([&](TRecordWriter& w) {
+      w.Rec(0x00FC, c.Pieces[0]);
+      for (size_t i = 1; i < c.Pieces.size(); ++i) w.Rec(0x003C, c.Pieces[i]);
+      w.Rec(0x00FF, {8, 0});  // EXTSST
+    }));
+    ASSERT_TRUE(t.Loader->LoadBOFRecord());
+    ASSERT_EQ(t.Loader->RecordHeader.Id, 0x00FC);
+    EXPECT_EQ(WorkbookGlobalsLoadErrorOf([&] { t.Loader->LoadRecord(nullptr, true); }), c.Error);
+    EXPECT_EQ(t.Loader->RecordHeader.Id, 0x00FF);
+    std::vector<std::u16string> strings;
+    for (const TSSTEntry* e : t.Globals.SST->IndexData()) strings.push_back(e->Text());
+    if (c.Error != XlsErr::ErrExcelInvalid) EXPECT_EQ(strings, c.Strings);
+    // The rest of the globals read on from there.
+    t.Loader->LoadRecord(nullptr, true);
+    EXPECT_EQ(t.Loader->RecordHeader.Id, 0x000A);
+  }
+}
