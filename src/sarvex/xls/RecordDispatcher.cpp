@@ -124,9 +124,10 @@ void RecordDispatcher::LoadIntoWorkbook(std::unique_ptr<TxBaseRecord> record) {
     // The pieces the loader left in the stream come as the table reaches them.
     TSSTRecord sst(std::move(r.Data), FLoader.PendingContinues());
     sst.Continue = std::move(r.Continue);
-    // A string takes at least 3 bytes: more distinct strings than the bytes can hold is a
-    // damaged table, not a hint. The bytes are known once every piece is read, and this fault
-    // comes before one of the strings read, as would a fault reading the pieces.
+    // A string takes at least 3 bytes: more distinct strings than the bytes of all the pieces
+    // can hold is a damaged table, not a hint. Those bytes are known once every piece is read, so
+    // the count is checked after the strings; its fault, or one reading the pieces, is the one
+    // reported when a string failed too.
     const auto checkCount = [&sst] {
       sst.TakeRest();
       if (sst.Get_Count() > sst.StringBytes() / 3 + 1) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
