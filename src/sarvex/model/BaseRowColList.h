@@ -179,7 +179,7 @@ public:
   virtual void CopyFrom(const TBaseRowColRecordList* source, TSheetInfo* sheetInfo);
   // Ends the row when its owner lets it go (TRowListPtr): a row from the heap is deleted; a row
   // made in room its sheet lends only ends there.
-  virtual void Release() noexcept { delete this; }
+  virtual void Release() noexcept { std::unique_ptr<TBaseRowColRecordList> owned(this); }
   // A row leaving its store (NilRecord) takes what it holds out of room the store lends: a row in
   // lent room gives a row of its own from the heap holding all it held, and is left empty; any
   // other row gives null.

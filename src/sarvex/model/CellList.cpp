@@ -114,7 +114,7 @@ TNumberRecord* TCellList::NewLoadedNumber(double value) {
   std::byte* const bottom = reinterpret_cast<std::byte*>(FLoadingNext);
   const auto top = reinterpret_cast<uintptr_t>(FLoadingNext + FLoadingLeft);
   if (FLoadingLeft == 0 || top - reinterpret_cast<uintptr_t>(bottom) < 2 * sizeof(TNumberRecord))
-    return new TNumberRecord(value);
+    return std::make_unique<TNumberRecord>(value).release();
   auto* const at = reinterpret_cast<std::byte*>((top - sizeof(TNumberRecord)) & ~uintptr_t{alignof(TNumberRecord) - 1});
   auto* const record = new (at) TNumberRecord(value);
   record->InLentRoom = true;

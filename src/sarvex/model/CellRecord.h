@@ -84,7 +84,7 @@ public:
     if (InLentRoom)
       this->~TNumberRecord();
     else
-      delete this;
+      TCellRecord::ReleaseRecVirt();
   }
 
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TNumberRecord>(*this); }

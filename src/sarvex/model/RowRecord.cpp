@@ -160,7 +160,7 @@ void TCellAndRowRecordList::Release() noexcept {
   if (FInLentRoom)
     this->~TCellAndRowRecordList();
   else
-    delete this;
+    TCellRecordList::Release();
 }
 
 TRowListPtr TCellAndRowRecordList::TakenOutOfRoom() {
@@ -168,7 +168,7 @@ TRowListPtr TCellAndRowRecordList::TakenOutOfRoom() {
   // copied out of it, whichever room the row itself lies in.
   for (TCell& cell : FList)
     if (auto* number = dynamic_cast<TNumberRecord*>(cell.Get_Rec()); number && number->InLentRoom) {
-      const TCell own = TCell::Hold(cell.Get_Col(), cell.Get_XF(), new TNumberRecord(*number));
+      const TCell own = TCell::Hold(cell.Get_Col(), cell.Get_XF(), std::make_unique<TNumberRecord>(*number).release());
       cell.FreeRec();
       cell = own;
     }

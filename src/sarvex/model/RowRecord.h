@@ -103,7 +103,7 @@ struct TRowRecordRelease {
     if (record->InLentRoom)
       record->~TRowRecord();
     else
-      delete record;
+      std::unique_ptr<TRowRecord> owned(record);
   }
 };
 using TRowRecordPtr = std::unique_ptr<TRowRecord, TRowRecordRelease>;

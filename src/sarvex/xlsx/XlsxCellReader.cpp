@@ -120,7 +120,7 @@ int64_t ParseIndex(std::u16string_view text) {
 TCell NumberCell(TCellList* cells, int32_t col, int32_t xf, double value) {
   int32_t rk = 0;
   if (TRKRecord::EncodeRK(value, rk)) return TCell::Create(col, xf, rk);
-  return TCell::Hold(col, xf, cells ? cells->NewLoadedNumber(value) : new TNumberRecord(value));
+  return TCell::Hold(col, xf, cells ? cells->NewLoadedNumber(value) : std::make_unique<TNumberRecord>(value).release());
 }
 
 // The store a cell read goes to; null for the cells a virtual reader is given instead.
