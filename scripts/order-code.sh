@@ -69,6 +69,8 @@ for i in range(1, count + 1):
                 cost[current] = cost.get(current, 0) + int(parts[1])
         after_call = False
     for name in sorted(cost, key=lambda f: -cost[f]):
+        # A function met again inside a cycle of calls is named with a "'N" suffix.
+        name = re.sub(r"'\d+$", "", name)
         # Cold parts the compiler split off stay with the cold code.
         if name in seen or name.endswith(".cold") or not name[:1].isalpha() and name[:1] != "_":
             continue
