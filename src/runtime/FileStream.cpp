@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "runtime/LargeBlock.h"
 #include "runtime/TextFile.h"
 
 namespace morvaine::runtime {
@@ -53,7 +54,12 @@ int32_t TFileReadStream::Read(void* buffer, int32_t count) {
       FPosition += n;
       break;
     }
-    if (FBuffer.empty()) FBuffer.resize(BufferSize);
+    if (FBuffer.empty()) {
+      // Each read of the file fills the buffer whole: its pages are backed at once.
+      FBuffer.reserve(BufferSize);
+      PrefaultForWriting(FBuffer.data(), BufferSize);
+      FBuffer.resize(BufferSize);
+    }
     FBufferStart = FPosition & ~static_cast<int64_t>(BufferSize - 1);
     FBufferLength = 0;
     FBufferLength = ReadAt(FBufferStart, FBuffer.data(), std::min<int64_t>(BufferSize, FSize - FBufferStart));

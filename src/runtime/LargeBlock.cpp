@@ -53,4 +53,16 @@ void TLargeBlock::UnmapRounded(void* data, size_t rounded) noexcept {
   FMappedBytes.fetch_sub(rounded, std::memory_order_relaxed);
 }
 
+void PrefaultForWriting(const void* data, size_t size) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  // The whole pages the room spans; the pages it shares at its ends are the process's own too.
+  const auto first = reinterpret_cast<uintptr_t>(data) & ~uintptr_t{TLargeBlock::SmallPage - 1};
+  const uintptr_t end = reinterpret_cast<uintptr_t>(data) + size;
+  if (size > 0) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 } // namespace morvaine::runtime

@@ -90,6 +90,11 @@ private:
   static std::atomic<size_t> FMappedBytes;
 };
 
+// Has the system back the pages of size bytes at data with memory now, in one call, rather than
+// at the first write to each page (a page fault each): for room about to be filled whole. Only a
+// hint; nothing happens where the system cannot do it.
+void PrefaultForWriting(const void* data, size_t size) noexcept;
+
 // An allocator whose arrays come from the system as a block's room does when they are that large
 // (TLargeBlock::MapsRoom, rounded as its pages say), else from the heap; one made without pages
 // takes every array from the heap, as std::allocator does. A container keeps the allocator it was

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -129,4 +131,28 @@ TEST(LargeBlockTest, AnAllocatorsArraysAreMappedAsBlocksOfTheirSize) {
     EXPECT_EQ(fitting.back(), 8u);
   }
   EXPECT_EQ(TLargeBlock::MappedBytes(), before);
+}
+
+// Backing room ahead of its first writes keeps what it holds, whatever its alignment, and leaves
+// its pages resident where the system can do it.
+TEST(LargeBlockTest, PrefaultingRoomKeepsItsBytesAndBacksItsPages) {
+  constexpr size_t Pages = 8;
+  const size_t page = TLargeBlock::SmallPage;
+  void* const mapped = ::mmap(nullptr, Pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* const bytes = static_cast<uint8_t*>(mapped);
+  // The first page written, the rest never touched.
+  for (size_t i = 0; i < page; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  // From inside the first page to inside the last one: both end pages are taken whole.
+  PrefaultForWriting(bytes + 100, Pages * page - 200);
+  PrefaultForWriting(bytes, 0);
+  // Whether the system could back them (it cannot before Linux 5.14): the untouched pages are
+  // resident now only then, and mincore tells, before anything reads them.
+  unsigned char resident[Pages] = {};
+  ASSERT_EQ(::mincore(mapped, Pages * page, resident), 0);
+  if (::madvise(mapped, page, MADV_POPULATE_WRITE) == 0)
+    for (size_t i = 0; i < Pages; ++i) EXPECT_TRUE(resident[i] & 1) << i;
+  for (size_t i = 0; i < page; ++i) ASSERT_EQ(bytes[i], static_cast<uint8_t>(i * 7 + 1)) << i;
+  EXPECT_TRUE(std::all_of(bytes + page, bytes + Pages * page, [](uint8_t b) { return b == 0; }));
+  ::munmap(mapped, Pages * page);
 }

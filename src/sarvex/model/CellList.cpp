@@ -4,6 +4,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "runtime/LargeBlock.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevDateTime.h"
 #include "sarvex/core/VevMessages.h"
@@ -79,7 +80,11 @@ void TCellList::GiveBackRowRoom() {
 }
 
 void TCellList::ReserveLoadingRoom(size_t count, size_t rows, bool rowRecords) {
-  if (FRows.empty()) FRows.reserve(rows);
+  if (FRows.empty()) {
+    FRows.reserve(rows);
+    // Filled row after row as the file's rows load: its pages are backed at once.
+    morvaine::runtime::PrefaultForWriting(FRows.data(), rows * sizeof(decltype(FRows)::value_type));
+  }
   if (FLoadingRoom.Data() || count < morvaine::runtime::TLargeBlock::MappedFrom / sizeof(TCell)) return;
   static_assert(std::is_trivially_copyable_v<TCell> && alignof(TCell) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   static_assert(sizeof(TCellAndRowRecordList) % alignof(TRowRecord) == 0 &&

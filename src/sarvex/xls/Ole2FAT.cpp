@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/LargeBlock.h"
 #include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
@@ -58,6 +59,7 @@ std::unique_ptr<TOle2FAT> TOle2FAT::CreateNew(const TOle2Header& header, TStream
   const int64_t fatSectors = std::max<int64_t>(header.csectFat(), TOle2Header::HeaderDifatEntries);
   const int64_t capacity = std::min(fat->FMaxEntries, (fatSectors << (header.FuSectorShift() - 2)) + 125);
   fat->FEntries.reserve(static_cast<size_t>(capacity));
+  morvaine::runtime::PrefaultForWriting(fat->FEntries.data(), static_cast<size_t>(capacity) * sizeof(uint32_t));
   TOleCycleDetector detector(sectors, &header);
 
   uint8_t headerDifat[512 - TOle2Header::HeaderBytes];

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "runtime/LargeBlock.h"
 #include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
@@ -96,7 +97,13 @@ private:
   void Fill(int64_t position, int64_t count) {
     const int64_t end = std::min(position + std::max(Window, count), FLength);
     if (end <= position || (FUnreadable >= 0 && position + count > FUnreadable)) return;
-    FBytes.resize(static_cast<size_t>(end - position));
+    const auto size = static_cast<size_t>(end - position);
+    if (size > FBytes.capacity()) {
+      // The window is filled whole by each read: its pages are backed at once.
+      FBytes.reserve(size);
+      morvaine::runtime::PrefaultForWriting(FBytes.data(), size);
+    }
+    FBytes.resize(size);
     FStart = FEnd = position;
     // Read in one go, whole sectors straight from the file; only when that fails is the window
     // read piece by piece, to keep the pieces before the first one that cannot be read.
