@@ -1,6 +1,7 @@
 #include "runtime/TextFile.h"
 
 #include "runtime/AsciiText.h"
+#include "runtime/LargeBlock.h"
 #include "runtime/Unicode.h"
 
 #include <algorithm>
@@ -280,6 +281,8 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
   size_t room = 0;
   const size_t size = readWholeFile(path, [&](size_t n) {
     r.Text.resize(n); // not cleared: read over at once
+    // The read fills the second half and the text the first: the pages are backed in one call.
+    PrefaultForWriting(r.Text.data(), n * sizeof(char16_t));
     room = n;
     return reinterpret_cast<char*>(r.Text.data()) + room;
   });
@@ -298,6 +301,7 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
     // cut to the number found.
     r.Lines.FSpans.resize(breaks + 1);
     TLines::TSpan* const spans = r.Lines.FSpans.data();
+    PrefaultForWriting(spans, (breaks + 1) * sizeof(TLines::TSpan));
     size_t count = 0;
     forEachLineOfBytes(bytes, [&](size_t start, size_t end) {
       spans[count++] = {static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)};
