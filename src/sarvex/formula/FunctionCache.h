@@ -55,8 +55,10 @@ public:
   void Add(int32_t kind, int32_t count, bool isVolatile, std::unique_ptr<TAttrSpaceToken> token);
 
 private:
-  std::unique_ptr<TAttrSpaceToken>& Slot(int32_t kind, int32_t count, bool isVolatile) const;
-  std::unique_ptr<std::unique_ptr<TAttrSpaceToken>[]> FTable; // [volatile][kind][count]
+  // The place of a key in the table; raises ERangeError outside the kinds and counts.
+  static size_t SlotIndex(int32_t kind, int32_t count, bool isVolatile);
+  // [volatile][kind][count]; made on the first Add (28 KB a workbook, which most never use).
+  std::unique_ptr<std::unique_ptr<TAttrSpaceToken>[]> FTable;
 };
 
 class TFunctionCache : public TCoreFunctionCache {

@@ -140,24 +140,26 @@ bool TExp_Token::Same(const TBaseParsedToken* other) const {
 
 // ---- The cache
 
-TAttrSpaceCache::TAttrSpaceCache()
-    : FTable(std::make_unique<std::unique_ptr<TAttrSpaceToken>[]>(2 * KindCount * CountLimit)) {}
+TAttrSpaceCache::TAttrSpaceCache() = default;
 
 TAttrSpaceCache::~TAttrSpaceCache() = default;
 
-std::unique_ptr<TAttrSpaceToken>& TAttrSpaceCache::Slot(int32_t kind, int32_t count, bool isVolatile) const {
+size_t TAttrSpaceCache::SlotIndex(int32_t kind, int32_t count, bool isVolatile) {
   if (kind < 0 || kind >= KindCount || count < 0 || count >= CountLimit)
     throw ERangeError(u"White-space attribute out of range");
-  return FTable[(isVolatile ? KindCount * CountLimit : 0) + kind * CountLimit + count];
+  return static_cast<size_t>((isVolatile ? KindCount * CountLimit : 0) + kind * CountLimit + count);
 }
 
 bool TAttrSpaceCache::TryGetValue(int32_t kind, int32_t count, bool isVolatile, TAttrSpaceToken*& token) const {
-  token = Slot(kind, count, isVolatile).get();
+  const size_t slot = SlotIndex(kind, count, isVolatile);
+  token = FTable ? FTable[slot].get() : nullptr;
   return token != nullptr;
 }
 
 void TAttrSpaceCache::Add(int32_t kind, int32_t count, bool isVolatile, std::unique_ptr<TAttrSpaceToken> token) {
-  Slot(kind, count, isVolatile) = std::move(token);
+  const size_t slot = SlotIndex(kind, count, isVolatile);
+  if (!FTable) FTable = std::make_unique<std::unique_ptr<TAttrSpaceToken>[]>(2 * KindCount * CountLimit);
+  FTable[slot] = std::move(token);
 }
 
 TFunctionCache::TFunctionCache() = default;

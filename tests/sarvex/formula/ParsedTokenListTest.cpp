@@ -350,6 +350,8 @@ TEST(TokenBuilder, FunctionTokensAreSharedPerCallShape) {
 
 TEST(TokenBuilder, WhiteSpaceAndArrayConstants) {
   TFunctionCache cache;
+  // A key out of range is refused before any token is made too.
+  EXPECT_THROW(cache.GetAttrSpaceToken(0, -1, true), ERangeError);
   TAttrSpaceToken* a = cache.GetAttrSpaceToken(0, 3, false);
   EXPECT_EQ(cache.GetAttrSpaceToken(0, 3, false), a);
   EXPECT_NE(cache.GetAttrSpaceToken(0, 3, true), a);
