@@ -4,13 +4,16 @@
 #include <array>
 #include <string_view>
 
+#include "sarvex/core/TableText.h"
+
 namespace sarvex {
 
 namespace {
 
+// The names are held in the rows (TTableText): the table needs no relocating at program start.
 struct TLocaleEntry {
   int32_t Lcid;
-  std::u16string_view Name;
+  TTableText<11> Name;
 };
 
 // Sorted by identifier.

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <array>
 
+#include "sarvex/core/TableText.h"
+
 namespace sarvex {
 
 namespace {
 
 enum class TUnit : uint8_t { None, In, Mm };
 
+// The names are held in the rows (TTableText): the table needs no relocating at program start.
 struct TPaperEntry {
   int32_t Value;
-  std::u16string_view Name;
+  TTableText<19> Name;
   TUnit Unit;
   double Width;
   double Height;

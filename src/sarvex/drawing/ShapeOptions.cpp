@@ -9,6 +9,7 @@
 #include "runtime/Unicode.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/TableText.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/styles/ImageUtils.h"
 
@@ -16,10 +17,11 @@ namespace sarvex {
 
 namespace {
 
+// The names are held in the rows (TTableText): the table needs no relocating at program start.
 struct TOptionInfo {
   int32_t Id;
   TShapeOptionType Type;
-  std::u16string_view Name;
+  TTableText<25> Name;
 };
 
 // Every named option in id order.

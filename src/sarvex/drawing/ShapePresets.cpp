@@ -8,6 +8,7 @@
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/TableText.h"
 #include "sarvex/core/VevMath.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/drawing/XlsxShapeReader.h"
@@ -25,9 +26,10 @@ namespace {
 
 [[noreturn]] void Internal() { TVevMessages::ThrowException(VevErr::InternalError); }
 
+// The names are held in the rows (TTableText): the table needs no relocating at program start.
 struct TPresetName {
   int32_t ShapeType;
-  std::u16string_view Name;
+  TTableText<26> Name;
 };
 
 // Every shape type with a preset, in type order.

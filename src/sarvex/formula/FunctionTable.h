@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "sarvex/core/TableText.h"
 #include "sarvex/formula/CellFunctionData.h"
 
 namespace sarvex {
@@ -16,13 +17,14 @@ enum TFunctionRowFlag : uint8_t {
   RowFutureInXlsx = 8,
 };
 
-// One worksheet function: index, name, argument limits, argument and result classes, flags.
+// One worksheet function: index, name, argument limits, argument and result classes, flags. The
+// texts are held in the rows (TTableText), so the tables need no relocating at program start.
 struct TFunctionRow {
   int16_t Index;
-  std::u16string_view Name;
+  TTableText<17> Name;
   uint8_t MinArgCount;
   uint8_t MaxArgCount;
-  std::u16string_view ParamTypes;
+  TTableText<7> ParamTypes;
   TFmReturnType ReturnType;
   uint8_t Flags;
 };
@@ -30,7 +32,7 @@ struct TFunctionRow {
 // One macro-sheet command: its command number and name (six names end in a space).
 struct TMacroCommandRow {
   int16_t Number;
-  std::u16string_view Name;
+  TTableText<24> Name;
 };
 
 inline constexpr int32_t FunctionIndexCount = 624; // function indexes 0 to 623

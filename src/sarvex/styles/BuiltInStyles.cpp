@@ -3,6 +3,7 @@
 #include <array>
 
 #include "sarvex/core/Hashing.h"
+#include "sarvex/core/TableText.h"
 
 namespace sarvex {
 
@@ -27,11 +28,14 @@ constexpr TColorDef Rgb(uint32_t rgb) { return {TColorKind::Rgb, rgb, 0}; }
 
 using BS = TVevBorderStyle;
 
+// The texts are held in the rows (TTableText): the table needs no relocating at program start.
+using TStyleName = TTableText<21>;
+
 struct TStyleDef {
-  std::u16string_view Name;
+  TStyleName Name;
   int32_t Category = 0;
-  std::u16string_view NumberFormat;
-  std::u16string_view FontName;
+  TTableText<64> NumberFormat;
+  TTableText<7> FontName;
   int32_t Size20 = 0;
   TColorDef FontColor;
   bool Bold = false;
@@ -52,7 +56,7 @@ constexpr double Tint20 = 0.799981688894314;
 constexpr double Tint40 = 0.599993896298105;
 constexpr double Tint60 = 0.399975585192419;
 
-constexpr std::array<TStyleDef, TBuiltInStyles::Count> MakeTable() {
+consteval std::array<TStyleDef, TBuiltInStyles::Count> MakeTable() {
   std::array<TStyleDef, TBuiltInStyles::Count> t{};
   t[0] = {.Name = u"Normal", .Category = 1};
   t[1] = {.Name = u"RowLevel_", .Category = 2};
@@ -109,10 +113,10 @@ constexpr std::array<TStyleDef, TBuiltInStyles::Count> MakeTable() {
   for (uint32_t n = 1; n <= 6; ++n) {
     const size_t base = 29 + 4 * (n - 1);
     const uint32_t slot = 3 + n;
-    t[base] = {.Name = accents[n - 1][0], .Category = 4, .FontColor = Theme(0), .Fill = Theme(slot)};
-    t[base + 1] = {.Name = accents[n - 1][1], .Category = 4, .Fill = Theme(slot, Tint20)};
-    t[base + 2] = {.Name = accents[n - 1][2], .Category = 4, .Fill = Theme(slot, Tint40)};
-    t[base + 3] = {.Name = accents[n - 1][3], .Category = 4, .FontColor = Theme(0), .Fill = Theme(slot, Tint60)};
+    t[base] = {.Name = TStyleName(accents[n - 1][0]), .Category = 4, .FontColor = Theme(0), .Fill = Theme(slot)};
+    t[base + 1] = {.Name = TStyleName(accents[n - 1][1]), .Category = 4, .Fill = Theme(slot, Tint20)};
+    t[base + 2] = {.Name = TStyleName(accents[n - 1][2]), .Category = 4, .Fill = Theme(slot, Tint40)};
+    t[base + 3] = {.Name = TStyleName(accents[n - 1][3]), .Category = 4, .FontColor = Theme(0), .Fill = Theme(slot, Tint60)};
   }
   t[53] = {.Name = u"Explanatory Text", .Category = 2, .FontColor = Rgb(0x7F7F7F), .Italic = true};
   return t;
