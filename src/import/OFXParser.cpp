@@ -4,6 +4,7 @@
 #include "runtime/FileName.h"
 
 #include "runtime/AsciiText.h"
+#include "runtime/LargeBlock.h"
 #include "runtime/StrUtils.h"
 #include "runtime/Unicode.h"
 
@@ -573,6 +574,7 @@ private:
   void completeRecord() {
     const TRecordTexts& r = FRecord;
     FRecordOpen = false;
+    runtime::PrefaultHeapEnd();
     auto t = std::make_unique<TParsedTransaction>();
     const std::u16string_view dateText = !r.Posted.empty() ? r.Posted.View
                                          : !r.User.empty()   ? r.User.View

@@ -4,6 +4,7 @@
 #include "import/DateHelper.h"
 #include "runtime/FileName.h"
 #include "runtime/AsciiText.h"
+#include "runtime/LargeBlock.h"
 #include "runtime/StrUtils.h"
 #include "runtime/Unicode.h"
 
@@ -437,6 +438,7 @@ private:
   void openSplit() { FSplit = &FRecord->NewSplitPart(); }
 
   void completeRecord(bool atEnd) {
+    runtime::PrefaultHeapEnd();
     std::unique_ptr<TParsedTransaction> r = std::move(FRecord);
     FSplit = nullptr;
     if (FHasAddress) {

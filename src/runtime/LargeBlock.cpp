@@ -1,7 +1,9 @@
 #include "runtime/LargeBlock.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <new>
 
 namespace morvaine::runtime {
@@ -62,6 +64,22 @@ void PrefaultForWriting(const void* data, size_t size) noexcept {
 #else
   (void)data;
   (void)size;
+#endif
+}
+
+void PrefaultHeapEnd() noexcept {
+#ifdef MADV_POPULATE_WRITE
+  // The end as the last call saw it: the first call only takes note of it.
+  static std::atomic<uintptr_t> seen{0};
+  // sbrk(0) reads the break the C library keeps; no system call.
+  const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
+  const uintptr_t was = seen.exchange(end, std::memory_order_relaxed);
+  if (end == was || end == ~uintptr_t{0} || was == 0 || end < was) return;
+  // At most the allocator's margin: a jump larger than that is a block asked for whole, whose
+  // owner writes what it needs.
+  constexpr uintptr_t Margin = 256 * 1024;
+  const uintptr_t from = std::max(was, end - std::min(end, Margin)) & ~uintptr_t{TLargeBlock::SmallPage - 1};
+  ::madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
 #endif
 }
 

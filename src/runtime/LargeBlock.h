@@ -95,6 +95,15 @@ private:
 // hint; nothing happens where the system cannot do it.
 void PrefaultForWriting(const void* data, size_t size) noexcept;
 
+// The C library's allocator takes the room of small blocks from the end of the process's heap,
+// moving the end (the program break) up about 128 KB past what it hands out each time it runs
+// short; each of those pages is then faulted in at its first write, one page fault each (10-20 us
+// on a virtual machine). Called where many small blocks are made one after another (a statement's
+// transactions and their texts), this backs the pages the end gained since the last call in one
+// call. Only a hint: nothing is written, and an allocator that does not move the break (other
+// threads' heaps, the sanitizers' allocator) makes it do nothing.
+void PrefaultHeapEnd() noexcept;
+
 // An allocator whose arrays come from the system as a block's room does when they are that large
 // (TLargeBlock::MapsRoom, rounded as its pages say), else from the heap; one made without pages
 // takes every array from the heap, as std::allocator does. A container keeps the allocator it was

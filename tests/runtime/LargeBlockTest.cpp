@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -155,4 +157,28 @@ TEST(LargeBlockTest, PrefaultingRoomKeepsItsBytesAndBacksItsPages) {
   for (size_t i = 0; i < page; ++i) ASSERT_EQ(bytes[i], static_cast<uint8_t>(i * 7 + 1)) << i;
   EXPECT_TRUE(std::all_of(bytes + page, bytes + Pages * page, [](uint8_t b) { return b == 0; }));
   ::munmap(mapped, Pages * page);
+}
+
+// The pages the heap's end gains between two calls are backed by the second, and the blocks
+// below them keep their bytes. Where the allocator does not take its room from the heap's end
+// (the sanitizers' allocator) the end never moves and there is nothing to check.
+TEST(LargeBlockTest, TheHeapsEndIsBackedWhenItMoves) {
+  const size_t page = TLargeBlock::SmallPage;
+  PrefaultHeapEnd(); // notes the end
+  const auto start = reinterpret_cast<uintptr_t>(::sbrk(0));
+  std::vector<std::unique_ptr<char[]>> blocks;
+  for (int i = 0; i < 1 << 18 && reinterpret_cast<uintptr_t>(::sbrk(0)) == start; ++i) {
+    blocks.push_back(std::make_unique<char[]>(200));
+    std::memset(blocks.back().get(), i & 0x7F, 200);
+  }
+  const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
+  if (end == start) return;
+  // The last page below the end: the allocator's margin, which nothing has written.
+  void* const last = reinterpret_cast<void*>((end - 1) & ~uintptr_t{page - 1});
+  PrefaultHeapEnd();
+  unsigned char resident = 0;
+  ASSERT_EQ(::mincore(last, page, &resident), 0);
+  if (::madvise(last, page, MADV_POPULATE_WRITE) == 0) EXPECT_TRUE(resident & 1);
+  for (size_t i = 0; i < blocks.size(); ++i)
+    ASSERT_TRUE(std::all_of(blocks[i].get(), blocks[i].get() + 200, [&](char c) { return c == char(i & 0x7F); })) << i;
 }

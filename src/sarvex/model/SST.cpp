@@ -719,6 +719,8 @@ void TSST::ReserveForFile(size_t strings, size_t textBytes, morvaine::runtime::T
     FOrder = std::move(mapped);
   }
   FOrder.reserve(FOrder.size() + expected);
+  // Filled in order right after: backed in one call rather than a page fault per 512 entries.
+  morvaine::runtime::PrefaultForWriting(FOrder.data() + FOrder.size(), expected * sizeof(TSSTEntry*));
   ReserveIndex(FOrder.size() + expected, true);
   ReserveRoom(expected, textBytes);
 }

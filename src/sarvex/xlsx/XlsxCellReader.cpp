@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "runtime/AsciiText.h"
+#include "runtime/LargeBlock.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/RichString.h"
 #include "sarvex/core/SarvexConvert.h"
@@ -329,6 +330,8 @@ void TXlsxCellReader::ReadRow(TXlsxSheetDataContext& ctx) {
   ctx.LastRow = static_cast<int32_t>(row);
   const int32_t rowIndex = ctx.LastRow;
 
+  // A row record each, made from the heap.
+  morvaine::runtime::PrefaultHeapEnd();
   const int32_t xf = FormatIndex(r);
   const bool customFormat = r.GetAttributeAsBool(u"customFormat", false);
   double height = r.GetAttributeAsDouble(u"ht", GetDefaultRowHeight(ctx.Sheet));
