@@ -288,6 +288,8 @@ void TSST::GrowIndex(size_t count, bool largePage) {
   // or FixRefs) is rebuilt from the characters.
   const bool fromSlots = !FSlots.empty();
   TSlotTable old = std::exchange(FSlots, TSlotTable(capacity));
+  // The entries moved in land all over the new places: their pages are backed in one call.
+  if (FOrder.size() >= capacity / 8) morvaine::runtime::PrefaultForWriting(FSlots.begin(), capacity * sizeof(TSlot));
   // An entry list too short grows with the index, to the count the index holds before growing
   // again, rather than doubling past it on its own.
   if (FOrder.capacity() < count) FOrder.reserve(capacity / 4 * 3);
