@@ -99,8 +99,8 @@ void PrefaultForWriting(const void* data, size_t size) noexcept;
 // moving the end (the program break) up about 128 KB past what it hands out each time it runs
 // short; each of those pages is then faulted in at its first write, one page fault each (10-20 us
 // on a virtual machine). Called where many small blocks are made one after another (a statement's
-// transactions and their texts), this backs the pages the end gained since the last call in one
-// call. Only a hint: nothing is written, and an allocator that does not move the break (other
+// transactions and their texts, the rows of a sheet), this backs the pages the end gained since
+// the last call in one call. Only a hint: nothing is written, and an allocator that does not move the break (other
 // threads' heaps, the sanitizers' allocator) makes it do nothing.
 void PrefaultHeapEnd() noexcept;
 

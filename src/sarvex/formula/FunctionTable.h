@@ -940,7 +940,11 @@ namespace detail {
 constexpr bool ValidParamTypes(std::u16string_view s) {
   if (s == u"-") return true;
   size_t end = s.size();
-  const size_t open = s.find(u'(');
+  // Searched by hand: the sanitizers' build cannot evaluate string_view::find on a text of the table
+  // while compiling.
+  size_t open = std::u16string_view::npos;
+  for (size_t i = 0; i < s.size() && open == std::u16string_view::npos; ++i)
+    if (s[i] == u'(') open = i;
   if (open != std::u16string_view::npos) {
     if (end < open + 3 || s.back() != u')') return false; // a group holds at least one letter
     --end;

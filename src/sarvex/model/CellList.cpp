@@ -193,6 +193,7 @@ TCellAndRowRecordList& TCellList::RowList(int32_t row) {
   // While there is room to lend, a loaded row takes its room when its cells come (NextLoadingRow).
   // A new row makes room for as many cells as the row before holds.
   const int32_t capacity = FLoadingLeft > 0 ? 0 : LastRowCapacity(row);
+  // The new row's list and room come from the heap, row after row.
   morvaine::runtime::PrefaultHeapEnd();
   auto created = NewRow(0);
   auto* result = static_cast<TCellAndRowRecordList*>(created.get());

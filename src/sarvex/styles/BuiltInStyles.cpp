@@ -116,7 +116,8 @@ consteval std::array<TStyleDef, TBuiltInStyles::Count> MakeTable() {
     t[base] = {.Name = TStyleName(accents[n - 1][0]), .Category = 4, .FontColor = Theme(0), .Fill = Theme(slot)};
     t[base + 1] = {.Name = TStyleName(accents[n - 1][1]), .Category = 4, .Fill = Theme(slot, Tint20)};
     t[base + 2] = {.Name = TStyleName(accents[n - 1][2]), .Category = 4, .Fill = Theme(slot, Tint40)};
-    t[base + 3] = {.Name = TStyleName(accents[n - 1][3]), .Category = 4, .FontColor = Theme(0), .Fill = Theme(slot, Tint60)};
+    t[base + 3] = {
+        .Name = TStyleName(accents[n - 1][3]), .Category = 4, .FontColor = Theme(0), .Fill = Theme(slot, Tint60)};
   }
   t[53] = {.Name = u"Explanatory Text", .Category = 2, .FontColor = Rgb(0x7F7F7F), .Italic = true};
   return t;
