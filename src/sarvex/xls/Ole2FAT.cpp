@@ -26,7 +26,7 @@ void TOleCycleDetector::Mark(int64_t value) {
   if (value >= 0 && value < static_cast<int64_t>(FSeen.size())) FSeen[static_cast<size_t>(value)] = true;
 }
 
-void TOleCycleDetector::Check(int64_t value, int64_t count) {
+void TOleCycleDetector::CheckTaken(int64_t value, int64_t count) {
   if (value < 0) return;
   if (value == count - 1) {
     FPoisoned->insert(static_cast<uint32_t>(value));
@@ -103,10 +103,12 @@ void TOle2FAT::LoadDifSector(TStream& stream, const uint8_t* bytes, int32_t leng
 
 void TOle2FAT::LoadFatSector(const uint8_t* bytes, TOleCycleDetector& detector) {
   const int32_t entries = FHeader->FSectorSize() / 4;
+  const size_t first = FEntries.size();
+  FEntries.resize(first + static_cast<size_t>(entries));
   for (int32_t i = 0; i < entries; ++i) {
     const uint32_t entry = U32At(bytes + 4 * i);
-    FEntries.push_back(entry);
-    detector.Check(SectorFromStored(entry), Count());
+    FEntries[first + static_cast<size_t>(i)] = entry;
+    detector.Check(SectorFromStored(entry), static_cast<int64_t>(first) + i + 1);
   }
 }
 

@@ -17,13 +17,23 @@ class TOleCycleDetector : public TSarvexObject {
 public:
   // With a header, the starts of the directory, DIFAT and MiniFAT chains are marked taken.
   TOleCycleDetector(int64_t size, const TOle2Header* header);
-  // count - 1 is the index of the entry that holds value.
-  void Check(int64_t value, int64_t count);
+  // count - 1 is the index of the entry that holds value. Made for every entry of the table, so
+  // a sector met the first time is taken here without a call.
+  void Check(int64_t value, int64_t count) {
+    if (value >= 0 && value != count - 1 && value < static_cast<int64_t>(FSeen.size()) &&
+        !FSeen[static_cast<size_t>(value)]) {
+      FSeen[static_cast<size_t>(value)] = true;
+      return;
+    }
+    CheckTaken(value, count);
+  }
   // The poisoned set when it holds anything (ownership passes to the caller), else null.
   std::unique_ptr<TPoisonedSet> GetPoisoned();
 
 private:
   void Mark(int64_t value);
+  // Check for a free entry, the entry's own sector, a sector beyond the file or one taken before.
+  void CheckTaken(int64_t value, int64_t count);
   TBits FSeen;
   std::unique_ptr<TPoisonedSet> FPoisoned = std::make_unique<TPoisonedSet>();
 };
