@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <new>
 
 #include "import/MatchHelper.h"
 #include "runtime/FloatText.h"
+#include "runtime/LargeBlock.h"
 #include "runtime/StrUtils.h"
 #include "runtime/Unicode.h"
 
@@ -52,6 +55,118 @@ bool containsAny(const std::u16string& upper, std::initializer_list<const char16
 
 // ---------------------------------------------------------------------------------------------------
 // TParsedTransaction
+
+namespace {
+
+// The room transactions are made in: blocks of places of one transaction's size, the first small,
+// then four times larger each up to a large page, so that a statement of a few transactions takes
+// little and one of thousands takes whole large pages (one page fault each instead of one per 4 KB).
+// A place given back is reused; a block whose places are all given back goes, unless it is the
+// one being filled. Used from any thread, under one lock.
+class [[maybe_unused]] TTransactionRoom {
+public:
+  static_assert(alignof(TParsedTransaction) <= alignof(std::max_align_t));
+  static constexpr size_t Place = (sizeof(TParsedTransaction) + alignof(std::max_align_t) - 1) /
+                                  alignof(std::max_align_t) * alignof(std::max_align_t);
+
+  void* Take() {
+    const std::lock_guard<std::mutex> lock(FLock);
+    TBlock* block = FCurrent;
+    if (!block || (!block->Free && block->Next == block->End)) block = FindOrMakeBlock();
+    ++block->Live;
+    if (void* place = block->Free) {
+      block->Free = *static_cast<void**>(place);
+      return place;
+    }
+    void* place = block->Next;
+    block->Next += Place;
+    return place;
+  }
+
+  void Give(void* place) noexcept {
+    const std::lock_guard<std::mutex> lock(FLock);
+    const auto at = BlockAfter(static_cast<const std::byte*>(place));
+    TBlock& block = **std::prev(at);
+    *static_cast<void**>(place) = block.Free;
+    block.Free = place;
+    if (--block.Live > 0) return;
+    if (&block == FCurrent) {
+      // Empty: filled again from its start.
+      block.Free = nullptr;
+      block.Next = block.Start();
+      return;
+    }
+    FBlocks.erase(std::prev(at));
+  }
+
+private:
+  struct TBlock {
+    explicit TBlock(size_t bytes)
+        : Room(bytes, morvaine::runtime::TLargePages::Whole), Next(Room.Data()),
+          End(Room.Data() + Room.Size() / Place * Place) {}
+    std::byte* Start() const { return Room.Data(); }
+    morvaine::runtime::TLargeBlock Room;
+    std::byte* Next;
+    std::byte* End;
+    void* Free = nullptr;
+    size_t Live = 0;
+  };
+
+  // A block with a free place, else a new one, which becomes the one being filled.
+  TBlock* FindOrMakeBlock() {
+    for (const std::unique_ptr<TBlock>& b : FBlocks)
+      if (b->Free || b->Next != b->End) return FCurrent = b.get();
+    auto made = std::make_unique<TBlock>(FNextBytes);
+    FNextBytes = std::min(FNextBytes * 4, morvaine::runtime::TLargeBlock::LargePage);
+    FCurrent = made.get();
+    FBlocks.insert(BlockAfter(made->Start()), std::move(made));
+    return FCurrent;
+  }
+
+  // The first block that starts after p.
+  std::vector<std::unique_ptr<TBlock>>::iterator BlockAfter(const std::byte* p) {
+    return std::upper_bound(FBlocks.begin(), FBlocks.end(), p,
+                            [](const std::byte* q, const std::unique_ptr<TBlock>& b) { return q < b->Start(); });
+  }
+
+  std::mutex FLock;
+  std::vector<std::unique_ptr<TBlock>> FBlocks; // by address
+  TBlock* FCurrent = nullptr;
+  size_t FNextBytes = 32 * Place;
+};
+
+// Never destroyed: a transaction released while the program ends still finds its room.
+[[maybe_unused]] TTransactionRoom& TransactionRoom() {
+  static union TKeep {
+    TKeep() : Room() {}
+    ~TKeep() {}
+    TTransactionRoom Room;
+  } keep;
+  return keep.Room;
+}
+
+} // namespace
+
+void* TParsedTransaction::operator new(size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer watches heap blocks: there each transaction keeps one of its own, so that a
+  // transaction used after its release is caught.
+  return ::operator new(size);
+#else
+  if (size != sizeof(TParsedTransaction)) return ::operator new(size);
+  return TransactionRoom().Take();
+#endif
+}
+
+void TParsedTransaction::operator delete(void* transaction, size_t size) noexcept {
+  if (!transaction) return;
+#if defined(__SANITIZE_ADDRESS__)
+  ::operator delete(transaction, size);
+#else
+  if (size != sizeof(TParsedTransaction)) return ::operator delete(transaction, size);
+  TransactionRoom().Give(transaction);
+#endif
+}
 
 TParsedTransaction::TParsedTransaction() = default;
 

@@ -40,6 +40,13 @@ class TSecurityList;
 
 class TParsedTransaction {
 public:
+  // A statement makes thousands of transactions at once: they come from blocks of room kept for
+  // them (a large statement's in large pages) rather than one heap block each; a block goes back
+  // to the system when its last transaction is released, but the one being filled, kept for the
+  // next.
+  static void* operator new(size_t size);
+  static void operator delete(void* transaction, size_t size) noexcept;
+
   TParsedTransaction();
   // The transaction joins the account's list (nullptr allowed: no account).
   explicit TParsedTransaction(TParsedAccount* anAccount);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -578,5 +581,37 @@ TEST(ParsedAccount, ReleaseInEveryOrder) {
       break;
     }
     EXPECT_EQ(notified, (std::vector<TParsedAccount*>{b, a})); // newest first
+  }
+}
+
+// Transactions made by the thousand and released in any order keep their own values, and a
+// place released is taken again: a statement's worth several times over, through blocks from
+// the smallest to whole large pages, each released as it empties.
+TEST(ParsedTransaction, ManyMadeAndReleasedInAnyOrderKeepTheirValues) {
+  const auto payee = [](int i) { return u"Payee " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) + u"/" +
+                                        std::u16string(static_cast<size_t>(i % 7), u'x'); };
+  std::vector<std::unique_ptr<TParsedTransaction>> made;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = static_cast<int>(made.size()); i < 20'000; ++i) {
+      made.push_back(std::make_unique<TParsedTransaction>());
+      made.back()->SetPayee(payee(i));
+      made.back()->SetRow(i);
+    }
+    std::set<const TParsedTransaction*> places;
+    for (int i = 0; i < 20'000; ++i) {
+      ASSERT_EQ(made[static_cast<size_t>(i)]->Row(), i);
+      ASSERT_EQ(made[static_cast<size_t>(i)]->Payee(), payee(i));
+      places.insert(made[static_cast<size_t>(i)].get());
+    }
+    EXPECT_EQ(places.size(), 20'000u);
+    // Every other one, then the last half whole: some blocks empty, others keep a few.
+    for (size_t i = 0; i < made.size(); i += 2) made[i].reset();
+    made.erase(std::remove(made.begin(), made.end(), nullptr), made.end());
+    made.resize(made.size() / 2);
+    for (int i = 0; i < static_cast<int>(made.size()); ++i) {
+      ASSERT_EQ(made[static_cast<size_t>(i)]->Row(), 2 * i + 1);
+      made[static_cast<size_t>(i)]->SetRow(i);
+      made[static_cast<size_t>(i)]->SetPayee(payee(i));
+    }
   }
 }
