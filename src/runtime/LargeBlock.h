@@ -100,8 +100,8 @@ void PrefaultForWriting(const void* data, size_t size) noexcept;
 // short; each of those pages is then faulted in at its first write, one page fault each (10-20 us
 // on a virtual machine). Called where many small blocks are made one after another (a statement's
 // transactions and their texts, the rows of a sheet), this backs the pages the end gained since
-// the last call in one call. Only a hint: nothing is written, and an allocator that does not move the break (other
-// threads' heaps, the sanitizers' allocator) makes it do nothing.
+// the last call in one call. Only a hint: nothing is written, and an allocator that does not move
+// the break (other threads' heaps, the sanitizers' allocator) makes it do nothing.
 void PrefaultHeapEnd() noexcept;
 
 // An allocator whose arrays come from the system as a block's room does when they are that large
