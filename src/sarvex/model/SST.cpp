@@ -616,7 +616,7 @@ void TSST::Load(TSSTRecord& sstRecord) {
   const int64_t available = sstRecord.StringBytesBound();
   const int64_t capacity = std::min(sstRecord.Get_Count(), available / 3);
   // The characters of one-byte strings take at most the bytes the record has.
-  ReserveForFile(static_cast<size_t>(capacity), static_cast<size_t>(available), morvaine::runtime::TLargePages::Whole);
+  ReserveForFile(static_cast<size_t>(capacity), static_cast<size_t>(available));
   const size_t fileStrings = IndexData().size() + static_cast<size_t>(capacity);
 
   // Probing the index for a string nearly always waits for memory: the places of a file's strings
@@ -706,14 +706,16 @@ void TSST::Load(TSSTRecord& sstRecord) {
   FScratchFar = std::vector<uint8_t>();
 }
 
-void TSST::ReserveForFile(size_t strings, size_t textBytes, morvaine::runtime::TLargePages pages) {
+void TSST::ReserveForFile(size_t strings, size_t textBytes) {
   // Repeated strings share one entry, so the room is made for at most a million up front and
   // grows past that only with strings that are really distinct.
   const size_t expected = std::min<size_t>(strings, 1 << 20);
-  // Only a list the file makes large enough to map takes the mapping allocator, which it keeps:
-  // a small file's (the template of a new workbook) would otherwise map every later growth of
-  // the list in whole large pages, up to 2 MB more for a workbook then filled cell by cell.
-  if (pages == morvaine::runtime::TLargePages::Whole && !FOrder.get_allocator().Maps &&
+  // Only a list the file makes large enough to map takes the mapping allocator, which it keeps
+  // for its later growth; in large pages only where they add little to it: a list filling a third
+  // of a large page still has the whole page cleared, which costs more than its small pages where
+  // a virtual machine's host must back the memory again.
+  constexpr auto pages = morvaine::runtime::TLargePages::Fitting;
+  if (!FOrder.get_allocator().Maps &&
       morvaine::runtime::TLargeBlock::MapsRoom((FOrder.size() + expected) * sizeof(TSSTEntry*), pages)) {
     decltype(FOrder) mapped{morvaine::runtime::TLargeArrayAllocator<TSSTEntry*>(pages)};
     mapped.reserve(FOrder.size() + expected);

@@ -189,9 +189,8 @@ public:
   // Makes room, before a file's strings are added, for as many strings as the file declares and
   // textBytes bytes of their characters, so that they fill it without growing lists and blocks
   // one doubling at a time. Both are only what the file says: callers cap them by its size.
-  // With whole large pages, the list of entries is mapped so (see FOrder).
-  void ReserveForFile(size_t strings, size_t textBytes,
-                      morvaine::runtime::TLargePages pages = morvaine::runtime::TLargePages::Fitting);
+  // A list of entries of a megabyte or more is mapped from the system (see FOrder).
+  void ReserveForFile(size_t strings, size_t textBytes);
   // Adds the next string of an XLSX shared-strings part: text and formatting runs, whose fonts
   // join the workbook's font table (runs need the workbook). Duplicates share one entry, as in
   // Load.
@@ -350,9 +349,10 @@ private:
   // Gives the file index a list of its own, with room for expected entries.
   void UnshareFileIndex(size_t expected);
 
-  // Entries in the order they were added: the unsorted writing order. A binary file's list is
-  // mapped in whole large pages (ReserveForFile): filled in order, it would otherwise fault a
-  // small page in for every 512 entries.
+  // Entries in the order they were added: the unsorted writing order. A file's list of a megabyte
+  // or more is mapped from the system (ReserveForFile), in large pages where they add little to
+  // it; the pages of a list reserved for a file are backed when it is reserved, as it is filled
+  // in order.
   std::vector<TSSTEntry*, morvaine::runtime::TLargeArrayAllocator<TSSTEntry*>> FOrder;
   // The file index. As long as no string of the file repeats an earlier one, as in most files,
   // the file's strings are the FFileCount entries of FOrder from FFileFirst on, and the index is
