@@ -967,3 +967,25 @@ TEST(SSTTest, PiecesTakenOneAtATimeReadAsTheWholeChain) {
   for (const TStored& s : strings) EXPECT_LE(2 * s.Text.size() + s.Runs.size() + s.Far.size(), 100u);
   EXPECT_GT(SstPieces(strings, 3).size(), 400u);
 }
+
+// A binary file's list of strings takes no room of its own below a megabyte: the mapped room of a
+// loaded table, its index dropped, is that of its entries and characters (rounded up by at most
+// an eighth), not a large page more for a list of 0.72 MB.
+TEST(SSTTest, ALoadedListBelowAMegabyteMapsNoRoomOfItsOwn) {
+  constexpr uint32_t Count = 90'000;
+  std::vector<std::string> strings;
+  size_t recordBytes = 8;
+  for (uint32_t i = 0; i < Count; ++i) {
+    strings.push_back("Payee " + std::to_string(i / 26) + "/" + std::to_string(i % 26));
+    recordBytes += 3 + strings.back().size();
+  }
+  const std::unique_ptr<TSSTRecord> record = RawSst(strings, 8224);
+  for (int b = 0; b < 4; ++b) record->Data[4 + b] = static_cast<uint8_t>(Count >> (8 * b));
+  const size_t before = morvaine::runtime::TLargeBlock::MappedBytes();
+  TSST sst;
+  sst.Load(*record);
+  sst.ReleaseIndex();
+  ASSERT_EQ(sst.Get_Count(), static_cast<int32_t>(Count));
+  const size_t needed = Count * sizeof(TSSTEntry) + recordBytes;
+  EXPECT_LE(morvaine::runtime::TLargeBlock::MappedBytes() - before, needed + needed / 8);
+}
