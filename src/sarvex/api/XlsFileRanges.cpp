@@ -324,7 +324,7 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
         TCellList::FixCopyFormat(&srcGlobals, &dstGlobals, xf, xf);
         copy->Set_XF(xf);
       }
-      if (destR == maxRow) copy->KeepTogether = 0;
+      if (destR == maxRow) copy->SetKeepTogether(0);
       dst.Cells->AddRow(destR);
       dst.Cells->Cells(destR)->RowRecord = std::move(copy);
     }

@@ -24,12 +24,13 @@ namespace {
 // ---- the cells of a row
 
 void TCellArray::MoveTo(size_t capacity) {
-  if (capacity > UINT32_MAX) throw std::bad_alloc();
-  std::unique_ptr<TCell[]> room = capacity == 0 ? nullptr : std::make_unique_for_overwrite<TCell[]>(capacity);
-  std::copy(FData, FData + FSize, room.get());
-  FOwn = std::move(room);
-  FData = FOwn.get();
+  if (capacity > INT32_MAX) throw std::bad_alloc();
+  TCell* const room = capacity == 0 ? nullptr : new TCell[capacity];
+  std::copy(FData, FData + FSize, room);
+  if (!FBorrowed) delete[] FData;
+  FData = room;
   FCapacity = static_cast<uint32_t>(capacity);
+  FBorrowed = false;
 }
 
 TCell* TCellArray::insert(TCell* at, const TCell* first, const TCell* last) {

@@ -34,7 +34,9 @@ public:
   TCellArray() = default;
   TCellArray(const TCellArray&) = delete;
   TCellArray& operator=(const TCellArray&) = delete;
-  ~TCellArray() = default;
+  ~TCellArray() {
+    if (!FBorrowed) delete[] FData;
+  }
 
   size_t size() const { return FSize; }
   size_t capacity() const { return FCapacity; }
@@ -64,7 +66,7 @@ public:
     if (!Borrowed() && FCapacity > FSize) MoveTo(FSize);
   }
   void push_back(TCell cell) {
-    if (FSize == FCapacity) MoveTo(FCapacity < 4 ? 4 : 2 * FCapacity);
+    if (FSize == FCapacity) MoveTo(FCapacity < 4 ? 4 : 2 * static_cast<size_t>(FCapacity));
     FData[FSize++] = cell;
   }
   TCell* insert(TCell* at, TCell cell) { return insert(at, &cell, &cell + 1); }
@@ -77,9 +79,10 @@ public:
     if (FData) return false;
     FData = room;
     FCapacity = static_cast<uint32_t>(capacity);
+    FBorrowed = true;
     return true;
   }
-  bool Borrowed() const { return FData && FData != FOwn.get(); }
+  bool Borrowed() const { return FBorrowed; }
   // Borrowed room whose end is given back to its lender: the array keeps room for its cells only.
   void CutBorrowedRoom() {
     if (Borrowed()) FCapacity = FSize;
@@ -89,10 +92,14 @@ public:
     if (Borrowed()) MoveTo(FSize);
   }
   void Swap(TCellArray& other) noexcept {
-    std::swap(FOwn, other.FOwn);
     std::swap(FData, other.FData);
     std::swap(FSize, other.FSize);
-    std::swap(FCapacity, other.FCapacity);
+    const uint32_t capacity = FCapacity;
+    FCapacity = other.FCapacity;
+    other.FCapacity = capacity;
+    const bool borrowed = FBorrowed;
+    FBorrowed = other.FBorrowed;
+    other.FBorrowed = borrowed;
   }
 
 private:
@@ -104,11 +111,14 @@ private:
   // Moves the cells into room of their own for capacity cells.
   void MoveTo(size_t capacity);
 
-  // Room of its own, when the cells are not in borrowed room; FData points at the cells either way.
-  std::unique_ptr<TCell[]> FOwn;
+  // The cells, in room of the array's own (from new[]) unless FBorrowed: 16 bytes a row, as a
+  // sheet holds one array for every row.
   TCell* FData = nullptr;
-  uint32_t FSize = 0, FCapacity = 0;
+  uint32_t FSize = 0;
+  uint32_t FCapacity : 31 = 0;
+  uint32_t FBorrowed : 1 = 0;
 };
+static_assert(sizeof(void*) != 8 || sizeof(TCellArray) == 16, "a row's cell array is 16 bytes on 64-bit targets");
 
 class TBaseRowColRecordList : public TSarvexObject {
 public:

@@ -665,15 +665,15 @@ void TCellList::KeepRowsTogeher(int32_t firstRow, int32_t endRow, int32_t level,
   for (int32_t row = firstRow; row < endRow; ++row) {
     if (level == 0 && !HasRow(row)) continue;
     TRowRecord& r = level == 0 ? *Cells(row)->RowRecord : (AddRow(row), *Cells(row)->RowRecord);
-    if (replace || r.KeepTogether < level) r.KeepTogether = level;
+    if (replace || r.KeepTogether() < level) r.SetKeepTogether(level);
   }
 }
 
-int32_t TCellList::GetKeepRowsTogeher(int32_t row) const { return HasRow(row) ? Cells(row)->RowRecord->KeepTogether : 0; }
+int32_t TCellList::GetKeepRowsTogeher(int32_t row) const { return HasRow(row) ? Cells(row)->RowRecord->KeepTogether() : 0; }
 
 bool TCellList::HasKeepRowsTogether() const {
   for (const auto& [row, list] : FRows)
-    if (auto* r = static_cast<const TCellAndRowRecordList*>(list.get())->RowRecord.get(); r && r->KeepTogether != 0)
+    if (auto* r = static_cast<const TCellAndRowRecordList*>(list.get())->RowRecord.get(); r && r->KeepTogether() != 0)
       return true;
   return false;
 }
@@ -682,8 +682,8 @@ void TCellList::BreakPages(int32_t row, int32_t count) {
   const int32_t level = GetKeepRowsTogeher(row - 1);
   if (level <= 0) return;
   for (int32_t r = row; r < row + count; ++r) {
-    if (!HasRow(r) || Cells(r)->RowRecord->KeepTogether != level) {
-      Cells(row - 1)->RowRecord->KeepTogether = 0;
+    if (!HasRow(r) || Cells(r)->RowRecord->KeepTogether() != level) {
+      Cells(row - 1)->RowRecord->SetKeepTogether(0);
       return;
     }
   }

@@ -89,10 +89,7 @@ void TCellList::MarkRowForAutofit(int32_t row, bool value, double adjustment, in
     r.HasMergedCell = value;
   else
     r.MarkForAutofit = value;
-  r.AutofitAdjustment = adjustment;
-  r.AutofitAdjustmentFixed = adjustmentFixed;
-  r.AutofitMinHeight = minHeight;
-  r.AutofitMaxHeight = maxHeight;
+  r.SetAutofitSettings({adjustment, adjustmentFixed, minHeight, maxHeight});
 }
 
 bool TCellList::IsRowMarkedForAutofit(int32_t row) const { return HasRow(row) && Cells(row)->RowRecord->MarkForAutofit; }
@@ -101,8 +98,8 @@ void TCellList::ResizeRow(int32_t row, int32_t height, bool keepAutofit, bool on
                           const TAutofitOptions& options, int32_t paramRow) {
   TAutofitOptions o = options;
   if (onlyMarked && HasRow(paramRow)) {
-    const TRowRecord& p = *Cells(paramRow)->RowRecord;
-    o = LocalOptions(options, p.AutofitAdjustment, p.AutofitAdjustmentFixed, p.AutofitMinHeight, p.AutofitMaxHeight);
+    const TRowRecord::TAutofitSettings p = Cells(paramRow)->RowRecord->AutofitSettings();
+    o = LocalOptions(options, p.Adjustment, p.AdjustmentFixed, p.MinHeight, p.MaxHeight);
   }
   const int32_t current = HasRow(row) ? RowHeight(row, false) : DefRowHeightVisual();
   const int32_t size = std::clamp(Adjusted(height, current, o), 0, TVevConsts::Get_MaxRowHeight());

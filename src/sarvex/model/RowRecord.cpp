@@ -16,9 +16,22 @@ namespace sarvex {
 TRowRecord::TRowRecord(const TRowRecord& other)
     : TBaseRowColRecord(other), Options(other.Options), ThickTop(other.ThickTop), ThickBottom(other.ThickBottom),
       Phonetic(other.Phonetic), MarkForAutofit(other.MarkForAutofit), HasMergedCell(other.HasMergedCell),
-      Height(other.Height), XF(other.XF), Reserved(other.Reserved), AutofitAdjustmentFixed(other.AutofitAdjustmentFixed),
-      AutofitMinHeight(other.AutofitMinHeight), AutofitMaxHeight(other.AutofitMaxHeight), KeepTogether(other.KeepTogether),
-      FutureStorage(TFutureStorage::Clone(other.FutureStorage.get())), AutofitAdjustment(other.AutofitAdjustment) {}
+      Height(other.Height), XF(other.XF), Reserved(other.Reserved) {
+  if (!other.FExtras) return;
+  FExtras = std::make_unique<TExtras>();
+  FExtras->Autofit = other.FExtras->Autofit;
+  FExtras->KeepTogether = other.FExtras->KeepTogether;
+  FExtras->FutureStorage = TFutureStorage::Clone(other.FExtras->FutureStorage.get());
+}
+
+void TRowRecord::SetAutofitSettings(const TAutofitSettings& value) {
+  if (FExtras || value.Adjustment != 0 || value.AdjustmentFixed != 0 || value.MinHeight != 0 || value.MaxHeight != 0)
+    Extras().Autofit = value;
+}
+
+void TRowRecord::SetKeepTogether(int32_t level) {
+  if (FExtras || level != 0) Extras().KeepTogether = level;
+}
 
 namespace {
 constexpr int32_t MaxHeight = 8192;

@@ -69,8 +69,23 @@ public:
   bool IsModified(int32_t defaultHeight, bool defaultHidden) const;
   // Keeps an unrecognised child of the XLSX row element for writing back.
   void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> content) {
-    TFutureStorage::Add(FutureStorage, std::move(content));
+    if (content) TFutureStorage::Add(Extras().FutureStorage, std::move(content));
   }
+  // Unrecognised children of the XLSX row element; null when there are none.
+  const TFutureStorage* FutureStorage() const { return FExtras ? FExtras->FutureStorage.get() : nullptr; }
+
+  // The options a fit of marked rows uses for this row (MarkRowForAutofit).
+  struct TAutofitSettings {
+    double Adjustment = 0;
+    int32_t AdjustmentFixed = 0;
+    int32_t MinHeight = 0;
+    int32_t MaxHeight = 0;
+  };
+  TAutofitSettings AutofitSettings() const { return FExtras ? FExtras->Autofit : TAutofitSettings(); }
+  void SetAutofitSettings(const TAutofitSettings& value);
+  // The level of the rows kept together on one printed page that this row belongs to (0: none).
+  int32_t KeepTogether() const { return FExtras ? FExtras->KeepTogether : 0; }
+  void SetKeepTogether(int32_t level);
 
   // Ordered so the fields pack without holes: a sheet holds one of these for every row.
   uint8_t Options = 0;
@@ -85,14 +100,21 @@ public:
   // Made in room its sheet lends (TCellList): it ends there when released (TRowRecordPtr). Not
   // copied: a copy is made on the heap.
   bool InLentRoom = false;
-  int32_t AutofitAdjustmentFixed = 0;
-  int32_t AutofitMinHeight = 0;
-  int32_t AutofitMaxHeight = 0;
-  int32_t KeepTogether = 0;
-  // Unrecognised children of the XLSX row element; none when there are none.
-  std::unique_ptr<TFutureStorage> FutureStorage;
-  double AutofitAdjustment = 0;
+
+private:
+  // What few rows have, kept apart so that a row record takes 32 bytes.
+  struct TExtras {
+    TAutofitSettings Autofit;
+    int32_t KeepTogether = 0;
+    std::unique_ptr<TFutureStorage> FutureStorage;
+  };
+  TExtras& Extras() {
+    if (!FExtras) FExtras = std::make_unique<TExtras>();
+    return *FExtras;
+  }
+  std::unique_ptr<TExtras> FExtras;
 };
+static_assert(sizeof(void*) != 8 || sizeof(TRowRecord) == 32, "a row record is 32 bytes on 64-bit targets");
 
 // Owns a row record: deletes it, or only ends it when it lies in lent room.
 struct TRowRecordRelease {

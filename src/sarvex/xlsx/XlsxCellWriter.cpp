@@ -390,7 +390,7 @@ int32_t TXlsxCellOutput::AddPlainCells(int32_t row, const TCellAndRowRecordList&
 }
 
 bool TXlsxCellOutput::AddPlainRow(const TSheet& sheet, const TRowRecord& rec, int32_t row, bool hasCells) {
-  if (!FWriter.DefaultNamespacePrefix.empty() || rec.FutureStorage) return false;
+  if (!FWriter.DefaultNamespacePrefix.empty() || rec.FutureStorage()) return false;
   if (FRunLength + MaxRowStartChars > RunCapacity) FlushPlainCells();
   char* const start = FRun.get() + FRunLength;
   char* out = PutRowStart(start, sheet, rec, row);
@@ -475,7 +475,7 @@ void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
   writer.WriteAtt(u"thickTop", rec.ThickTop, false);
   writer.WriteAtt(u"thickBot", rec.ThickBottom, false);
   if (rowCells.Count() > 0) WriteCells(writer, output, row, rowCells, formulaValues, cells, metadata, cellXml);
-  writer.WriteFutureStorage(rec.FutureStorage.get());
+  writer.WriteFutureStorage(rec.FutureStorage());
   writer.WriteEndElement();
 }
 

@@ -97,28 +97,29 @@ TEST(RowRecordTest, OutlineLevelsAndCollapse) {
 }
 
 TEST(RowRecordTest, PreservedXmlIsCopiedWithTheRow) {
-  TRowRecord row(0, false, 300, true, false, true, 2, false, true, false);
-  row.AddFutureStorage(nullptr);
-  EXPECT_EQ(row.FutureStorage, nullptr);
-  EXPECT_EQ(static_cast<TRowRecord&>(*row.MemberwiseClone()).FutureStorage, nullptr);
+  auto row = std::make_unique<TRowRecord>(0, false, 300, true, false, true, 2, false, true, false);
+  row->AddFutureStorage(nullptr);
+  EXPECT_EQ(row->FutureStorage(), nullptr);
+  EXPECT_EQ(static_cast<TRowRecord&>(*row->MemberwiseClone()).FutureStorage(), nullptr);
 
-  row.AddFutureStorage(std::make_unique<TFutureStorageRecord>(u"<x:extLst/>"));
-  row.AutofitAdjustment = 1.5;
-  row.KeepTogether = 3;
-  const auto clone = row.MemberwiseClone();
-  const TRowRecord copy(row);
+  row->AddFutureStorage(std::make_unique<TFutureStorageRecord>(u"<x:extLst/>"));
+  row->SetAutofitSettings({1.5, 2, 3, 4});
+  row->SetKeepTogether(3);
+  const auto clone = row->MemberwiseClone();
+  const TRowRecord copy(*row);
   for (const TRowRecord* c : {static_cast<const TRowRecord*>(clone.get()), &copy}) {
-    ASSERT_NE(c->FutureStorage, nullptr);
-    EXPECT_NE(c->FutureStorage.get(), row.FutureStorage.get());
-    ASSERT_EQ(c->FutureStorage->Count(), 1);
-    EXPECT_EQ(c->FutureStorage->Item(0).Xml(), u"<x:extLst/>");
+    ASSERT_NE(c->FutureStorage(), nullptr);
+    EXPECT_NE(c->FutureStorage(), row->FutureStorage());
+    ASSERT_EQ(c->FutureStorage()->Count(), 1);
+    EXPECT_EQ(c->FutureStorage()->Item(0).Xml(), u"<x:extLst/>");
     EXPECT_EQ(c->Get_Height(), 300);
     EXPECT_TRUE(c->IsHidden());
     EXPECT_EQ(c->GetRowOutlineLevel(), 2);
     EXPECT_TRUE(c->ThickTop);
-    EXPECT_EQ(c->AutofitAdjustment, 1.5);
-    EXPECT_EQ(c->KeepTogether, 3);
+    EXPECT_EQ(c->AutofitSettings().Adjustment, 1.5);
+    EXPECT_EQ(c->AutofitSettings().MaxHeight, 4);
+    EXPECT_EQ(c->KeepTogether(), 3);
   }
-  row.FutureStorage.reset();
-  EXPECT_EQ(copy.FutureStorage->Item(0).Xml(), u"<x:extLst/>");
+  row.reset();
+  EXPECT_EQ(copy.FutureStorage()->Item(0).Xml(), u"<x:extLst/>");
 }
