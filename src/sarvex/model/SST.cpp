@@ -270,7 +270,7 @@ template <class TEqual> TSST::TSlot& TSST::FindSlot(uint32_t hash, TEqual equal)
   const size_t mask = FSlots.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     TSlot& slot = FSlots[i];
-    if (slot.Order == 0 || (slot.Hash == hash && equal(*FOrder[slot.Order - 1]))) return slot;
+    if (slot.Order == 0 || (slot.Hash == hash && equal(*EntryAt(slot.Order - 1)))) return slot;
   }
 }
 
@@ -289,15 +289,13 @@ void TSST::GrowIndex(size_t count, bool largePage) {
   const bool fromSlots = !FSlots.empty();
   TSlotTable old = std::exchange(FSlots, TSlotTable(capacity));
   // The entries moved in land all over the new places: their pages are backed in one call.
-  if (FOrder.size() >= capacity / 8) morvaine::runtime::PrefaultForWriting(FSlots.begin(), capacity * sizeof(TSlot));
-  // An entry list too short grows with the index, to the count the index holds before growing
-  // again, rather than doubling past it on its own.
-  if (FOrder.capacity() < count) FOrder.reserve(capacity / 4 * 3);
+  if (EntryCount() >= capacity / 8) morvaine::runtime::PrefaultForWriting(FSlots.begin(), capacity * sizeof(TSlot));
   if (fromSlots) {
     for (const TSlot& s : old)
       if (s.Order != 0) Index(s.Order - 1, s.Hash);
   } else {
-    for (size_t i = 0; i < FOrder.size(); ++i) Index(i, FOrder[i]->VisitChars([](auto chars) { return UnitsHash(chars); }));
+    for (size_t i = 0; i < EntryCount(); ++i)
+      Index(i, EntryAt(i)->VisitChars([](auto chars) { return UnitsHash(chars); }));
   }
 }
 
@@ -341,7 +339,8 @@ void TSST::CompactText() {
   // The texts leave the room's pieces too, which stay unused.
   if (FRoom) FRoom->GiveBack(std::exchange(FTextPieceBytes, 0));
   FOnHeap = true;
-  for (TSSTEntry* e : FOrder) {
+  for (size_t i = 0; i < EntryCount(); ++i) {
+    TSSTEntry* const e = EntryAt(i);
     // Entries made outside the table keep their own blocks.
     if ((e->FStorage & TSSTEntry::OwnsBlock) || !e->FBlock) continue;
     const size_t size = e->OwnBlockSize();
@@ -399,10 +398,27 @@ void TSST::ReserveRoom(size_t entries, size_t textBytes) {
 }
 
 inline TSSTEntry* TSST::AddEntry(const uint8_t* block, size_t length, uint8_t optionFlags, uint8_t storage) {
+  auto* const place = static_cast<std::byte*>(TakeEntryPlace());
+  // Not right after the tail (a new block, or a dropped entry's place): the tail is listed and a
+  // new one starts here. Should listing fail, the place stays unused.
+  if (place != FTail + FTailCount * sizeof(TSSTEntry)) {
+    ListTail();
+    FTail = place;
+  }
   // Nothing can fail between taking the place and making the entry there.
-  TSSTEntry* const entry = new (TakeEntryPlace()) TSSTEntry(block, static_cast<uint32_t>(length), optionFlags, storage);
-  FOrder.push_back(entry);
+  TSSTEntry* const entry = new (place) TSSTEntry(block, static_cast<uint32_t>(length), optionFlags, storage);
+  ++FTailCount;
   return entry;
+}
+
+void TSST::ListTail() {
+  if (FTailCount == 0) return;
+  // Tails come one per block of entries as strings are added: the list doubles, as by push_back.
+  const size_t count = FOrder.size() + FTailCount;
+  if (FOrder.capacity() < count) FOrder.reserve(std::max(count, 2 * FOrder.capacity()));
+  for (size_t i = 0; i < FTailCount; ++i)
+    FOrder.push_back(std::launder(reinterpret_cast<TSSTEntry*>(FTail + i * sizeof(TSSTEntry))));
+  FTailCount = 0;
 }
 
 TSSTEntry* TSST::NewEntry(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
@@ -433,11 +449,11 @@ inline TSSTEntry* TSST::NewNarrowEntry(std::span<const uint8_t> chars, uint8_t o
 }
 
 template <class TSame, class TMake> TSSTEntry* TSST::FindOrAdd(uint32_t hash, TSame same, TMake make) {
-  ReserveIndex(FOrder.size() + 1);
+  ReserveIndex(EntryCount() + 1);
   TSlot& slot = FindSlot(hash, same);
-  if (slot.Order != 0) return FOrder[slot.Order - 1];
+  if (slot.Order != 0) return EntryAt(slot.Order - 1);
   TSSTEntry* const entry = make();
-  slot.Order = static_cast<uint32_t>(FOrder.size());
+  slot.Order = static_cast<uint32_t>(EntryCount());
   slot.Hash = hash;
   return entry;
 }
@@ -617,7 +633,7 @@ void TSST::Load(TSSTRecord& sstRecord) {
   const int64_t capacity = std::min(sstRecord.Get_Count(), available / 3);
   // The characters of one-byte strings take at most the bytes the record has.
   ReserveForFile(static_cast<size_t>(capacity), static_cast<size_t>(available));
-  const size_t fileStrings = IndexData().size() + static_cast<size_t>(capacity);
+  const size_t fileStrings = FFileCount + static_cast<size_t>(capacity);
 
   // Probing the index for a string nearly always waits for memory: the places of a file's strings
   // lie all over it. So the plain strings read in place are looked up a batch at a time: each
@@ -638,7 +654,7 @@ void TSST::Load(TSSTRecord& sstRecord) {
     pendingCount = 0;
   };
   const auto queue = [&](std::span<const uint8_t> chars, uint8_t optionFlags) {
-    if (pendingCount == 0) ReserveIndex(FOrder.size() + Batch);
+    if (pendingCount == 0) ReserveIndex(EntryCount() + Batch);
     const uint32_t hash = UnitsHash(chars);
     __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
     pending[pendingCount++] = {chars, optionFlags, hash};
@@ -710,22 +726,7 @@ void TSST::ReserveForFile(size_t strings, size_t textBytes) {
   // Repeated strings share one entry, so the room is made for at most a million up front and
   // grows past that only with strings that are really distinct.
   const size_t expected = std::min<size_t>(strings, 1 << 20);
-  // Only a list the file makes large enough to map takes the mapping allocator, which it keeps
-  // for its later growth; in large pages only where they add little to it: a list filling a third
-  // of a large page still has the whole page cleared, which costs more than its small pages where
-  // a virtual machine's host must back the memory again.
-  constexpr auto pages = morvaine::runtime::TLargePages::Fitting;
-  if (!FOrder.get_allocator().Maps &&
-      morvaine::runtime::TLargeBlock::MapsRoom((FOrder.size() + expected) * sizeof(TSSTEntry*), pages)) {
-    decltype(FOrder) mapped{morvaine::runtime::TLargeArrayAllocator<TSSTEntry*>(pages)};
-    mapped.reserve(FOrder.size() + expected);
-    mapped.assign(FOrder.begin(), FOrder.end());
-    FOrder = std::move(mapped);
-  }
-  FOrder.reserve(FOrder.size() + expected);
-  // Filled in order right after: backed in one call rather than a page fault per 512 entries.
-  morvaine::runtime::PrefaultForWriting(FOrder.data() + FOrder.size(), expected * sizeof(TSSTEntry*));
-  ReserveIndex(FOrder.size() + expected, true);
+  ReserveIndex(EntryCount() + expected, true);
   ReserveRoom(expected, textBytes);
 }
 
@@ -764,7 +765,7 @@ void TSST::LoadXmlTexts(std::span<const std::u16string_view> texts) {
   } leaveHeap{FOnHeap};
   while (!texts.empty()) {
     const size_t count = std::min(texts.size(), Batch);
-    ReserveIndex(FOrder.size() + count);
+    ReserveIndex(EntryCount() + count);
     for (size_t i = 0; i < count; ++i) {
       hashes[i] = UnitsHash(std::span<const char16_t>(texts[i].data(), texts[i].size()));
       __builtin_prefetch(&FSlots[hashes[i] & (FSlots.size() - 1)]);
@@ -780,8 +781,8 @@ void TSST::LoadXmlTexts(std::span<const std::u16string_view> texts) {
 void TSST::AddToFileIndexSlow(TSSTEntry* entry, size_t expected) {
   if (FFileIndexShared && FFileCount == 0) {
     // The file's first string: the index starts at its entry, whether new or found.
-    FFileFirst = FOrder.size() - 1;
-    if (FOrder.back() == entry) {
+    FFileFirst = EntryCount() - 1;
+    if (EntryAt(FFileFirst) == entry) {
       FFileCount = 1;
       return;
     }
@@ -794,9 +795,15 @@ void TSST::AddToFileIndexSlow(TSSTEntry* entry, size_t expected) {
 void TSST::UnshareFileIndex(size_t expected) {
   if (!FFileIndexShared) return;
   FFileIndex.reserve(std::max(expected, FFileCount + 1));
-  const auto first = FOrder.begin() + static_cast<ptrdiff_t>(FFileFirst);
-  FFileIndex.assign(first, first + static_cast<ptrdiff_t>(FFileCount));
+  for (size_t i = 0; i < FFileCount; ++i) FFileIndex.push_back(EntryAt(FFileFirst + i));
   FFileIndexShared = false;
+}
+
+std::vector<TSSTEntry*> TSST::IndexData() const {
+  if (!FFileIndexShared) return FFileIndex;
+  std::vector<TSSTEntry*> index;
+  for (size_t i = 0; i < FFileCount; ++i) index.push_back(EntryAt(FFileFirst + i));
+  return index;
 }
 
 void TSST::ClearIndexData() {
@@ -807,7 +814,8 @@ void TSST::ClearIndexData() {
 
 TSSTEntry* TSST::AttachToSST(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= FFileCount) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  TSSTEntry* entry = FFileIndexShared ? FOrder[FFileFirst + static_cast<size_t>(index)] : FFileIndex[static_cast<size_t>(index)];
+  TSSTEntry* entry =
+      FFileIndexShared ? EntryAt(FFileFirst + static_cast<size_t>(index)) : FFileIndex[static_cast<size_t>(index)];
   ++entry->RefCount;
   return entry;
 }
@@ -836,8 +844,9 @@ TSSTEntry* TSST::CreateEntryFromOtherString(TExcelFile& workbook, const TCellVal
 void TSST::FixRefs() {
   // The index would point at dropped places; it is rebuilt when a string is next added.
   ReleaseIndex();
-  // A file index that is a part of FOrder would lose its places with the dropped entries.
+  // A file index that is a part of the order would lose its places with the dropped entries.
   if (FFileCount > 0) UnshareFileIndex(0);
+  ListTail();
   const size_t before = FOrder.size();
   std::erase_if(FOrder, [&](TSSTEntry* e) {
     if (e->RefCount >= 1) return false;
@@ -852,6 +861,7 @@ void TSST::FixRefs() {
 }
 
 std::vector<TSSTEntry*> TSST::PrepareToSave(bool sstFlag, uint32_t& totalRefs) {
+  ListTail();
   std::vector<TSSTEntry*> order;
   order.assign(FOrder.begin(), FOrder.end());
   if (sstFlag)
@@ -1034,6 +1044,7 @@ int64_t TSST::Write(IDataStream* dataStream, bool sstFlag) {
   uint32_t totalRefs = 0;
   // Unsorted, the strings are written in the order they were added, without a copy of the list.
   std::vector<TSSTEntry*> sorted;
+  ListTail();
   std::span<TSSTEntry* const> order = FOrder;
   if (sstFlag) {
     sorted = PrepareToSave(true, totalRefs);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -182,14 +183,13 @@ public:
   TSST(const TSST&) = delete;
   TSST& operator=(const TSST&) = delete;
 
-  int32_t Get_Count() const { return static_cast<int32_t>(FOrder.size()); }
+  int32_t Get_Count() const { return static_cast<int32_t>(EntryCount()); }
 
   // Fills the table from an SST record; duplicate strings of the file share one entry.
   void Load(TSSTRecord& sstRecord);
   // Makes room, before a file's strings are added, for as many strings as the file declares and
   // textBytes bytes of their characters, so that they fill it without growing lists and blocks
   // one doubling at a time. Both are only what the file says: callers cap them by its size.
-  // A list of entries of a megabyte or more is mapped from the system (see FOrder).
   void ReserveForFile(size_t strings, size_t textBytes);
   // Adds the next string of an XLSX shared-strings part: text and formatting runs, whose fonts
   // join the workbook's font table (runs need the workbook). Duplicates share one entry, as in
@@ -205,11 +205,8 @@ public:
   // The entry of a file string index, with one more reference.
   TSSTEntry* AttachToSST(int32_t index);
   // The file's string index while loading: the entry of each string of the file, in the file's
-  // order; refers to entries without owning them.
-  std::span<TSSTEntry* const> IndexData() const {
-    if (FFileIndexShared) return std::span<TSSTEntry* const>(FOrder).subspan(FFileFirst, FFileCount);
-    return FFileIndex;
-  }
+  // order; refers to entries without owning them. A copy, for checking the load.
+  std::vector<TSSTEntry*> IndexData() const;
   void ClearIndexData();
   // After the last string of a file: the lists lose the room their doubling left, which would
   // otherwise stay allocated for as long as the workbook (and the file index while cells load).
@@ -237,8 +234,12 @@ public:
   std::vector<TSSTEntry*> PrepareToSave(bool sstFlag, uint32_t& totalRefs);
   // Numbers the entries in the given order and sums their references.
   static uint32_t Number(std::span<TSSTEntry* const> order);
-  // The entries in the order they were added: the unsorted writing order, without a copy.
-  std::span<TSSTEntry* const> EntriesInOrder() const { return FOrder; }
+  // The entries in the order they were added: the unsorted writing order, without a copy (but
+  // the list of the entries made one after another, which is made now).
+  std::span<TSSTEntry* const> EntriesInOrder() {
+    ListTail();
+    return FOrder;
+  }
 
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData);
   int64_t SSTRecordSize(bool sstFlag);
@@ -256,7 +257,7 @@ public:
 
 private:
   friend class TSSTEntryAreas;
-  // One place of the open-addressing index: the entry's position in FOrder plus one (0: empty)
+  // One place of the open-addressing index: the entry's position in the order plus one (0: empty)
   // and the UnitsHash of its characters, so that probing compares hashes without reaching into
   // the entries.
   struct TSlot {
@@ -277,7 +278,7 @@ private:
   TSSTEntry* InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags, uint32_t hash);
   // The entry in the index under hash that same accepts, else the one make adds, indexed there.
   template <class TSame, class TMake> TSSTEntry* FindOrAdd(uint32_t hash, TSame same, TMake make);
-  // A new entry in the entry blocks (or in the place of one FixRefs dropped), added to FOrder,
+  // A new entry in the entry blocks (or in the place of one FixRefs dropped), added to the order,
   // its string stored in the text blocks.
   TSSTEntry* NewEntry(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
                       std::span<const uint8_t> farInfo);
@@ -296,7 +297,7 @@ private:
   // Makes room for entries more entries and textBytes more bytes of text in one block each, when
   // the blocks have less: a file's strings are stored without a block per 2,048 of them.
   void ReserveRoom(size_t entries, size_t textBytes);
-  // Makes the entry of a string stored at block in the next place, and adds it to FOrder.
+  // Makes the entry of a string stored at block in the next place, and adds it to the order.
   TSSTEntry* AddEntry(const uint8_t* block, size_t length, uint8_t optionFlags, uint8_t storage);
   // Room for size bytes in the text blocks, at an even address when aligned (UTF-16 units).
   uint8_t* StoreBytes(size_t size, bool aligned) {
@@ -325,21 +326,21 @@ private:
   // The index place holding an entry with the hash that equal accepts, else the empty place
   // where such an entry goes.
   template <class TEqual> TSlot& FindSlot(uint32_t hash, TEqual equal);
-  // Makes the index hold count entries without growing again; it is rebuilt from FOrder.
+  // Makes the index hold count entries without growing again; it is rebuilt from the order.
   // largePage: for a file's strings while they load (GrowIndex).
   void ReserveIndex(size_t count, bool largePage = false) {
     if (count > FSlots.size() / 4 * 3) GrowIndex(count, largePage);
   }
   void GrowIndex(size_t count, bool largePage = false);
-  // Indexes the entry at position order of FOrder under its hash.
+  // Indexes the entry at the given position of the order under its hash.
   void Index(size_t order, uint32_t hash);
   int64_t Write(IDataStream* dataStream, bool sstFlag);
 
   // Adds the entry of the file's next string to the file index; expected is how many strings
   // the file index will likely hold in all (0: unknown).
   void AddToFileIndex(TSSTEntry* entry, size_t expected) {
-    // A new entry right after the file's others keeps the index a part of FOrder.
-    if (FFileIndexShared && FOrder.size() == FFileFirst + FFileCount + 1 && FOrder.back() == entry)
+    // A new entry right after the file's others keeps the index a part of the entries' order.
+    if (FFileIndexShared && EntryCount() == FFileFirst + FFileCount + 1 && EntryAt(FFileFirst + FFileCount) == entry)
       ++FFileCount;
     else
       AddToFileIndexSlow(entry, expected);
@@ -349,14 +350,23 @@ private:
   // Gives the file index a list of its own, with room for expected entries.
   void UnshareFileIndex(size_t expected);
 
-  // Entries in the order they were added: the unsorted writing order. A file's list of a megabyte
-  // or more is mapped from the system (ReserveForFile), in large pages where they add little to
-  // it; the pages of a list reserved for a file are backed when it is reserved, as it is filled
-  // in order.
-  std::vector<TSSTEntry*, morvaine::runtime::TLargeArrayAllocator<TSSTEntry*>> FOrder;
+  // Entries in the order they were added, the unsorted writing order: those listed in FOrder,
+  // then the FTailCount entries made one after another from FTail on. A file's strings are made
+  // so, one after the other in one block, and a table that is only read never lists them: only a
+  // save, a FixRefs or an entry made elsewhere lists the tail (ListTail).
+  std::vector<TSSTEntry*> FOrder;
+  std::byte* FTail = nullptr;
+  size_t FTailCount = 0;
+  size_t EntryCount() const { return FOrder.size() + FTailCount; }
+  TSSTEntry* EntryAt(size_t order) const {
+    if (order < FOrder.size()) return FOrder[order];
+    return std::launder(reinterpret_cast<TSSTEntry*>(FTail + (order - FOrder.size()) * sizeof(TSSTEntry)));
+  }
+  // Appends the tail to FOrder, which then holds every entry.
+  void ListTail();
   // The file index. As long as no string of the file repeats an earlier one, as in most files,
-  // the file's strings are the FFileCount entries of FOrder from FFileFirst on, and the index is
-  // that part of FOrder instead of a copy of it; a repeated string (or an entry added between
+  // the file's strings are the FFileCount entries in order from FFileFirst on, and the index is
+  // that part of the order instead of a copy of it; a repeated string (or an entry added between
   // the file's strings) gives the index its own list, FFileIndex.
   bool FFileIndexShared = true;
   size_t FFileFirst = 0, FFileCount = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -101,7 +103,7 @@ std::u16string Wide(const std::string& latin1) {
 // The file index gives each file string its text, equal texts one entry and different ones
 // different entries.
 void ExpectFileIndex(const TSST& sst, const std::vector<std::string>& strings) {
-  const std::span<TSSTEntry* const> index = sst.IndexData();
+  const std::vector<TSSTEntry*> index = sst.IndexData();
   ASSERT_EQ(index.size(), strings.size());
   std::map<std::string, const TSSTEntry*> entryOf;
   for (size_t i = 0; i < strings.size(); ++i) {
@@ -968,10 +970,10 @@ TEST(SSTTest, PiecesTakenOneAtATimeReadAsTheWholeChain) {
   EXPECT_GT(SstPieces(strings, 3).size(), 400u);
 }
 
-// A binary file's list of strings takes no room of its own below a megabyte: the mapped room of a
-// loaded table, its index dropped, is that of its entries and characters (rounded up by at most
-// an eighth), not a large page more for a list of 0.72 MB.
-TEST(SSTTest, ALoadedListBelowAMegabyteMapsNoRoomOfItsOwn) {
+// A binary file's strings, loaded, are listed nowhere but in their block: the table holds no list
+// of 90,000 pointers (0.72 MB) beside their entries and characters until a save needs one, and
+// its mapped room is that of the entries and characters (rounded up by at most an eighth).
+TEST(SSTTest, ALoadedTableKeepsNoListOfItsEntries) {
   constexpr uint32_t Count = 90'000;
   std::vector<std::string> strings;
   size_t recordBytes = 8;
@@ -981,11 +983,24 @@ TEST(SSTTest, ALoadedListBelowAMegabyteMapsNoRoomOfItsOwn) {
   }
   const std::unique_ptr<TSSTRecord> record = RawSst(strings, 8224);
   for (int b = 0; b < 4; ++b) record->Data[4 + b] = static_cast<uint8_t>(Count >> (8 * b));
-  const size_t before = morvaine::runtime::TLargeBlock::MappedBytes();
+  const size_t mappedBefore = morvaine::runtime::TLargeBlock::MappedBytes();
+  const size_t heapBefore = mallinfo2().uordblks;
   TSST sst;
   sst.Load(*record);
   sst.ReleaseIndex();
   ASSERT_EQ(sst.Get_Count(), static_cast<int32_t>(Count));
   const size_t needed = Count * sizeof(TSSTEntry) + recordBytes;
-  EXPECT_LE(morvaine::runtime::TLargeBlock::MappedBytes() - before, needed + needed / 8);
+  EXPECT_LE(morvaine::runtime::TLargeBlock::MappedBytes() - mappedBefore, needed + needed / 8);
+  EXPECT_LT(static_cast<int64_t>(mallinfo2().uordblks) - static_cast<int64_t>(heapBefore), 64 << 10);
+  // Saved (each string shown by a cell), the strings keep the file's order, and a string added
+  // after the load follows them.
+  for (uint32_t i = 0; i < Count; ++i) sst.AttachToSST(static_cast<int32_t>(i));
+  EXPECT_EQ(sst.AddString(u"Payee 7/7", {}), sst.IndexData()[7 * 26 + 7]);
+  const TSSTEntry* added = sst.AddString(u"added", {});
+  TSST reloaded;
+  reloaded.Load(*Reread(Save(sst)));
+  const std::vector<std::u16string> texts = Texts(reloaded);
+  ASSERT_EQ(texts.size(), Count + 1);
+  for (uint32_t i = 0; i < Count; i += 997) EXPECT_EQ(texts[i], Wide(strings[i])) << i;
+  EXPECT_EQ(texts.back(), added->Text());
 }

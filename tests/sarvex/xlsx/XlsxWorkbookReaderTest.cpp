@@ -502,7 +502,7 @@ TEST(XlsxSharedStrings, PlainItemsReadAsTheGeneralReadingReadsThem) {
                              u"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml",
                              xml + (root.rfind("<x:", 0) == 0 ? "</x:sst>" : "</sst>"), Rel + u"sharedStrings", u"rId91"});
     auto xls = Open(package);
-    const TSST& sst = *xls->GetWorkbook().Globals->SST;
+    TSST& sst = *xls->GetWorkbook().Globals->SST;
     std::vector<std::u16string> out;
     for (const TSSTEntry* entry : sst.EntriesInOrder()) out.push_back(entry->Text());
     out.push_back(u"kept " + morvaine::runtime::Utf8ToUtf16(std::to_string(sst.FutureStorage ? sst.FutureStorage->Count() : 0)));
@@ -540,7 +540,7 @@ TEST(XlsxSharedStrings, ATextLongerThanACellHoldsIsRefused) {
     decoded += u"A&B\n";
   }
   auto xls = Open(open("<si><t>" + std::string(32766, 'a') + "&amp;</t></si><si><t>" + escaped + "</t></si>"));
-  const TSST& sst = *xls->GetWorkbook().Globals->SST;
+  TSST& sst = *xls->GetWorkbook().Globals->SST;
   ASSERT_EQ(sst.Get_Count(), 2);
   const std::u16string first = sst.EntriesInOrder()[0]->Text();
   EXPECT_EQ(first.size(), 32767u);
