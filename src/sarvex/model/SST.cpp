@@ -712,7 +712,7 @@ void TSST::Load(TSSTRecord& sstRecord) {
     throw;
   }
   lookUpPending();
-  // Nor is the index: cells find their strings by file position (IndexData()), and the first string
+  // Nor is the index: cells find their strings by file position (AttachToSST), and the first string
   // added after loading builds the index again, so a workbook that is only read never holds it
   // beside its cells.
   ReleaseIndex();
