@@ -25,8 +25,7 @@ TRowRecord::TRowRecord(const TRowRecord& other)
 }
 
 void TRowRecord::SetAutofitSettings(const TAutofitSettings& value) {
-  if (FExtras || value.Adjustment != 0 || value.AdjustmentFixed != 0 || value.MinHeight != 0 || value.MaxHeight != 0)
-    Extras().Autofit = value;
+  if (FExtras || value != TAutofitSettings()) Extras().Autofit = value;
 }
 
 void TRowRecord::SetKeepTogether(int32_t level) {

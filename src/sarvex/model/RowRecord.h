@@ -80,6 +80,7 @@ public:
     int32_t AdjustmentFixed = 0;
     int32_t MinHeight = 0;
     int32_t MaxHeight = 0;
+    bool operator==(const TAutofitSettings&) const = default;
   };
   TAutofitSettings AutofitSettings() const { return FExtras ? FExtras->Autofit : TAutofitSettings(); }
   void SetAutofitSettings(const TAutofitSettings& value);

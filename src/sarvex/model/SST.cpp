@@ -405,7 +405,6 @@ inline TSSTEntry* TSST::AddEntry(const uint8_t* block, size_t length, uint8_t op
     ListTail();
     FTail = place;
   }
-  // Nothing can fail between taking the place and making the entry there.
   TSSTEntry* const entry = new (place) TSSTEntry(block, static_cast<uint32_t>(length), optionFlags, storage);
   ++FTailCount;
   return entry;
@@ -416,8 +415,7 @@ void TSST::ListTail() {
   // Tails come one per block of entries as strings are added: the list doubles, as by push_back.
   const size_t count = FOrder.size() + FTailCount;
   if (FOrder.capacity() < count) FOrder.reserve(std::max(count, 2 * FOrder.capacity()));
-  for (size_t i = 0; i < FTailCount; ++i)
-    FOrder.push_back(std::launder(reinterpret_cast<TSSTEntry*>(FTail + i * sizeof(TSSTEntry))));
+  for (size_t i = 0; i < FTailCount; ++i) FOrder.push_back(TailEntry(i));
   FTailCount = 0;
 }
 
@@ -794,14 +792,16 @@ void TSST::AddToFileIndexSlow(TSSTEntry* entry, size_t expected) {
 
 void TSST::UnshareFileIndex(size_t expected) {
   if (!FFileIndexShared) return;
-  FFileIndex.reserve(std::max(expected, FFileCount + 1));
-  for (size_t i = 0; i < FFileCount; ++i) FFileIndex.push_back(EntryAt(FFileFirst + i));
+  std::vector<TSSTEntry*> index = IndexData();
+  index.reserve(std::max(expected, FFileCount + 1));
+  FFileIndex = std::move(index);
   FFileIndexShared = false;
 }
 
 std::vector<TSSTEntry*> TSST::IndexData() const {
   if (!FFileIndexShared) return FFileIndex;
   std::vector<TSSTEntry*> index;
+  index.reserve(FFileCount);
   for (size_t i = 0; i < FFileCount; ++i) index.push_back(EntryAt(FFileFirst + i));
   return index;
 }

@@ -205,7 +205,7 @@ public:
   // The entry of a file string index, with one more reference.
   TSSTEntry* AttachToSST(int32_t index);
   // The file's string index while loading: the entry of each string of the file, in the file's
-  // order; refers to entries without owning them. A copy, for checking the load.
+  // order; refers to entries without owning them. A copy.
   std::vector<TSSTEntry*> IndexData() const;
   void ClearIndexData();
   // After the last string of a file: the lists lose the room their doubling left, which would
@@ -359,8 +359,11 @@ private:
   size_t FTailCount = 0;
   size_t EntryCount() const { return FOrder.size() + FTailCount; }
   TSSTEntry* EntryAt(size_t order) const {
-    if (order < FOrder.size()) return FOrder[order];
-    return std::launder(reinterpret_cast<TSSTEntry*>(FTail + (order - FOrder.size()) * sizeof(TSSTEntry)));
+    return order < FOrder.size() ? FOrder[order] : TailEntry(order - FOrder.size());
+  }
+  // The entry at position i of the tail.
+  TSSTEntry* TailEntry(size_t i) const {
+    return std::launder(reinterpret_cast<TSSTEntry*>(FTail + i * sizeof(TSSTEntry)));
   }
   // Appends the tail to FOrder, which then holds every entry.
   void ListTail();
