@@ -981,17 +981,24 @@ TEST(SSTTest, ALoadedTableKeepsNoListOfItsEntries) {
     strings.push_back("Payee " + std::to_string(i / 26) + "/" + std::to_string(i % 26));
     recordBytes += 3 + strings.back().size();
   }
-  const std::unique_ptr<TSSTRecord> record = RawSst(strings, 8224);
-  for (int b = 0; b < 4; ++b) record->Data[4 + b] = static_cast<uint8_t>(Count >> (8 * b));
+  // The heap in use, large blocks of their own included; the record read is let go before it is
+  // measured again, so what remains is the table's.
+  const auto heapBytes = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
+  };
+  const int64_t heapBefore = heapBytes();
   const size_t mappedBefore = morvaine::runtime::TLargeBlock::MappedBytes();
-  const size_t heapBefore = mallinfo2().uordblks;
+  std::unique_ptr<TSSTRecord> record = RawSst(strings, 8224);
+  for (int b = 0; b < 4; ++b) record->Data[4 + b] = static_cast<uint8_t>(Count >> (8 * b));
   TSST sst;
   sst.Load(*record);
   sst.ReleaseIndex();
+  record.reset();
   ASSERT_EQ(sst.Get_Count(), static_cast<int32_t>(Count));
   const size_t needed = Count * sizeof(TSSTEntry) + recordBytes;
   EXPECT_LE(morvaine::runtime::TLargeBlock::MappedBytes() - mappedBefore, needed + needed / 8);
-  EXPECT_LT(static_cast<int64_t>(mallinfo2().uordblks) - static_cast<int64_t>(heapBefore), 64 << 10);
+  EXPECT_LT(heapBytes() - heapBefore, 64 << 10);
   // Saved (each string shown by a cell), the strings keep the file's order, and a string added
   // after the load follows them.
   for (uint32_t i = 0; i < Count; ++i) sst.AttachToSST(static_cast<int32_t>(i));
