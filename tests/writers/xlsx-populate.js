@@ -94,13 +94,17 @@ async function main() {
     sheet.cell('A11').value('Mail').hyperlink({email: 'someone@example.com', emailSubject: 'Hello'});
     sheet.cell('A12').value('Inside the workbook').hyperlink('Target!B3');
     sheet.cell('F1').value([['apple'], ['pear'], ['plum']]);
+    // The writer writes "undefined" for each switch and text it is not given: all are given.
+    const rule = (type, operator, formula1, more) => Object.assign({
+      type, operator, formula1, allowBlank: true, showInputMessage: false, prompt: '', promptTitle: '',
+      showErrorMessage: false, error: '', errorTitle: ''}, more);
     sheet.cell('G1').dataValidation('open, high, close');
-    sheet.range('G2:G4').dataValidation({type: 'list', formula1: '$F$1:$F$3', showErrorMessage: true,
-                                         error: 'Pick a fruit', errorTitle: 'Fruit'});
-    sheet.cell('G5').dataValidation({type: 'whole', operator: 'between', formula1: '1', formula2: '10',
-                                     showInputMessage: true, promptTitle: 'Whole number', prompt: 'From 1 to 10'});
-    sheet.cell('G6').dataValidation({type: 'decimal', operator: 'greaterThan', formula1: '0.5'});
-    sheet.cell('G7').dataValidation({type: 'textLength', operator: 'lessThanOrEqual', formula1: '5'});
+    sheet.range('G2:G4').dataValidation(rule('list', '', '$F$1:$F$3', {showErrorMessage: true,
+                                                                      error: 'Pick a fruit', errorTitle: 'Fruit'}));
+    sheet.cell('G5').dataValidation(rule('whole', 'between', '1', {formula2: '10', showInputMessage: true,
+                                                                   promptTitle: 'Whole number', prompt: 'From 1 to 10'}));
+    sheet.cell('G6').dataValidation(rule('decimal', 'greaterThan', '0.5'));
+    sheet.cell('G7').dataValidation(rule('textLength', 'lessThanOrEqual', '5'));
   });
 
   // An auto-filter, frozen and split panes, page setup and breaks, and document properties.
