@@ -28,6 +28,9 @@ using sarvex::test::AllKinds;
 using sarvex::test::Cfvo;
 using sarvex::test::Filled;
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsFileCondFmtTest {
+
 namespace {
 
 std::string Message(const std::function<void()>& action) {
@@ -319,3 +322,5 @@ TEST(XlsFileCondFmt, ASampleWorkbookTakesFormatsThatFollowItsOtherSheets) {
   EXPECT_EQ(formula(), u"='S2'!$B$4");
   ExpectSameFormat(*xls.GetConditionalFormat(1), all);
 }
+
+} // namespace file_XlsFileCondFmtTest

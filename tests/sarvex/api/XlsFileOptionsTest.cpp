@@ -29,6 +29,9 @@
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsFileOptionsTest {
+
 namespace {
 
 struct TCollect : ISarvexTraceListener {
@@ -373,3 +376,5 @@ TEST(XlsFileOptionsTest, XlsxSettingsOutOfRangeAreClampedWithATraceEntry) {
   EXPECT_TRUE(xls.Get_PrintLandscape());
   EXPECT_EQ(trace.Messages.size(), 3u);
 }
+
+} // namespace file_XlsFileOptionsTest

@@ -24,6 +24,9 @@ using sarvex::test::ErrorOf;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsFileOutlineTest {
+
 namespace {
 
 // A new workbook with one sheet whose rows (from row 1) have these outline levels.
@@ -314,3 +317,5 @@ TEST(XlsFileOutlineTest, SubtotalsInsertATotalAfterEachGroupAndAGrandTotal) {
   for (int32_t row = 1; row <= 7; ++row) firstColumn.push_back(formulaText(row));
   EXPECT_EQ(firstColumn, (std::vector<std::string>{"head", "head Total", "=B3", " Total", "=B5", "=B6", ""}));
 }
+
+} // namespace file_XlsFileOutlineTest
