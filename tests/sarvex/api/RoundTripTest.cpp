@@ -7,8 +7,9 @@
 // never as passed; the recoverable-problem reports of each step are counted. The charts of each
 // workbook, as the workbook object reads them (xls-dump's chart and series lines), go to the
 // comparison with the rest; workbooks with charts written by python3-openpyxl and LibreOffice
-// (scripts/chart_fixtures.py) are originals too. The test fails on any difference, on a save that fails otherwise, and
-// when the comparison misses a planted one.
+// (scripts/chart_fixtures.py) are originals too, and so are the workbooks of other writers in
+// tests/data/writers (counted per writer in the WRITER lines). The test fails on any difference,
+// on a save that fails otherwise, and when the comparison misses a planted one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,6 +81,7 @@ constexpr struct {
     {"edr-agile_AES256_SHA512_CBC_pwd_password.xlsx", u"password"},
     {"edr-standard_AES128_SHA1_ECB_pwd_password.xlsx", u"password"},
     {"poi-protected_passtika.xlsx", u"tika"},
+    {"encrypted-morvaine.xlsx", u"morvaine"},
 };
 
 std::u16string PasswordOf(const fs::path& file) {
@@ -936,6 +938,18 @@ std::vector<fs::path> OldFormatFixtures() {
   return files;
 }
 
+// Workbooks written by other programs (tests/writers/make-corpus.sh), one folder per writer.
+std::vector<fs::path> WriterFixtures() {
+  std::vector<fs::path> files;
+  const fs::path dir = fs::path(morvaine::test::TestDataDir()) / "writers";
+  if (fs::is_directory(dir))
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      if (entry.is_regular_file() && (entry.path().extension() == ".xls" || entry.path().extension() == ".xlsx"))
+        files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 struct TResult {
   std::string Name, Status, Details;
 };
@@ -946,7 +960,8 @@ std::vector<TResult> Results(const std::string& out, std::string& summary) {
   for (std::string line; std::getline(in, line);) {
     const size_t a = line.find('\t'), b = line.find('\t', a + 1);
     if (a == std::string::npos) continue;
-    if (line.compare(0, a, "SUMMARY") == 0 || line.compare(0, a, "REFUSALS") == 0) {
+    if (line.compare(0, a, "SUMMARY") == 0 || line.compare(0, a, "REFUSALS") == 0 ||
+        line.compare(0, a, "WRITER") == 0 || line.compare(0, a, "WRITER-REFUSALS") == 0) {
       summary += line + "\n";
       continue;
     }
@@ -1000,6 +1015,14 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
     entry.Format = FormatOf(file);
     entries.push_back(std::move(entry));
   }
+  for (const fs::path& file : WriterFixtures()) {
+    TEntry entry;
+    entry.Name = "data/writers/" + file.parent_path().filename().string() + "/" + file.filename().string();
+    entry.Path = file;
+    entry.Format = FormatOf(file);
+    entry.Password = PasswordOf(file);
+    entries.push_back(std::move(entry));
+  }
   int index = 0;
   for (TEntry& entry : entries)
     if (entry.OpenRefused.empty() && entry.OpenFailed.empty()) OpenAndSave(entry, temp.Path / "saves", index++);
@@ -1023,9 +1046,42 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // stopped those saves; each is to be mended. Their XLSX saves must still read back as they were,
   // and a listed file whose XLS save reads back right fails, so the list cannot go stale.
   const std::set<std::string> openXlsFaults = {};
+  // Open faults found by the workbooks of other writers, each to be mended (or its comparison
+  // taught what legitimately differs); a listed file that no longer fails fails the test, so the
+  // list cannot go stale.
+  const std::map<std::string, std::string> writerFaults = {
+      {"data/writers/exceljs/copy-openpyxl-conditional-formatting.xlsx",
+       "a contains-text rule without its text attribute is saved with a formula searching for an empty text"},
+      {"data/writers/exceljs/copy-poi-DataValidations-49244.xlsx", "a validation formula naming \"NaN\" reads #NAME? in XLS"},
+      {"data/writers/exceljs/filters-panes.xlsx", "the XLSX save puts a frozen view's selection in another pane"},
+      {"data/writers/exceljs/formulas.xlsx", "shared formulas into another sheet are saved to XLS pointing at column IU"},
+      {"data/writers/exceljs/pictures.xlsx", "openpyxl reads none of the original's pictures; the saves hold all three"},
+      {"data/writers/gnumeric/codepage-maccentraleurope.biff7.xls", "openpyxl cannot read the XLSX save"},
+      {"data/writers/gnumeric/exceljs-pictures.biff8.xls", "pictures whose blip reference lacks its flag are not bound"},
+      {"data/writers/gnumeric/features.biff7.xls", "a sheet-level name, the filter's name and a validation of BIFF7"},
+      {"data/writers/gnumeric/features.biff8.xls", "a note without an author, and its OBJ records, in the XLS save"},
+      {"data/writers/gnumeric/openxlsx-names-merges.biff7.xls", "a blank cell at the first cell of a merged area"},
+      {"data/writers/gnumeric/openxlsx-names-merges.biff8.xls", "a blank cell at the first cell of a merged area"},
+      {"data/writers/gnumeric/openxlsx-names-merges.xlsx", "a blank cell at the first cell of a merged area"},
+      {"data/writers/gnumeric/openxlsx-notes-pictures.biff7.xls", "notes without an author, and their OBJ records"},
+      {"data/writers/gnumeric/openxlsx-notes-pictures.biff8.xls", "pictures whose blip reference lacks its flag"},
+      {"data/writers/gnumeric/openxlsx-notes-pictures.xlsx", "picture anchors move a column; note authors"},
+      {"data/writers/gnumeric/poi-SimpleWithImages.biff8.xls", "pictures whose blip reference lacks its flag"},
+      {"data/writers/gnumeric/writeexcel-charts.biff7.xls", "BIFF7 charts are neither read nor left out with an entry"},
+      {"data/writers/gnumeric/writeexcel-charts.biff8.xls", "a chart sheet's chart moves between chart blocks"},
+      {"data/writers/jexcelapi/notes.xls", "notes without an author, and their OBJ records, in the XLS save"},
+      {"data/writers/jexcelapi/pictures.xls", "a note without an author, and its OBJ records, in the XLS save"},
+      {"data/writers/writeexcel/filters.xls", "an OR of two equal-to criteria is saved to XLSX as a list of values"},
+      {"data/writers/writeexcel/notes.xls", "notes without an author, and their OBJ records, in the XLS save"},
+  };
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];
     EXPECT_EQ(r.Name, entries[i].Name);
+    if (const auto fault = writerFaults.find(r.Name); fault != writerFaults.end()) {
+      EXPECT_EQ(r.Status, "failed") << r.Name << " is listed as an open fault (" << fault->second << ") but "
+                                    << r.Status << ": " << r.Details;
+      continue;
+    }
     if (openXlsFaults.count(r.Name)) {
       EXPECT_EQ(r.Status, "failed") << r.Name << " is listed as an open fault but passes";
       EXPECT_NE(r.Details.find("|| same: xlsx"), std::string::npos) << r.Name << ": " << r.Details;

@@ -32,8 +32,11 @@ Then a line "SUMMARY<TAB>..." with the counts (files = refused-open + failed-ope
 opened = unchecked + compared; compared = passed + failed + refused-save; the self-checks, whose
 saves hold planted differences, are counted apart as planted-found or planted-missed; left-out
 counts the saves' left-out entries, followed by their count per kind) and a line
-"REFUSALS<TAB>..." with the library's refusals grouped by message. Exit status 0 unless the
-script itself fails.
+"REFUSALS<TAB>..." with the library's refusals grouped by message. For the workbooks of other
+writers (names "data/writers/WRITER/..."), then a line per writer "WRITER<TAB>writer<TAB>..." with
+its counts (files, opened, the statuses, both-saves = originals with both saves written, and the
+left-out entries in all and per kind) and a line "WRITER-REFUSALS<TAB>writer<TAB>..." with its
+refusals grouped as in REFUSALS. Exit status 0 unless the script itself fails.
 
 Readers: python3-xlrd reads an XLS file's sheets, cells, number formats, merged areas,
 hyperlinks, outline levels, zoom (the SCL record, 100 without one), grid lines, manual page
@@ -2005,6 +2008,7 @@ def main(manifest_path, workdir):
             models[path][0].poi_condfmts = lines
 
     counts = dict.fromkeys(("refused-open", "failed-open", "unchecked", "passed", "failed", "refused-save"), 0)
+    writers = {}
     planted = {"found": 0, "missed": 0}
     reasons, charts, left_out = {}, {"compared": 0, "left-out": 0}, {}
     for e in entries:
@@ -2031,6 +2035,9 @@ def main(manifest_path, workdir):
             planted["found" if status == "failed" else "missed"] += 1
         else:
             counts[status] += 1
+            writer = writer_of(e["name"])
+            if writer is not None:
+                count_writer(writers.setdefault(writer, new_writer_counts()), e, status)
         # Lines say refused for either refusal; the details say which.
         print("%s\t%s\t%s" % (e["name"], "refused" if status.startswith("refused") else
                                "failed" if status == "failed-open" else status, details))
@@ -2044,7 +2051,49 @@ def main(manifest_path, workdir):
     summary.update(("left-out-" + k.replace(" ", "-"), v) for k, v in sorted(left_out.items()))
     print("SUMMARY\t" + " ".join("%s=%d" % (k, v) for k, v in summary.items()))
     print("REFUSALS\t" + " | ".join("%d x %s" % (n, r) for r, n in sorted(reasons.items(), key=lambda x: (-x[1], x[0]))))
+    for writer, w in sorted(writers.items()):
+        line = {k: v for k, v in w.items() if k not in ("reasons", "left-out-kinds")}
+        line.update(("left-out-" + k.replace(" ", "-"), v) for k, v in sorted(w["left-out-kinds"].items()))
+        print("WRITER\t%s\t%s" % (writer, " ".join("%s=%d" % (k, v) for k, v in line.items())))
+        print("WRITER-REFUSALS\t%s\t%s" % (writer, " | ".join(
+            "%d x %s" % (n, r) for r, n in sorted(w["reasons"].items(), key=lambda x: (-x[1], x[0])))))
     return 0
+
+
+def writer_of(name):
+    """The writer of a workbook of another program: the folder under data/writers/."""
+    parts = name.split("/")
+    return parts[2] if len(parts) > 3 and parts[0] == "data" and parts[1] == "writers" else None
+
+
+def new_writer_counts():
+    counts = dict.fromkeys(("files", "opened", "passed", "failed", "unchecked", "refused-open", "failed-open",
+                            "refused-save", "both-saves", "left-out"), 0)
+    counts.update({"reasons": {}, "left-out-kinds": {}})
+    return counts
+
+
+def count_writer(w, e, status):
+    """Counts one workbook of a writer: its status, its saves, their left-out entries by kind and
+    the library's refusals by message."""
+    w["files"] += 1
+    w[status] += 1
+    opened = e.get("open")
+    if opened is None:
+        w["opened"] += 1
+    elif "refused" in opened:
+        w["reasons"]["open: " + opened["refused"]] = w["reasons"].get("open: " + opened["refused"], 0) + 1
+    saves = e.get("saves", {})
+    if all("path" in saves.get(fmt, {}) for fmt in ("xls", "xlsx")):
+        w["both-saves"] += 1
+    for fmt, save in sorted(saves.items()):
+        if "refused" in save:
+            reason = fmt + " save: " + save["refused"]
+            w["reasons"][reason] = w["reasons"].get(reason, 0) + 1
+        for member, _ in save.get("left_out", []):
+            kind = left_out_kind(member)
+            w["left-out"] += 1
+            w["left-out-kinds"][kind] = w["left-out-kinds"].get(kind, 0) + 1
 
 
 if __name__ == "__main__":

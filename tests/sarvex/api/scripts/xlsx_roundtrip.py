@@ -120,7 +120,8 @@ def _color(c):
 def _fill(cell):
     f = cell.fill
     pattern = getattr(f, "patternType", None) or getattr(f, "fill_type", None)
-    if pattern is None:
+    # A gradient fill has a type (its fill_type) but no pattern colours.
+    if pattern is None or not hasattr(f, "fgColor"):
         return "none" if getattr(f, "type", "pattern") == "pattern" else "gradient"
     return "%s %s %s" % (pattern, _color(f.fgColor), _color(f.bgColor))
 
