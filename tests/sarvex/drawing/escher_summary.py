@@ -7,7 +7,10 @@ type, references, size and sha256 of the picture extracted as a file; and one pe
 sha256 of its OBJ, TXO (with their own CONTINUE records) and NOTE records in order. Two files
 whose lines are equal hold the same drawings, pictures, objects and notes. OBJ records are
 compared with the bytes the format leaves unused cleared: the 12 reserved bytes of the common
-object data and the 4 reserved bytes of each object formula (written as zeros on save).
+object data and the 4 reserved bytes of each object formula (written as zeros on save); a TXO's
+text is compared as text, whatever width and split over CONTINUE records its bytes have, and a
+NOTE record by its fields and author's text, an empty author as "a" (what the library writes for
+none, as a note needs one).
 
 With --objects, prints instead one line per shape container of each sheet drawing, in drawing
 order: its sheet, object type (from the common data of its OBJ record), cell anchor, offsets and
@@ -54,6 +57,33 @@ def txo_pieces(body):
             n += 1
         return n
     return count
+
+
+def normal_note(body):
+    """A NOTE record's fields and author, the author as UTF-16 text ("a" for an empty one)."""
+    if len(body) < 11:
+        return body
+    chars, wide = struct.unpack_from("<HB", body, 8)
+    raw = body[11:11 + chars * (2 if wide & 1 else 1)]
+    author = raw.decode("utf-16-le" if wide & 1 else "latin-1", "replace") or "a"
+    return body[:8] + author.encode("utf-16-le")
+
+
+def normal_txo_pieces(body, pieces):
+    """A TXO's CONTINUE records with its text as one UTF-16 piece, then its formatting runs."""
+    if len(body) < 14:
+        return pieces
+    left = struct.unpack_from("<H", body, 10)[0]
+    text, out = "", []
+    for piece in pieces:
+        if left > 0 and piece:
+            wide = piece[0] & 1
+            part = piece[1:].decode("utf-16-le" if wide else "latin-1", "replace")
+            text += part
+            left -= len(part)
+        else:
+            out.append(piece)
+    return [b"\x01" + text.encode("utf-16-le")] + out if text else out
 
 
 def formula_reserved(body, at, end):
@@ -197,6 +227,8 @@ def summary(source):
         if rid in (OBJ, TXO, NOTE) and sheet >= 1:
             if rid == OBJ:
                 body = normal_obj(body)
+            elif rid == NOTE:
+                body = normal_note(body)
             own = bytearray(struct.pack("<HH", rid, len(body)) + body)
             pieces = []
             j = i
@@ -204,7 +236,7 @@ def summary(source):
                 pieces.append(recs[j][1])
                 j += 1
             taken = txo_pieces(body)(pieces) if rid == TXO else 0
-            for piece in pieces[:taken]:
+            for piece in normal_txo_pieces(body, pieces[:taken]) if taken else []:
                 own += struct.pack("<HH", CONTINUE, len(piece)) + piece
             i += taken
             sheets[sheet - 1].append(bytes(own))

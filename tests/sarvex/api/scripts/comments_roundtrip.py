@@ -9,6 +9,7 @@ What legitimately differs, and how it is compared:
   writes "a"): when either side is an XLS file, both sides' authors are compared so cut;
 - the formatting runs of a comment are compared between XLS files only (roundtrip_compare.py's
   "notes"); here the plain text counts;
+- an empty author element of an XLSX file is an empty author (openpyxl reads it as "None");
 - line ends inside a comment are compared as "\\n";
 - LibreOffice keeps no note of an XLS file whose text is empty: annotations without text are not
   compared.
@@ -46,7 +47,9 @@ def read_xlsx(wb, model):
     for ws in wb.worksheets:
         for (r, c), cell in ws._cells.items():
             if cell.comment is not None:
-                comments.append((ws.title, r - 1, c - 1, _text(cell.comment.text), cell.comment.author or ""))
+                # openpyxl gives an empty author element as the text "None".
+                author = cell.comment.author
+                comments.append((ws.title, r - 1, c - 1, _text(cell.comment.text), "" if author in (None, "None") else author))
     model.comments = sorted(comments)
     model.comments_from_xls = False
 

@@ -7,10 +7,10 @@ An XLSX file: openpyxl's ws.auto_filter (ref and filterColumn); the protectedRan
 the sheet XML, which openpyxl does not read.
 
 What legitimately differs, and how it is compared:
-- criteria are compared in the form both formats hold: one value (an XLSX filters element with
-  one value, or a single "equal" text condition without wildcards), blanks, non-blanks ("not
-  equal" to a space in XLSX), top/bottom n, or up to two conditions joined by and/or (the join
-  counts only with two); numbers as doubles, other values as text; dynamic filters (an XLS
+- criteria are compared in the form both formats hold: values (an XLSX filters element with a
+  list of values and no blanks, or one or two "equal" text conditions without wildcards joined
+  by or), blanks, non-blanks ("not equal" to a space in XLSX), top/bottom n, or up to two
+  conditions joined by and/or (the join counts only with two); numbers as doubles, other values as text; dynamic filters (an XLS
   file's AUTOFILTER12 record) by type;
 - protected ranges by name, areas (rows past the XLS grid's last one count as that row) and
   legacy password hash (upper-case hexadecimal).
@@ -53,6 +53,10 @@ def _conditions(conds, joined_and):
             return ("nonblank",)
         if op == "equal" and isinstance(val, str) and "*" not in val and "?" not in val:
             return ("values", (val,))
+    # Either of two texts: the list of those values.
+    if len(conds) == 2 and not joined_and and \
+            all(op == "equal" and isinstance(v, str) and "*" not in v and "?" not in v for op, v in conds):
+        return ("values", tuple(sorted(v for _, v in conds)))
     return ("custom", joined_and if len(conds) > 1 else None, tuple(conds))
 
 
@@ -210,8 +214,8 @@ def _xlsx_criterion(fc):
         values = list(fc.filters.filter or [])
         if fc.filters.blank and not values:
             return ("blank",)
-        if not fc.filters.blank and len(values) == 1 and not fc.filters.dateGroupItem:
-            return ("values", (values[0],))
+        if not fc.filters.blank and values and not fc.filters.dateGroupItem:
+            return ("values", tuple(sorted(values)))
         return ("filters", bool(fc.filters.blank), tuple(values), len(fc.filters.dateGroupItem or []))
     if fc.dynamicFilter is not None:
         # By type: the average an average filter gives is the reader's to work out again.

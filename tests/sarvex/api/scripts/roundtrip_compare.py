@@ -53,10 +53,13 @@ to ODS, whose form controls (label, linked cell, state, source range, name) and 
 are compared.
 LibreOffice also converts each workbook with drawing objects, the original and its saves, to ODS,
 whose pictures and custom shapes frames_roundtrip.py compares.
-python3-openpyxl reads an XLSX file's everything, with data_only for the cached values and, with
+python3-openpyxl reads an XLSX file's everything (an original of another writer, when openpyxl
+stops at a relationship to a part the package lacks or at an empty fill, without them), with data_only for the cached values and, with
 python3-pil, its raster pictures, but its background pictures, which are read from the sheet XML
 and the image part it names.
-Encrypted files are decrypted first with python3-msoffcrypto-tool.
+Encrypted files are decrypted first with python3-msoffcrypto-tool (without an open password,
+with the default one of an XLS file whose workbook protection has a password; such a file counts
+as plain).
 A save fails when a member of the original is missing from it with no left-out entry (charts in
 the other format, tables in XLS, a macro project in XLSX), and when the library reads its XLS save
 differently from the original. The document properties (olefile's get_metadata of an XLS file,
@@ -117,6 +120,7 @@ import io
 import json
 import multiprocessing
 import os
+import posixpath
 import re
 import shutil
 import struct
@@ -539,14 +543,18 @@ def plain_bytes(path, password, model):
     if not encrypted:
         return data
     model.encrypted = True
-    if not password:
-        raise Unreadable("encrypted, and no password is known")
     try:
-        office.load_key(password=password)
+        # Without an open password, the one every reader tries first: an XLS file whose workbook
+        # protection has a password is encrypted with it, and opens without asking for one (so it
+        # counts as plain).
+        office.load_key(password=password or "VelvetSweatshop")
         out = io.BytesIO()
         office.decrypt(out)
     except Exception as e:
+        if not password:
+            raise Unreadable("encrypted, and no password is known")
         raise Unreadable("msoffcrypto cannot decrypt it: %s" % e)
+    model.encrypted = bool(password)
     return out.getvalue()
 
 
@@ -692,8 +700,9 @@ def xls_backgrounds(data):
 
 
 def xls_notes(s, sheet):
-    """A sheet's cell notes as xlrd reads them: author, text, shown and formatting runs."""
-    return [(s, r, c, n.text, n.author, bool(n.show), tuple(tuple(run) for run in n.rich_text_runlist or ()))
+    """A sheet's cell notes as xlrd reads them: author (an empty one as "a", which the library
+    writes for none, as a note needs one), text, shown and formatting runs."""
+    return [(s, r, c, n.text, n.author or "a", bool(n.show), tuple(tuple(run) for run in n.rich_text_runlist or ()))
             for (r, c), n in sheet.cell_note_map.items()]
 
 
@@ -779,11 +788,56 @@ def range_text(r1, c1, r2, c2):
 # ---- XLSX through openpyxl ---------------------------------------------------------------------------
 
 
+# The originals written by other programs (data/writers/), whose quirks openpyxl stops at where
+# LibreOffice and the spreadsheet application read on; and whether the file being read is one.
+_WRITER_ORIGINALS = set()
+_reading_writer_original = [False]
+
+
 def load_openpyxl(data, data_only):
     try:
         return openpyxl.load_workbook(io.BytesIO(data), data_only=data_only, keep_links=True)
     except Exception as e:
-        raise Unreadable("openpyxl: %s: %s" % (type(e).__name__, e))
+        error = e
+    if _reading_writer_original[0]:
+        try:
+            return openpyxl.load_workbook(io.BytesIO(without_writer_quirks(data)), data_only=data_only, keep_links=True)
+        except Exception:
+            pass
+    raise Unreadable("openpyxl: %s: %s" % (type(error).__name__, error))
+
+
+_RELATIONSHIPS = "http://schemas.openxmlformats.org/package/2006/relationships"
+
+
+def without_writer_quirks(data):
+    """The package as openpyxl reads it: without the relationships to parts of its own that it does
+    not hold (R's openxlsx lists some), and with an empty fill (xlsx-populate writes "<fill/>") as
+    the fill of no pattern it means."""
+    source = zipfile.ZipFile(io.BytesIO(data))
+    names = set(source.namelist())
+    out = io.BytesIO()
+    ElementTree.register_namespace("", _RELATIONSHIPS)
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as package:
+        for info in source.infolist():
+            body = source.read(info.filename)
+            if info.filename.endswith(".rels"):
+                # The folder the targets are relative to: the one above the _rels folder.
+                base = posixpath.dirname(posixpath.dirname(info.filename))
+                root = ElementTree.fromstring(body)
+                for rel in list(root):
+                    target = rel.get("Target", "")
+                    if rel.get("TargetMode") == "External" or not target:
+                        continue
+                    part = target.lstrip("/") if target.startswith("/") else \
+                        posixpath.normpath(posixpath.join(base, target))
+                    if part not in names:
+                        root.remove(rel)
+                body = ElementTree.tostring(root, xml_declaration=True, encoding="UTF-8")
+            elif info.filename == "xl/styles.xml":
+                body = body.replace(b"<fill/>", b"<fill><patternFill/></fill>")
+            package.writestr(info, body)
+    return out.getvalue()
 
 
 def read_xlsx(data, model, converted=False):
@@ -1131,6 +1185,7 @@ def read_file(job):
     path, fmt, password = job
     model = Model()
     _old_format_sheet_name[0] = os.path.splitext(os.path.basename(path))[0][:31] or "Sheet"
+    _reading_writer_original[0] = path in _WRITER_ORIGINALS
     try:
         data = plain_bytes(path, password, model)
         if fmt == "xls":
@@ -1945,6 +2000,7 @@ def main(manifest_path, workdir):
     with open(manifest_path, encoding="utf-8") as f:
         entries = [json.loads(line) for line in f if line.strip()]
 
+    _WRITER_ORIGINALS.update(e["path"] for e in entries if writer_of(e["name"]) is not None)
     # Every file to be read (originals and saves), once.
     jobs = {}
     for e in entries:
