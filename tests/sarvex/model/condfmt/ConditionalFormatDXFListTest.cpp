@@ -20,6 +20,9 @@
 
 using namespace sarvex;
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_ConditionalFormatDXFListTest {
+
 namespace {
 
 using K = TConditionalFormatKind;
@@ -280,3 +283,5 @@ TEST(ConditionalFormatDXFList, AFailingRangeOperationLeavesEveryFormatAsItWas) {
   expectBadCF([&] { list.MoveRange(TXlsCellRange(0, 0, 10, 0), 0, 3, s.Info); });
   expectUnchanged();
 }
+
+} // namespace file_ConditionalFormatDXFListTest

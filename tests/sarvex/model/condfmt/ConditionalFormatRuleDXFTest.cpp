@@ -17,6 +17,9 @@
 using namespace sarvex;
 using morvaine::runtime::Utf16ToUtf8;
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_ConditionalFormatRuleDXFTest {
+
 namespace {
 
 using K = TConditionalFormatKind;
@@ -145,3 +148,5 @@ TEST(ConditionalFormatRuleDXF, AFormulaThatDoesNotParseBuildsNoRule) {
   EXPECT_THROW(TRule::CreateFormula(K::Expression, u"", 0, 1, false, nullptr, u"SUM(", u"", 0, 0, true),
                ESarvexException);
 }
+
+} // namespace file_ConditionalFormatRuleDXFTest

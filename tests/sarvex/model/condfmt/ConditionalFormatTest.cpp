@@ -12,6 +12,9 @@
 
 using namespace sarvex;
 
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_ConditionalFormatTest {
+
 namespace {
 
 std::shared_ptr<TConditionalColorScaleRule> ColorScale(int32_t values, int32_t colors) {
@@ -322,3 +325,5 @@ TEST(ConditionalFormatDrawing, InactiveIconIsZeroed) {
   EXPECT_EQ(info->IconSet().Icon.IconIndex, 3);
   EXPECT_FALSE(info->DataBar().Active);
 }
+
+} // namespace file_ConditionalFormatTest
