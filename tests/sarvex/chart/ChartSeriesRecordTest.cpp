@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "MissingRequirement.h"
+#include "TestPaths.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ChartAIRecord.h"
+#include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/ChartRecords.h"
 #include "sarvex/chart/ChartSeriesRecord.h"
 #include "sarvex/chart/ChartShapeProps.h"
@@ -14,7 +18,9 @@
 #include "sarvex/core/ChartValuesAxes.h"
 #include "sarvex/styles/Fills.h"
 #include "sarvex/core/ChartValues.h"
+#include "sarvex/core/ExcelChart.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/model/MemoryDataStream.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/CellList.h"
@@ -381,6 +387,54 @@ TEST(ChartSeriesRecord, AMarkerShowsThePictureOfItsFillEffect) {
   ASSERT_NE(fill, nullptr);
   ASSERT_NE(fill->Get_Blip(), nullptr);
   EXPECT_EQ(fill->Get_Blip()->Get_PictureData(), png);
+}
+
+} // namespace
+
+namespace {
+
+// The options of the whole first series of the first chart sheet, read with the chart readers.
+IChartSeriesPtr FirstChartSheetSeries(TXlsFile& xls) {
+  for (int32_t sheet = 1; sheet <= xls.Get_SheetCount(); ++sheet) {
+    xls.Set_ActiveSheet(sheet);
+    if (xls.Get_SheetType() == TSheetType::Chart) return xls.GetChart(1, u"")->GetSeries(1, false, false, true);
+  }
+  return nullptr;
+}
+
+// A series format from a file of another writer: LINEFORMAT gives a narrow line of 9999FF and the
+// SHAPEPROPSSTREAM after it (context: the series) a 1 pt solid line of tx2 at half luminance plus a
+// half over a fill of accent1. The series takes the stream's line and colours, and keeps them
+// through an XLS save.
+TEST(ChartSeriesRecord, AShapePropertiesStreamGivesTheSeriesItsLineAndASaveKeepsIt) {
+  const std::filesystem::path path = std::filesystem::path(morvaine::test::CorpusDir()) / "xls" / "phpss-chartsheet.xls";
+  if (!std::filesystem::exists(path)) MORVAINE_SKIP_MISSING() << path;
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
+  xls.Open(path.u16string());
+  morvaine::runtime::TMemoryStream saved;
+  xls.Save(saved, TFileFormats::Xls);
+  saved.SetPosition(0);
+  TXlsFile back;
+  back.Drawings = &BuiltInDrawings();
+  back.Charts = &BuiltInCharts();
+  back.Open(saved);
+  for (TXlsFile* book : {&xls, &back}) {
+    SCOPED_TRACE(book == &xls ? "read" : "saved");
+    const IChartSeriesPtr series = FirstChartSheetSeries(*book);
+    ASSERT_TRUE(series);
+    const TChartSeriesOptions* options = series->Get_Options().Find(-1);
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->HasShapePropsStream);
+    ASSERT_TRUE(options->LineOptions && options->FillOptions);
+    const TChartSeriesLineOptions& line = *options->LineOptions;
+    EXPECT_EQ(line.Color.ToArgb(), 0xFF70A0DCu); // tx2 of the file's theme, 1F497D, lightened
+    EXPECT_EQ(line.Weight, 1.0);
+    EXPECT_EQ(line.Style, TChartLineStyle::Solid);
+    EXPECT_FALSE(line.AutomaticColor);
+    EXPECT_FALSE(options->FillOptions->AutomaticColors);
+  }
 }
 
 } // namespace
