@@ -1071,9 +1071,8 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
       {"data/writers/gnumeric/writeexcel-charts.biff8.xls", "a chart sheet's chart moves between chart blocks"},
       {"data/writers/jexcelapi/notes.xls", "a blank cell holding a note is no cell in openpyxl's reading of the XLSX save"},
       {"data/writers/openxlsx/filters-panes.xlsx", "a data bar's x14 rule is not in the XLSX save"},
-      {"data/writers/openxlsx/formulas.xlsx", "formulas without a result (t=\"str\", no v) are read as empty texts"},
-      {"data/writers/openxlsx/hyperlinks.xlsx", "formulas written with a leading \"=\"; formulas without a result"},
-      {"data/writers/openxlsx/names-merges.xlsx", "a formula without a result; a blank cell at the first cell of a merged area"},
+      {"data/writers/openxlsx/hyperlinks.xlsx", "formulas written with a leading \"=\" are saved without it"},
+      {"data/writers/openxlsx/names-merges.xlsx", "a blank cell at the first cell of a merged area"},
       {"data/writers/xlsx-populate/cells-formats.xlsx", "a six-digit fill colour reads as transparent in openpyxl, opaque in the save"},
       {"data/writers/xlsx-populate/dates-formulas-names.xlsx", "shared formulas into another sheet are saved to XLS pointing at column IU"},
   };

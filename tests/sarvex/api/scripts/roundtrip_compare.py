@@ -74,7 +74,7 @@ What legitimately differs between the formats or the readers, and how it is comp
   result for may have any result in a save (XLS keeps a placeholder, or the writer calculated it);
 - openpyxl decodes the _xHHHH_ escapes of XLSX shared strings itself: nothing decodes them again;
 - an empty text result of a formula (t="str" with an empty value) is read by openpyxl as no
-  value, and is taken as the empty text;
+  value, and is taken as the empty text; a formula without a "v" element has no result;
 - number formats are compared by their code; a built-in format that a file does not store is
   given the code openpyxl publishes for its id (the same table for both readers);
 - openpyxl keeps no cell inside a merged area but its first: such cells are compared only
@@ -851,6 +851,7 @@ def read_xlsx(data, model, converted=False):
         # openpyxl reads a Strict Open XML file as a workbook without sheets.
         raise Unreadable("openpyxl reads no sheet from it")
     uncached = {(ws.title, r, c) for ws in formulas.worksheets for (r, c), cell in ws._cells.items() if cell.data_type == "f"}
+    valueless = formulas_without_value(data)
     kinds = sheet_kinds(data)
     hyperlinks = xlsx_hyperlinks(data)
     for ws in values._sheets:
@@ -865,7 +866,7 @@ def read_xlsx(data, model, converted=False):
             if cell.value is None and cell.comment is not None and not cell.has_style:
                 continue  # made by openpyxl to hold a comment (comments_roundtrip.py compares it)
             value = openpyxl_value(cell, values.epoch)
-            if value == ("blank", None) and (s, r, c) in uncached:
+            if (s, r, c) in uncached and (value == ("blank", None) or (s, r, c) in valueless):
                 value = ("uncached", None)  # a formula without a calculated result
             model.cells[(s, r - 1, c - 1)] = value
             model.formats[(s, r - 1, c - 1)] = number_format(cell)
@@ -952,6 +953,24 @@ def xlsx_backgrounds(data):
 _MAIN_NS = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 _DOC_REL_ID = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id"
 _PKG_REL = "{http://schemas.openxmlformats.org/package/2006/relationships}Relationship"
+
+
+def formulas_without_value(data):
+    """The cells (sheet, row, column; 1-based) of formulas without a "v" element: openpyxl reads a
+    text result (t="str") without one as an empty text, which is no result."""
+    cells = set()
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            for title, part in filter_roundtrip._sheet_parts(z).items():
+                for _, c in ElementTree.iterparse(z.open(part)):
+                    if c.tag != _MAIN_NS + "c":
+                        continue
+                    if c.find(_MAIN_NS + "f") is not None and c.find(_MAIN_NS + "v") is None and c.get("r"):
+                        cells.add((title,) + openpyxl.utils.cell.coordinate_to_tuple(c.get("r")))
+                    c.clear()
+    except (zipfile.BadZipFile, ElementTree.ParseError, KeyError, ValueError):
+        pass
+    return cells
 
 
 def xlsx_hyperlinks(data):
