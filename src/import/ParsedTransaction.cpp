@@ -145,10 +145,19 @@ private:
   return keep.Room;
 }
 
+// GCC names the address sanitizer with a macro, clang as a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVAINE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVAINE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 } // namespace
 
 void* TParsedTransaction::operator new(size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MORVAINE_ADDRESS_SANITIZER)
   // The sanitizer watches heap blocks: there each transaction keeps one of its own, so that a
   // transaction used after its release is caught.
   return ::operator new(size);
@@ -160,10 +169,12 @@ void* TParsedTransaction::operator new(size_t size) {
 
 void TParsedTransaction::operator delete(void* transaction, size_t size) noexcept {
   if (!transaction) return;
-#if defined(__SANITIZE_ADDRESS__)
-  ::operator delete(transaction, size);
+  // The plain global release: the sized one is only declared where sized deallocation is on,
+  // which clang leaves off by default.
+#if defined(MORVAINE_ADDRESS_SANITIZER)
+  ::operator delete(transaction);
 #else
-  if (size != sizeof(TParsedTransaction)) return ::operator delete(transaction, size);
+  if (size != sizeof(TParsedTransaction)) return ::operator delete(transaction);
   TransactionRoom().Give(transaction);
 #endif
 }

@@ -39,8 +39,14 @@ public:
   constexpr const char16_t* begin() const { return FUnits.data(); }
   constexpr const char16_t* end() const { return FUnits.data() + FLength; }
 
-  // Also compares two table texts, and a text with a table text the other way round.
+  // Also compares a text with a table text the other way round.
   friend constexpr bool operator==(const TTableText& text, std::u16string_view other) { return text.View() == other; }
+  // Two table texts: through the one above, both arguments would convert to a view either way
+  // round, which C++20 leaves ambiguous.
+  template <size_t OtherCapacity>
+  friend constexpr bool operator==(const TTableText& text, const TTableText<OtherCapacity>& other) {
+    return text.View() == other.View();
+  }
 
 private:
   std::array<char16_t, Capacity> FUnits{};
