@@ -33,11 +33,20 @@ struct TReader {
     std::memcpy(&v, &bits, sizeof v);
     return v;
   }
-  // Colour data at p: type in bits 1-7 of the first byte.
-  TExcelColor Color(size_t p) const {
+  // Colour data at p: type in bits 1-7 of the first byte. plain is the kind the writer gives an
+  // automatic colour of no kind of its own.
+  TExcelColor Color(size_t p, TAutomaticColor plain = TAutomaticColor::DefaultForeground) const {
     if (!Has(p + 8)) return TExcelColor::Automatic();
     const int32_t type = static_cast<int32_t>(Byte(p) >> 1);
     if (type > 3) return TExcelColor::Automatic();
+    // An automatic colour keeps the kind its index names (as an indexed one does), so that what
+    // the writer gives for it reads back the same; the writer's default index stays plain.
+    if (type == 0) {
+      const TAutomaticColor kind = TExcelColor::GetAutomaticTypeFromIndex(static_cast<int32_t>(Byte(p + 1)));
+      return kind == TAutomaticColor::None || kind == plain
+                 ? TExcelColor::Automatic()
+                 : TExcelColor::FromAutomatic(kind);
+    }
     return TExcelColor::FromBiff8(D.subspan(p, 8), 0, 2, type, true, 1, 4);
   }
   TVevOneBorder Border() const {
@@ -444,7 +453,7 @@ void TDXFRecord::LoadBiff(std::span<const uint8_t> body) {
       break;
     }
     case 4:
-      if (d.Has(18)) stops.push_back(TGradientStop::Create(d.Color(10), d.Double(2)));
+      if (d.Has(18)) stops.push_back(TGradientStop::Create(d.Color(10, TAutomaticColor::DefaultBackground), d.Double(2)));
       break;
     case 5:
       EnsureFont();

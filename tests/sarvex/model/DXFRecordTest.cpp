@@ -81,6 +81,25 @@ TEST(DXFRecordTest, SolidRedFillBody) {
   EXPECT_EQ(back2.Body(nullptr), tinted);
 }
 
+// A system colour index (here the sheet-tab colour) reads as an automatic colour of that kind;
+// its written form must read back to the same colour and write the same bytes.
+TEST(DXFRecordTest, AutomaticColourKindsReadBackAsWritten) {
+  for (const int type : {1, 0}) {
+    SCOPED_TRACE(type);
+    const TDXFRecord read(TDXFRecord::RecordId,
+                          DxfBody(1, DXFRecordBytes({1, 0, 12, 0, 1 | type << 1, 0x7F, 0, 0, 0, 0, 0, 0})));
+    EXPECT_EQ(read.Fill.FgColor, TExcelColor::FromAutomatic(TAutomaticColor::SheetTab));
+    const TBytes body = read.Body(nullptr);
+    const TDXFRecord back = RoundTrip(read);
+    EXPECT_EQ(back.Fill.FgColor, read.Fill.FgColor);
+    EXPECT_EQ(back.Body(nullptr), body);
+  }
+  // The plain automatic colour stays plain.
+  const TDXFRecord plain(TDXFRecord::RecordId, DxfBody(1, DXFRecordBytes({1, 0, 12, 0, 1, 0x40, 0, 0, 0, 0, 0, 0})));
+  EXPECT_EQ(plain.Fill.FgColor, TExcelColor::Automatic());
+  EXPECT_EQ(RoundTrip(plain).Body(nullptr), plain.Body(nullptr));
+}
+
 TEST(DXFRecordTest, SinglePropertiesWriteAndReadBack) {
   {
     TDXFRecord size;
