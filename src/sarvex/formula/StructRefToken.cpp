@@ -75,13 +75,13 @@ public:
       ++i;
       SkipSpaces(i);
       if (i < Text.size() && Text[i] == u'[') BracketList(i);
-      else if (i < Text.size()) Analyze(Unescape(Text.substr(i)), false);
+      else if (i < Text.size()) Analyze(Unescape(Bare(i)), false);
       else RaiseUnexpected(u'@', i - 1);
     } else if (Text[i] == u'[' || Text[i] == u',' || Text[i] == u':') {
       // A separator can only stand between bracketed items: the list refuses it in place.
       BracketList(i);
     } else {
-      Analyze(Unescape(Text.substr(i)), false);
+      Analyze(Unescape(Bare(i)), false);
     }
     if (IsSpace(Text.back())) Args.SpacesInside = true;
     return Args;
@@ -92,6 +92,17 @@ private:
     const size_t start = i;
     while (i < Text.size() && IsSpace(Text[i])) ++i;
     return i > start;
+  }
+
+  // The bare item from i to the end without the white space after it, which belongs to the
+  // reference as the white space before it does (an escaped unit stays).
+  std::u16string_view Bare(size_t i) const {
+    size_t end = i;
+    for (size_t k = i; k < Text.size(); ++k) {
+      if (Text[k] == u'\'' && k + 1 < Text.size()) end = ++k + 1;
+      else if (!IsSpace(Text[k])) end = k + 1;
+    }
+    return Text.substr(i, end - i);
   }
 
   [[noreturn]] void RaiseUnexpected(char16_t c, size_t at) const {

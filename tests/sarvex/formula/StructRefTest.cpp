@@ -102,6 +102,9 @@ TEST(StructRef, ArgumentsParseAndPrintBack) {
       {u"[#This Row],[A]:[B]", "Tbl[@[A]:[B]]", "Tbl[[#This Row],[A]:[B]]"},
       {u"[A]:[B]", "Tbl[[A]:[B]]", "Tbl[[A]:[B]]"},
       {u"#ALL", "Tbl[#All]", "Tbl[#All]"},
+      // White space around a bare item is the reference's, not the item's.
+      {u"\r#ALL", "Tbl[ #All ]", "Tbl[ #All ]"},
+      {u" Col ", "Tbl[ [Col] ]", "Tbl[ [Col] ]"},
       {u"[#Data], [#Totals]", "Tbl[[#Data], [#Totals]]", "Tbl[[#Data], [#Totals]]"},
   };
   for (const auto& c : cases) {
