@@ -115,6 +115,11 @@ public:
       FPositions[static_cast<size_t>(i)] = Size();
       Add(token, i);
     }
+    // A formula whose every token was left out reads #REF!, as one replaced token does.
+    if (count > 0 && Size() == 0) {
+      WriteByte(FMain, 0x1C);
+      WriteByte(FMain, 0x2A);
+    }
     FPositions[static_cast<size_t>(count)] = Size();
     FixFutureFunctions();
     FixGotoAndMemTokens();
@@ -174,6 +179,10 @@ private:
   void Add(TBaseParsedToken* token, int32_t index) {
     const int32_t base = token->Get_GetBaseId();
     if (!IsAllowed(base, FKind)) {
+      // Written as #REF! in its place; a token without a value of its own (a shared-formula
+      // pointer, an attribute, a memory extent) is left out instead, so that what follows still
+      // finds the same operands.
+      if (dynamic_cast<const TIgnoreInCalcToken*>(token)) return;
       WriteByte(FMain, 0x1C);
       WriteByte(FMain, 0x2A);
       return;

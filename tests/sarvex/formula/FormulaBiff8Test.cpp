@@ -351,6 +351,18 @@ TEST(FormulaBiff8Write, KindsOfFormulaRefuseSomeTokens) {
   auto area3d = Parse(wb, u"SUM(Sheet2!A1:B2)");
   EXPECT_EQ(Write(wb, *area3d, TFormulaType::DataValidation).substr(0, 5), "1c 2a");
   EXPECT_EQ(Write(wb, *area3d, TFormulaType::CondFmt).substr(0, 2), "3b");
+
+  // A refused token without a value of its own (here a shared-formula pointer) is left out rather
+  // than made a value: the call after it keeps its arguments, so the bytes read back the same
+  // and a name token in front does not turn it into a future function.
+  wb.Names = {{u"Other", 0}, {u"_xlfn.IFERROR", 0}};
+  wb.AddInNames = {u"_xlfn.IFERROR"};
+  auto pointer = Read(wb, Hex("2a 00 00 00 00 63 02 00 00 00 01 00 00 00 00 1e 00 40 42 03 ff 00"));
+  const std::string once = Write(wb, *pointer, TFormulaType::Name);
+  EXPECT_EQ(once, "1c 2a 63 02 00 00 00 1e 00 40 42 03 ff 00");
+  EXPECT_EQ(Write(wb, *Read(wb, Hex(once)), TFormulaType::Name), once);
+  // A formula left with no token reads #REF!.
+  EXPECT_EQ(Write(wb, *Read(wb, Hex("01 00 00 00 00")), TFormulaType::Name), "1c 2a");
 }
 
 TEST(FormulaBiff8Write, RowsAndColumnsBeyondBiff8) {
