@@ -51,6 +51,21 @@ void EachFormula(const std::vector<TObjFormula*>& formulas, const std::function<
     if (f && f->Tokens) edit(*f->Tokens);
 }
 
+// The flags word of the record's ftPioGrbit, wherever the subrecord stands; 0 without one. The
+// picture formula is read with them even when they come after it, since the record is written
+// with them first.
+int32_t PioFlags(std::span<const uint8_t> data) {
+  size_t p = 0;
+  while (p + 4 <= data.size()) {
+    const int32_t ft = Word(data, p);
+    if (ft == TObjFt::End || ft == TObjFt::LbsData) break;
+    const size_t end = p + 4 + static_cast<size_t>(Word(data, p + 2));
+    if (ft == TObjFt::PioGrbit) return Word(data.subspan(0, std::min(end, data.size())), p + 4);
+    p = end;
+  }
+  return 0;
+}
+
 } // namespace
 
 // ---- raw subrecords
@@ -385,6 +400,7 @@ TObjRecord::TObjRecord(std::span<const uint8_t> data, TWorkbookGlobals* globals,
     : Continue(std::move(continuation)) {
   std::vector<uint8_t> bytes(data.begin(), data.end());
   const std::span<const uint8_t> all(bytes);
+  const int32_t pio = PioFlags(all);
   size_t p = 0;
   while (p < bytes.size()) {
     if (p + 2 > bytes.size()) Invalid();
@@ -419,8 +435,6 @@ TObjRecord::TObjRecord(std::span<const uint8_t> data, TWorkbookGlobals* globals,
     case TObjFt::PictFmla: {
       int32_t q = static_cast<int32_t>(p + 4);
       std::unique_ptr<TObjFormula> formula = TObjFormula::Read(globals, cache, sub, q);
-      const TxObjSubrecord* pioRec = recx(TObjFt::PioGrbit);
-      const int32_t pio = pioRec ? pioRec->GetWord(4) : 0;
       size_t after = formula->IsTable() ? 4 : 0;
       if (pio & 0x0020) after += 4;
       if (pio & 0x0010) {

@@ -130,6 +130,15 @@ TEST(ObjRecordTest, ReadsControlStateAndTheKeyOfAnEmbeddedControl) {
   EXPECT_TRUE(control.Get_IsActiveX());
   EXPECT_FALSE(control.Get_IsCamera());
   EXPECT_EQ(Written(control), in);
+
+  // The flags apply to the picture formula also when they come after it: it reads the same parts
+  // and the record writes as above.
+  const TObjRecord late(Cat({Cmo(8, 1, 0x2015), {0x07, 0, 2, 0, 2, 0}, pict, {0x08, 0, 2, 0, 0x31, 0}, End}), nullptr,
+                        nullptr, &Functions);
+  ASSERT_NE(late.recpf(), nullptr);
+  EXPECT_EQ(late.recpf()->After, after);
+  ASSERT_NE(late.recpf()->AddressFormula, nullptr);
+  EXPECT_EQ(Written(late), in);
 }
 
 TEST(ObjRecordTest, RefusesSizesPastTheRecord) {
@@ -138,6 +147,8 @@ TEST(ObjRecordTest, RefusesSizesPastTheRecord) {
       Cat({Cmo(8, 1, 0), {0x04, 0, 0x20, 0, 5, 0, 0, 0, 0, 0}}),      // formula size past the end
       Cat({Cmo(8, 1, 0), {0x04, 0, 0x08, 0, 0x40, 0, 0, 0, 0, 0, 0, 0}}), // tokens past the size
       Cat({Cmo(8, 1, 0), {0x08, 0, 2, 0, 0x10, 0}, {0x09, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0}}),
+      // the same key size with the flags after the picture formula
+      Cat({Cmo(8, 1, 0), {0x09, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0}, {0x08, 0, 2, 0, 0x10, 0}}),
       {0x15},
   };
   for (const Bytes& body : cases) {
