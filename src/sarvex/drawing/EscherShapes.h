@@ -99,13 +99,13 @@ private:
 };
 
 // Left, top, right and bottom of a rectangle in a group's coordinate space, parsed once all 16
-// bytes have arrived and written back from the fields, clamped to 32 bits.
+// bytes have arrived and written back from the fields, clamped to 32 bits. A record of another
+// size keeps its bytes, and its size, as read.
 class TEscherBaseChildAnchorRecord : public TEscherDataRecord {
 public:
   using TEscherDataRecord::TEscherDataRecord;
   void AfterCreate() override;
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const override;
-  int64_t TotalSizeNoSplit() const override { return 24; }
   int32_t CompareRec(const TEscherRecord* other) const override;
   std::vector<int64_t> Get_Bounds64() const { return {Left, Top, Right, Bottom}; }
   // The value within the signed 32-bit range.

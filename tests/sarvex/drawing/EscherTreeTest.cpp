@@ -272,6 +272,28 @@ TEST(EscherLoadTest, RefusesTreesWhoseBytesLie) {
             u"This file has a not implemented kind of record: charts");
 }
 
+// A group-shape record of another size than its 16 bytes keeps its bytes and its size, so that
+// the containers around it are written as they were read.
+TEST(EscherLoadTest, AGroupShapeRecordOfAnotherSizeIsWrittenAsRead) {
+  for (const uint32_t spgrSize : {0u, 4u, 20u}) {
+    SCOPED_TRACE(spgrSize);
+    const uint32_t sp = 8 + spgrSize + 16, spgr = 8 + sp, dg = 24 + spgr;
+    std::vector<uint8_t> tree;
+    PutHeader(tree, 0x000F, 0xF002, dg);
+    PutHeader(tree, 0x0010, 0xF008, 8);
+    tree.insert(tree.end(), {1, 0, 0, 0, 0, 4, 0, 0});
+    PutHeader(tree, 0x000F, 0xF003, spgr);
+    PutHeader(tree, 0x000F, 0xF004, sp);
+    PutHeader(tree, 0x0001, 0xF009, spgrSize);
+    tree.resize(tree.size() + spgrSize, 0);
+    PutHeader(tree, 0x0002, 0xF00A, 8);
+    tree.insert(tree.end(), {0, 4, 0, 0, 5, 0, 0, 0});
+    const auto loaded = RoundTrip({{0x00EC, tree}});
+    ASSERT_EQ(loaded->Written.size(), 1u);
+    EXPECT_EQ(loaded->Written[0].Body, tree);
+  }
+}
+
 TEST(EscherLoadTest, RefusesASecondDggOrBlipStoreInAGroup) {
   for (const int32_t id : {0xF006, 0xF001}) {
     std::vector<uint8_t> body;
