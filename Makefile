@@ -28,7 +28,7 @@ ASAN_OPTIONS_CMAKE = -DMORVAINE_BENCH=OFF -DMORVAINE_WERROR=OFF -DMORVAINE_ORDER
 ASAN_ENV = QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps test-deps build run test test-build test-run asan asan-build asan-run bench fuzz clean
+.PHONY: all deps test-deps build run test test-build test-run asan asan-build asan-run bench fuzz fuzz-check clean
 
 all: build
 
@@ -76,7 +76,8 @@ bench: build
 	@bash scripts/install-npm-peers.sh $(BUILD)/npm
 	@for b in $(BUILD)/bench/bench_*; do case $$b in *_cells) continue;; esac; echo "== $$b"; $$b || exit 1; done
 
-# Each harness starts from its seeds in tests/fuzz/seeds and the large seeds the build generates.
+# Each harness starts from its seeds in tests/fuzz/seeds, the inputs of its past findings in
+# tests/fuzz/regressions and the large seeds the build generates.
 # Font lookups leave fontconfig's cache allocated at exit, as the tests' suppressions say.
 fuzz:
 	@bash scripts/install-deps.sh --fuzz
@@ -85,8 +86,17 @@ fuzz:
 	@mkdir -p build-fuzz/corpus
 	@for f in build-fuzz/fuzz/fuzz_*; do n=$$(basename $$f); mkdir -p build-fuzz/corpus/$$n; \
 	  seeds=tests/fuzz/seeds/$$n; [ -d build-fuzz/fuzz-inputs/seeds/$$n ] && seeds="$$seeds build-fuzz/fuzz-inputs/seeds/$$n"; \
+	  [ -d tests/fuzz/regressions/$$n ] && seeds="$$seeds tests/fuzz/regressions/$$n"; \
 	  echo "== $$n for $(FUZZ_SECONDS)s"; \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 build-fuzz/corpus/$$n $$seeds || exit 1; done
+
+# What only clang rejects, as the fuzz build meets it, in a small part of that build's time: every
+# source of the fuzz build compiled with its own flags (warnings as errors) but only checked, with
+# no code made or linked. CI runs it to keep `make fuzz` building.
+fuzz-check:
+	@bash scripts/install-deps.sh --fuzz
+	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMORVAINE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	python3 scripts/fuzz-syntax-check.py build-fuzz $(JOBS)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz
