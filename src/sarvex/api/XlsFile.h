@@ -124,7 +124,8 @@ public:
   TCoreThemeFont* GetThemeFont(TFontScheme scheme) override;
 
   // ---- File state -------------------------------------------------------------------------------
-  std::u16string Get_ActiveFileName() override { return FActiveFileName; }
+  // While a file opens, the name of that file, for the readers' messages and trace entries.
+  std::u16string Get_ActiveFileName() override { return FActiveFileName.empty() ? FOpeningFileName : FActiveFileName; }
   int32_t Get_ActiveSheet() override { return FActiveSheet; }
   // Also the model's active sheet, unless this object is a light clone.
   void Set_ActiveSheet(int32_t value) override;

@@ -168,7 +168,10 @@ void TXlsxDrawingLoader::ReadDrawing(std::u16string_view relationshipId, TSheet&
   FLegacy = legacy;
   FGroupDepth = 0;
   FHeldWebExtension = nullptr;
-  FDataStream.SelectFromCurrentPartAndPush(relationshipId, FDataStream.Namespaces().SpreadsheetDrawingNamespace);
+  // A sheet may name a drawing part the package lacks (its writer dropped the pictures): the
+  // sheet is read without drawing objects, with a trace entry naming the part.
+  FDataStream.SelectFromCurrentPartAndPush(relationshipId, FDataStream.Namespaces().SpreadsheetDrawingNamespace,
+                                           true);
   TPartScope part(FDataStream);
   if (!FDataStream.NextTag()) return;
   while (!FDataStream.Eof()) {

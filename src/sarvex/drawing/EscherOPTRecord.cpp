@@ -178,6 +178,17 @@ int64_t TEscherOPTRecord::GetComplexLen(int32_t id, std::span<const uint8_t> dat
   return len;
 }
 
+bool TEscherOPTRecord::NamesStoredPicture(int32_t id, int64_t value) const {
+  // The picture and fill-picture entries hold a picture's place in the store by definition. Some
+  // writers leave their blip-id flag off; a value the store holds is read as that picture all the
+  // same. Any other value stays a number, as it was written.
+  constexpr int32_t Pib = 0x104, FillBlip = 0x186;
+  if (id != Pib && id != FillBlip) return false;
+  const TEscherBStoreRecord* store = DwgGroupCache ? DwgGroupCache->BStore : nullptr;
+  return store && value > 0 && value <= store->Get_Count() &&
+         dynamic_cast<const TEscherBSERecord*>(store->ContainedRecords->Get_Item(static_cast<int32_t>(value - 1)));
+}
+
 void TEscherOPTRecord::AfterCreate() {
   const int64_t n = Instance();
   const int64_t dataSize = static_cast<int64_t>(Data.size());
@@ -201,7 +212,7 @@ void TEscherOPTRecord::AfterCreate() {
     }
     // A later simple entry replaces an earlier one, but never a picture this table counted.
     if (const auto earlier = Options.find(id); earlier != Options.end() && earlier->second.Get_IsBSE()) LoadError();
-    if (w & 0x4000) {
+    if ((w & 0x4000) || NamesStoredPicture(id, v)) {
       IsPicture = true;
       if (v > 0) {
         TEscherBStoreRecord* store = DwgGroupCache ? DwgGroupCache->BStore : nullptr;

@@ -61,6 +61,8 @@ public:
   bool Is2007() const { return ShapeGeom != nullptr; }
 
   static bool IsIMSOArray(int32_t id);
+  // Whether a simple entry without the blip-id flag names a picture of the store all the same.
+  bool NamesStoredPicture(int32_t id, int64_t value) const;
   // The bytes of a complex entry: its value, or for an IMSO array the size its header gives.
   static int64_t GetComplexLen(int32_t id, std::span<const uint8_t> data, int64_t valueOffset, int64_t complexOffset);
 

@@ -1,7 +1,8 @@
 // Objects and notes past the last row or column of an XLS sheet (an XLSX sheet has 1,048,576 rows
 // and 16,384 columns): an XLS save leaves out each object whose top-left corner lies outside, and
 // each note of a cell outside with its comment box, one trace report each. Objects that only end
-// outside are cut at the grid's edge when their anchor is written.
+// outside are cut at the grid's edge when their anchor is written. A view or selection past the
+// grid is written at its edge, with one trace report for the sheet.
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "sarvex/model/NoteList.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
+#include "sarvex/model/Window.h"
 #include "sarvex/model/Workbook.h"
 
 namespace sarvex {
@@ -88,6 +90,10 @@ void TXlsFile::LeaveOutObjectsOutsideXls(bool leaveOut) {
     if (leaveOut && sheet.Cells && sheet.Cells->HasCellsOutsideXls())
       TMemberGuard::Add(uses, u"cells past row 65,536 or column 256", i, 1,
                         u"an XLS sheet has 65,536 rows and 256 columns");
+    // The view is kept, at the grid's edge.
+    if (leaveOut && sheet.Window && sheet.Window->PointsPastXlsGrid())
+      TMemberGuard::Add(uses, u"view position past row 65,536 or column 256", i, 1,
+                        u"an XLS sheet has 65,536 rows and 256 columns: the view and selection are moved to its edge");
     auto* drawing = dynamic_cast<TDrawing*>(sheet.Drawing.get());
     if (!drawing) continue;
     for (const std::u16string& member : drawing->LeaveOutObjectsOutsideXls(sheet.Notes.get(), leaveOut))

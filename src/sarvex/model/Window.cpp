@@ -9,6 +9,15 @@
 
 namespace sarvex {
 
+namespace {
+// A row or column of the larger XLSX grid on the XLS grid: past its edge, at the edge.
+int32_t GridRow(int32_t row) { return std::min(row, Biff8Utils::MaxRow); }
+int32_t GridCol(int32_t col) { return std::min(col, Biff8Utils::MaxCol); }
+constexpr int32_t LastXlsxRow = 1048575, LastXlsxCol = 16383;
+bool RowPast(int32_t row) { return row > Biff8Utils::MaxRow; }
+bool ColPast(int32_t col) { return col > Biff8Utils::MaxCol; }
+} // namespace
+
 TBiff8SelectionRecord::TBiff8SelectionRecord(int32_t id, std::vector<uint8_t> data) : TxBaseRecord(id, std::move(data)) {
   if (Data.size() < 9 || Data.size() < 9 + 6 * static_cast<size_t>(GetWord(7)))
     XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
@@ -60,22 +69,26 @@ void TPaneSelection::SaveToStream(IDataStream& dataStream, TSaveData& saveData, 
   while (position < count) {
     const int32_t first = position;
     const int32_t size = ActualRecordSize(position);
-    Biff8Utils::CheckRow(ActiveRow);
-    Biff8Utils::CheckCol(ActiveCol);
+    // Cells past the XLS grid (selected on a sheet of the larger XLSX grid) are selected at its
+    // edge; whole rows and columns end at the grid's last column and row.
+    const int32_t activeRow = GridRow(ActiveRow), activeCol = GridCol(ActiveCol);
+    Biff8Utils::CheckRow(activeRow);
+    Biff8Utils::CheckCol(activeCol);
     dataStream.WriteHeader(0x001D, static_cast<uint16_t>(size - 4));
     dataStream.WriteColByte(pane);
-    dataStream.WriteRow(ActiveRow);
-    dataStream.WriteCol(ActiveCol);
+    dataStream.WriteRow(activeRow);
+    dataStream.WriteCol(activeCol);
     dataStream.Write16(static_cast<uint16_t>(ActiveRef));
     dataStream.Write16(static_cast<uint16_t>(position - first));
     for (int32_t i = first; i < position; ++i) {
       const TXlsCellRange& r = Ranges[static_cast<size_t>(i)];
-      Biff8Utils::CheckRow(r.Top);
-      dataStream.WriteRow(r.Top);
-      dataStream.WriteRow(Biff8Utils::CheckAndContractBiff8Row(r.Bottom));
-      Biff8Utils::CheckCol(r.Left);
-      dataStream.WriteColByte(r.Left);
-      dataStream.WriteColByte(Biff8Utils::CheckAndContractBiff8Col(r.Right));
+      Biff8Utils::CheckRow(GridRow(r.Top));
+      dataStream.WriteRow(GridRow(r.Top));
+      dataStream.WriteRow(GridRow(r.Bottom));
+      Biff8Utils::CheckCol(GridCol(r.Left));
+      dataStream.WriteColByte(GridCol(r.Left));
+      Biff8Utils::CheckCol(GridCol(r.Right));
+      dataStream.WriteColByte(GridCol(r.Right));
     }
   }
 }
@@ -183,8 +196,37 @@ void TWindow::SaveToStream(IDataStream& dataStream, TSaveData& saveData, bool is
     if (Plv) Plv->SaveToStream(dataStream, saveData, 0);
     if (Scl) Scl->SaveToStream(dataStream, saveData, 0);
   }
-  if (Pane) Pane->SaveToStream(dataStream, saveData, 0);
+  if (Pane) {
+    // Frozen rows and columns past the XLS grid freeze all of it.
+    if (Window2->Get_IsFrozen() && (RowPast(Pane->RowSplit) || ColPast(Pane->ColSplit))) {
+      TPaneRecord pane(*Pane);
+      pane.RowSplit = GridRow(pane.RowSplit);
+      pane.ColSplit = GridCol(pane.ColSplit);
+      pane.SaveToStream(dataStream, saveData, 0);
+    } else {
+      Pane->SaveToStream(dataStream, saveData, 0);
+    }
+  }
   Selection->SaveToStream(dataStream, saveData, this);
+}
+
+bool TWindow::PointsPastXlsGrid() const {
+  if (Window2 && (RowPast(Window2->FirstRow) || ColPast(Window2->FirstCol))) return true;
+  if (Pane && (RowPast(Pane->FirstVisibleRow) || ColPast(Pane->FirstVisibleCol))) return true;
+  if (Pane && Window2 && Window2->Get_IsFrozen() && (RowPast(Pane->RowSplit) || ColPast(Pane->ColSplit))) return true;
+  if (!Selection) return false;
+  for (int32_t pane = 0; pane < 4; ++pane) {
+    if (!Selection->MustSavePane(pane, this)) continue;
+    const TPaneSelection& s = *Selection->Panes[static_cast<size_t>(pane)];
+    if (s.Ranges.empty()) continue;
+    if (RowPast(s.ActiveRow) || ColPast(s.ActiveCol)) return true;
+    // A range to the grid's last row or column is a whole column or row in both formats.
+    for (const TXlsCellRange& r : s.Ranges)
+      if (RowPast(r.Top) || ColPast(r.Left) || (RowPast(r.Bottom) && r.Bottom != LastXlsxRow) ||
+          (ColPast(r.Right) && r.Right != LastXlsxCol))
+        return true;
+  }
+  return false;
 }
 
 int32_t TWindow::TotalSize(bool isDialog) const {

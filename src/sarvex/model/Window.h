@@ -43,8 +43,8 @@ public:
 
   // The size of the record holding references from position on; position moves past them.
   int32_t ActualRecordSize(int32_t& position) const;
-  // One SELECTION record per 1367 references; rows and columns past the BIFF8 grid raise
-  // "too many rows/columns", except the grid's last row and column, which are contracted.
+  // One SELECTION record per 1367 references; rows and columns past the BIFF8 grid are written
+  // at its last row and column.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, uint8_t pane) const;
   int64_t TotalSize() const;
   // One Pocket Excel SELECTION: the first range when it fits the Pocket Excel grid, else the
@@ -93,6 +93,9 @@ public:
   // WINDOW2, then PLV and SCL unless a dialog sheet, PANE and the selections.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, bool isDialog) const;
   int32_t TotalSize(bool isDialog) const;
+  // Whether the view or a saved selection points past the XLS grid (a sheet of the larger XLSX
+  // grid); an XLS save writes such positions at the grid's edge.
+  bool PointsPastXlsGrid() const;
   // WINDOW2 and, when present, PANE in their Pocket Excel forms; the selection is written apart.
   void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const;
   // A default WINDOW2 (the short form for a chart sheet, kind 1) when there is none.

@@ -57,8 +57,9 @@ void TWindow2Record::SaveToStream(IDataStream& dataStream, TSaveData& saveData, 
   }
   dataStream.WriteHeader(0x023E, static_cast<uint16_t>(Length));
   dataStream.Write16(FOptions);
-  dataStream.WriteRow(FirstRow);
-  dataStream.WriteCol(FirstCol);
+  // A view that starts past the XLS grid (a sheet of the larger XLSX grid) starts at its edge.
+  dataStream.WriteRow(std::min(FirstRow, Biff8Utils::MaxRow));
+  dataStream.WriteCol(std::min(FirstCol, Biff8Utils::MaxCol));
   dataStream.Write16(static_cast<uint16_t>(index));
   dataStream.Write16(0);
   if (Length > 10) {
@@ -107,13 +108,16 @@ TPaneRecord::TPaneRecord(int32_t, const std::vector<uint8_t>& data) {
 }
 
 void TPaneRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) const {
-  Biff8Utils::CheckRow(FirstVisibleRow);
-  Biff8Utils::CheckCol(FirstVisibleCol);
+  // Panes that start past the XLS grid start at its edge.
+  const int32_t firstRow = std::min(FirstVisibleRow, Biff8Utils::MaxRow);
+  const int32_t firstCol = std::min(FirstVisibleCol, Biff8Utils::MaxCol);
+  Biff8Utils::CheckRow(firstRow);
+  Biff8Utils::CheckCol(firstCol);
   dataStream.WriteHeader(0x0041, 10);
   dataStream.Write16(static_cast<uint16_t>(ColSplit));
   dataStream.Write16(static_cast<uint16_t>(RowSplit));
-  dataStream.Write16(static_cast<uint16_t>(FirstVisibleRow));
-  dataStream.Write16(static_cast<uint16_t>(FirstVisibleCol));
+  dataStream.Write16(static_cast<uint16_t>(firstRow));
+  dataStream.Write16(static_cast<uint16_t>(firstCol));
   dataStream.Write16(static_cast<uint16_t>(ActivePane));
 }
 

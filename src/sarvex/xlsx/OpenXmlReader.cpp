@@ -135,12 +135,12 @@ void TOpenXmlReader::ClearPart() {
   FAtEnd = true;
 }
 
-void TOpenXmlReader::OpenPart(std::u16string_view uri, std::u16string_view ns) {
+void TOpenXmlReader::OpenPart(std::u16string_view uri, std::u16string_view ns, bool mayBeMissing) {
   ClearPart();
   if (uri.empty() || !FPackage) return;
   // A part that a relationship names but the package lacks: error 86, or nothing to read.
   if (!FPackage->PartExists(uri)) {
-    DealWithUnexistingPart(uri);
+    DealWithUnexistingPart(uri, mayBeMissing);
     return;
   }
   FPart = FPackage->GetPart(uri);
@@ -158,12 +158,12 @@ void TOpenXmlReader::SelectWorkbook(bool& isMacroEnabled, bool& isTemplate) {
                type == u"application/vnd.ms-excel.template.macroEnabled.main+xml";
 }
 
-void TOpenXmlReader::SelectWorkbookPart(std::u16string_view relType, std::u16string_view ns) {
+void TOpenXmlReader::SelectWorkbookPart(std::u16string_view relType, std::u16string_view ns, bool mayBeMissing) {
   ClearPart();
   if (!FPackage || FWorkbookUri.empty()) return;
   const auto rels = FPackage->GetRelationshipsByType(FWorkbookUri, relType);
   if (rels.empty()) return;
-  OpenPart(ResolvePartUri(FWorkbookUri, rels.front().Target), ns);
+  OpenPart(ResolvePartUri(FWorkbookUri, rels.front().Target), ns, mayBeMissing);
 }
 
 bool TOpenXmlReader::HasWorkbookPart(std::u16string_view relType) {
@@ -197,12 +197,13 @@ void TOpenXmlReader::SelectCustomFileProps() {
   SelectMasterPartFromType(Namespaces().CustomPropertiesRelType, Namespaces().CustomPropertiesNamespace);
 }
 
-void TOpenXmlReader::SelectFromCurrentPartAndPush(std::u16string_view relId, std::u16string_view ns) {
+void TOpenXmlReader::SelectFromCurrentPartAndPush(std::u16string_view relId, std::u16string_view ns,
+                                                  bool mayBeMissing) {
   if (!FPart) TVevMessages::ThrowException(VevErr::InternalError);
   const TRelationship* rel = FindRelationship(FPart->PartName(), relId);
   const std::u16string uri = rel ? ResolvePartUri(FPart->PartName(), rel->Target) : std::u16string();
   PushPart();
-  OpenPart(uri, ns);
+  OpenPart(uri, ns, mayBeMissing);
 }
 
 void TOpenXmlReader::PushPart() {
@@ -751,8 +752,8 @@ std::vector<uint8_t> TOpenXmlReader::GetPart(std::u16string_view sourceUri, std:
   return GetRelationshipData(prefixLength, dataOffset, sourceUri, rels.front().Target, contentType);
 }
 
-void TOpenXmlReader::DealWithUnexistingPart(std::u16string_view partUri) {
-  if (!FMissingPartTolerance && (FErrorActions & ErrorActionMissingPart) != 0)
+void TOpenXmlReader::DealWithUnexistingPart(std::u16string_view partUri, bool mayBeMissing) {
+  if (!mayBeMissing && !FMissingPartTolerance && (FErrorActions & ErrorActionMissingPart) != 0)
     XlsMessages::ThrowException(XlsErr::ErrMissingPart, {FFileName, partUri});
   if (TSarvexTrace::Get_HasListeners())
     TSarvexTrace::Write(std::make_unique<TXlsxMissingPartError>(

@@ -60,9 +60,12 @@ public:
 
   // Part selection.
   void SelectWorkbook(bool& isMacroEnabled, bool& isTemplate);
-  void SelectWorkbookPart(std::u16string_view relType, std::u16string_view ns);
+  // A part that may be missing is read as empty when the package lacks it, with a trace entry; any
+  // other missing part is error 86 unless missing parts are tolerated.
+  void SelectWorkbookPart(std::u16string_view relType, std::u16string_view ns, bool mayBeMissing = false);
   bool HasWorkbookPart(std::u16string_view relType);
-  void SelectSST() { SelectWorkbookPart(Namespaces().SharedStringsRelType, Namespaces().MainNamespace); }
+  // Some writers name a shared-string table they do not write when no cell holds text.
+  void SelectSST() { SelectWorkbookPart(Namespaces().SharedStringsRelType, Namespaces().MainNamespace, true); }
   void SelectStyles() { SelectWorkbookPart(Namespaces().StylesRelType, Namespaces().MainNamespace); }
   void SelectConnections() { SelectWorkbookPart(Namespaces().ConnectionsRelType, Namespaces().MainNamespace); }
   void SelectTheme() { SelectWorkbookPart(Namespaces().ThemeRelType, Namespaces().DrawingMLNamespace); }
@@ -74,7 +77,7 @@ public:
   void SelectCoreFileProps();
   void SelectExtendedFileProps();
   void SelectCustomFileProps();
-  void SelectFromCurrentPartAndPush(std::u16string_view relId, std::u16string_view ns);
+  void SelectFromCurrentPartAndPush(std::u16string_view relId, std::u16string_view ns, bool mayBeMissing = false);
   void PushPart();
   void PopPart();
   std::u16string GetUriForRelationship(std::u16string_view relType);
@@ -177,7 +180,7 @@ public:
                                                                    const std::vector<std::u16string>& excludedTypes);
   std::vector<std::unique_ptr<TPartsAndRelationships>> GetAllPartsInclusive(std::u16string_view sourceUri,
                                                                             std::u16string_view relType);
-  void DealWithUnexistingPart(std::u16string_view partUri);
+  void DealWithUnexistingPart(std::u16string_view partUri, bool mayBeMissing = false);
   bool PartExists(std::u16string_view partUri) const { return FPackage && FPackage->PartExists(partUri); }
   std::vector<std::unique_ptr<TPartsAndRelationships>> ReadOtherParts() { return {}; }
 
@@ -190,7 +193,7 @@ private:
   // unless tolerated, then null).
   const TRelationship* FindRelationship(std::u16string_view sourceUri, std::u16string_view relId);
   void ClearPart();
-  void OpenPart(std::u16string_view uri, std::u16string_view ns);
+  void OpenPart(std::u16string_view uri, std::u16string_view ns, bool mayBeMissing = false);
   bool ProcessTag(bool haveTag);
   bool ReadAlternateContent();
   bool CheckEndOfAlternateContent(bool result);

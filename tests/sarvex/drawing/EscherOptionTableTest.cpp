@@ -2,6 +2,8 @@
 // setters' sizes, and tables whose sizes lie.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,17 @@
 #include "sarvex/drawing/OptionTemplates.h"
 
 #include "EscherTestKit.h"
+#include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestPaths.h"
+#include "TestTempDir.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawing/ClientAnchor.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/ObjectProperties.h"
 
 using namespace sarvex;
 
@@ -104,8 +117,10 @@ TEST(EscherOptionTableTest, RefusesSizesPastTheRecord) {
   // An IMSO header that claims more than its bytes, and one cut short.
   EXPECT_NE(LoadError(1, Cat({Entry(0x8145, 6), {100, 0, 100, 0, 8, 0}})).find(escher), std::string::npos);
   EXPECT_NE(LoadError(1, Cat({Entry(0x8145, 6), {1, 0}})).find(escher), std::string::npos);
-  // A picture reference without a blip store to point into.
+  // A picture reference without a blip store to point into; without the blip-id flag it stays
+  // the number it is.
   EXPECT_NE(LoadError(1, Entry(0x4104, 1)).find(escher), std::string::npos);
+  EXPECT_EQ(Load(1, Entry(0x104, 1))->GetUInt(0x104, 0), 1u);
   // A second complex entry for one id.
   EXPECT_NE(LoadError(2, Cat({Entry(0x8380, 2), Entry(0x8380, 2), {0, 0, 0, 0}})).find("Duplicated key"),
             std::string::npos);
@@ -182,3 +197,54 @@ TEST(EscherOptionTableTest, HeldBackSettingsReachTheBytesWhenTheRunEnds) {
   EXPECT_EQ(opt->TotalDataSize, static_cast<int32_t>(opt->Data.size()));
   EXPECT_EQ(opt->GetString(0x380), u"ab");
 }
+
+// Gnumeric's BIFF8 pictures (tests/data/peer-files/gnumeric-picture.xls): the picture's entry
+// names its place in the picture store without the flag that marks it as one. The picture is
+// bound all the same: it opens, saves in both formats and openpyxl finds it in the XLSX save.
+namespace file_UnflaggedPictureTest {
+
+using namespace sarvex;
+using morvaine::test::Shell;
+namespace fs = std::filesystem;
+
+std::unique_ptr<TXlsFile> Opened(const fs::path& path) {
+  auto xls = std::make_unique<TXlsFile>();
+  xls->XlsxWriter = &BuiltInXlsxWriter();
+  xls->XlsxReader = &BuiltInXlsxReader();
+  xls->Drawings = &BuiltInDrawings();
+  xls->Charts = &BuiltInCharts();
+  xls->Open(path.u16string());
+  return xls;
+}
+
+// The one picture of the sheet: its type, size and anchor.
+std::string Picture(TXlsFile& xls) {
+  if (xls.Get_ObjectCount() != 1) return "objects: " + std::to_string(xls.Get_ObjectCount());
+  TXlsImgType type = TXlsImgType::Unknown;
+  const std::vector<uint8_t> bytes = xls.GetImage(1, u"", type);
+  const TClientAnchor anchor = xls.GetObjectProperties(1, true)->Anchor;
+  return std::string(type == TXlsImgType::Png ? "PNG " : "other ") + std::to_string(bytes.size()) + " bytes at " +
+         std::to_string(anchor.Row1) + "," + std::to_string(anchor.Col1);
+}
+
+TEST(EscherOptionTableTest, GnumericPictureWithoutTheBlipFlagIsBoundAndConverts) {
+  const morvaine::test::TTempDir dir;
+  auto xls = Opened(fs::path(morvaine::test::TestDataDir()) / "peer-files/gnumeric-picture.xls");
+  const std::string expected = Picture(*xls);
+  EXPECT_EQ(expected.rfind("PNG ", 0), 0u) << expected;
+  EXPECT_NE(expected.find(" at 3,2"), std::string::npos) << expected;
+  for (const char* name : {"saved.xlsx", "saved.xls"}) {
+    const fs::path path = dir.Path / name;
+    xls->Save(path.u16string(), path.extension() == ".xls" ? TFileFormats::Xls : TFileFormats::Xlsx, u',');
+    EXPECT_EQ(Picture(*Opened(path)), expected) << name;
+  }
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
+  const auto read = Shell("/usr/bin/python3 -c 'import sys, openpyxl\n"
+                          "s = openpyxl.load_workbook(sys.argv[1]).active\n"
+                          "print(len(s._images), s[\"A2\"].value)' '" +
+                          (dir.Path / "saved.xlsx").string() + "'");
+  ASSERT_EQ(read.Status, 0);
+  EXPECT_EQ(read.Out, "1 42\n");
+}
+
+} // namespace file_UnflaggedPictureTest

@@ -21,6 +21,8 @@
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/ObjectProperties.h"
+#include "TestPaths.h"
+#include "sarvex/chart/ChartFactory.h"
 
 using namespace sarvex;
 using morvaine::test::Shell;
@@ -112,3 +114,67 @@ TEST(ObjectsOutsideXlsTest, XlsSaveLeavesOutWhatStartsPastTheGridAndCutsWhatEnds
   EXPECT_EQ(xlsxBack->GetComment(1048576, 16384).ToString(), u"past the grid");
   EXPECT_EQ(xlsxBack->Get_ObjectCount(), 6);
 }
+
+// A sheet whose view starts past the XLS grid, as R openxlsx writes it (tests/data/peer-files: a
+// pane frozen after 16,359 columns, the view at XEF1): the XLS save writes the view at the grid's
+// last column with one trace report, and xlrd reads it there; the XLSX save keeps it as read.
+namespace file_FarViewTest {
+
+using namespace sarvex;
+using morvaine::test::Shell;
+namespace fs = std::filesystem;
+
+struct TReports : ISarvexTraceListener {
+  std::vector<std::string> Lines;
+  void OnError(const TSarvexErrorInfo& e) override { Lines.push_back(morvaine::runtime::Utf16ToUtf8(e.Message())); }
+};
+
+void Prepare(TXlsFile& xls) {
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.XlsxReader = &BuiltInXlsxReader();
+  xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
+}
+
+TEST(ObjectsOutsideXlsTest, AViewPastTheGridIsMovedToItsEdgeInXlsAndKeptInXlsx) {
+  const morvaine::test::TTempDir dir;
+  TXlsFile xls;
+  Prepare(xls);
+  xls.Open((fs::path(morvaine::test::TestDataDir()) / "peer-files/openxlsx-far-view.xlsx").u16string());
+  ASSERT_EQ(xls.GetFrozenPanes(), TCellAddress(1, 16360));
+  TReports reports;
+  {
+    TSarvexTrace::TListenerScope scope(reports);
+    xls.Save(dir.U16("far.xls"), TFileFormats::Xls, u',');
+  }
+  EXPECT_EQ(reports.Lines, std::vector<std::string>{
+                               "view position past row 65,536 or column 256 on sheet \"FarView\" (an XLS sheet has "
+                               "65,536 rows and 256 columns: the view and selection are moved to its edge)"});
+  // The model keeps the view: the XLSX save writes it as read, and reports nothing.
+  reports.Lines.clear();
+  {
+    TSarvexTrace::TListenerScope scope(reports);
+    xls.Save(dir.U16("far.xlsx"), TFileFormats::Xlsx, u',');
+  }
+  EXPECT_TRUE(reports.Lines.empty());
+  TXlsFile again;
+  Prepare(again);
+  again.Open(dir.U16("far.xlsx"));
+  EXPECT_EQ(again.GetFrozenPanes(), TCellAddress(1, 16360));
+
+  TXlsFile xlsBack;
+  Prepare(xlsBack);
+  xlsBack.Open(dir.U16("far.xls"));
+  EXPECT_EQ(xlsBack.GetFrozenPanes(), TCellAddress(1, 256));
+  EXPECT_EQ(xlsBack.GetStringFromCell(2, 1).Value(), u"first");
+
+  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd missing";
+  const auto read = Shell("/usr/bin/python3 -c 'import sys, xlrd\n"
+                          "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                          "print(s.panes_are_frozen, s.vert_split_pos, s.vert_split_first_visible, s.cell_value(1, 1))' '" +
+                          (dir.Path / "far.xls").string() + "'");
+  ASSERT_EQ(read.Status, 0);
+  EXPECT_EQ(read.Out, "1 255 255 1.5\n");
+}
+
+} // namespace file_FarViewTest

@@ -74,16 +74,61 @@ TEST(WindowTest, LongSelectionsSplitAndJoinAgain) {
   EXPECT_EQ(back.CalcPane(7), nullptr);
 }
 
-TEST(WindowTest, GridEdgesAreContractedOthersRefused) {
-  TPaneSelection pane;
-  pane.Select({TXlsCellRange(0, 0, 1048575, 0)}, -1, -1, 0);
-  TRecordingStream s;
+// Positions past the XLS grid (a sheet of the larger XLSX grid) are written at its last row and
+// column, and the window says so; the grid's last row and column, which close whole rows and
+// columns, lose nothing.
+TEST(WindowTest, PositionsPastTheGridAreWrittenAtItsEdge) {
   TSaveData save(0, nullptr, nullptr, nullptr, 0);
-  pane.SaveToStream(s, save, 3);
-  EXPECT_EQ(WindowU16(s.Bytes, 4 + 11), 65535);
-  pane.Select({TXlsCellRange(0, 0, 70000, 0)}, -1, -1, 0);
-  TRecordingStream t;
-  EXPECT_EQ(ErrorCode([&] { pane.SaveToStream(t, save, 3); }), 49);
+  struct TCase {
+    TXlsCellRange Range;
+    int32_t ActiveRow, ActiveCol;
+    bool Past;
+    // Active row and column, then the range as written: top, bottom, left, right.
+    std::vector<int> Written;
+  };
+  const TCase cases[] = {
+      {TXlsCellRange(0, 0, 1048575, 0), -1, -1, false, {0, 0, 0, 65535, 0, 0}},
+      {TXlsCellRange(4, 0, 4, 16383), -1, -1, false, {4, 0, 4, 4, 0, 255}},
+      {TXlsCellRange(0, 0, 70000, 0), -1, -1, true, {0, 0, 0, 65535, 0, 0}},
+      {TXlsCellRange(0, 16383, 0, 16383), -1, -1, true, {0, 255, 0, 0, 255, 255}},
+      {TXlsCellRange(2, 3, 2, 3), 0, 16359, true, {0, 255, 2, 2, 3, 3}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Range.Right * 10 + c.ActiveCol);
+    TWindow w;
+    w.EnsureRequiredRecords(0);
+    w.Selection->Select(3, {c.Range}, c.ActiveRow, c.ActiveCol, 0);
+    EXPECT_EQ(w.PointsPastXlsGrid(), c.Past);
+    TRecordingStream s;
+    w.Selection->SaveToStream(s, save, &w);
+    ASSERT_EQ(s.Bytes.size(), 19u);
+    EXPECT_EQ((std::vector<int>{WindowU16(s.Bytes, 5), WindowU16(s.Bytes, 7), WindowU16(s.Bytes, 13),
+                                WindowU16(s.Bytes, 15), s.Bytes[17], s.Bytes[18]}),
+              c.Written);
+  }
+
+  // A view frozen after 16,359 columns: WINDOW2 and PANE start at the last column, which is frozen
+  // with all before it; the model keeps the view as it was.
+  TWindow w;
+  w.EnsureRequiredRecords(0);
+  EXPECT_FALSE(w.PointsPastXlsGrid());
+  w.Window2->FirstCol = 16359;
+  w.Window2->Set_IsFrozen(true);
+  w.Pane = std::make_unique<TPaneRecord>();
+  w.Pane->ColSplit = 16359;
+  w.Pane->FirstVisibleCol = 16359;
+  w.Pane->ActivePane = 1;
+  EXPECT_TRUE(w.PointsPastXlsGrid());
+  TRecordingStream s;
+  w.SaveToStream(s, save, false);
+  EXPECT_EQ(static_cast<int>(s.Bytes.size()), w.TotalSize(false));
+  EXPECT_EQ(WindowU16(s.Bytes, 8), 255);
+  ASSERT_EQ(WindowU16(s.Bytes, 22), 0x41);
+  EXPECT_EQ((std::vector<int>{WindowU16(s.Bytes, 26), WindowU16(s.Bytes, 28), WindowU16(s.Bytes, 30),
+                              WindowU16(s.Bytes, 32)}),
+            (std::vector<int>{255, 0, 0, 255}));
+  EXPECT_EQ(w.Pane->ColSplit, 16359);
+  EXPECT_EQ(w.Window2->FirstCol, 16359);
 }
 
 TEST(WindowTest, PanesWrittenFollowSplitsAndFreezing) {

@@ -17,6 +17,17 @@
 #include "ExceptionText.h"
 #include "MissingRequirement.h"
 #include "sarvex/xls/CfbBuilder.h"
+#include "../core/ErrorOf.h"
+#include "ShellRun.h"
+#include "TestTempDir.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/xlsx/OpenXmlManager.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -308,3 +319,138 @@ TEST(OpenXmlReaderTest, EncryptedPackagesReadWithTheirPassword) {
         << name;
   }
 }
+
+// Packages that name parts they do not hold: R openxlsx names a shared-string table it does not
+// write when no cell holds text (tests/data/peer-files), and a sheet may name a drawing part the
+// package lacks. Either is read as empty with one trace entry naming the file and the part, and
+// the workbook saves in both formats; a part the workbook needs is refused, naming the file and
+// the part.
+namespace file_AbsentPartsTest {
+
+using namespace sarvex;
+using morvaine::test::Shell;
+using morvaine::test::TTempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TMissingParts : ISarvexTraceListener {
+  std::vector<std::u16string> Parts, Messages;
+  void OnError(const TSarvexErrorInfo& e) override {
+    if (const auto* missing = dynamic_cast<const TXlsxMissingPartError*>(&e)) {
+      Parts.push_back(missing->PartName);
+      Messages.push_back(missing->Message());
+    }
+  }
+};
+
+void Prepare(TXlsFile& xls) {
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.XlsxReader = &BuiltInXlsxReader();
+  xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
+}
+
+fs::path Fixture(const std::string& name) { return fs::path(morvaine::test::TestDataDir()) / "peer-files" / name; }
+
+std::string Text(TXlsFile& xls, int32_t row, int32_t col) {
+  return morvaine::runtime::Utf16ToUtf8(xls.GetStringFromCell(row, col).Value());
+}
+
+void Part(TPackageWriter& p, std::u16string_view name, std::u16string_view type, const std::string& xml) {
+  auto part = p.CreatePart(name, type);
+  part->GetStream().Write(xml.data(), static_cast<int32_t>(xml.size()));
+}
+
+// A one-sheet package whose sheet, holding "Item" in A1 as an inline string, names the drawing
+// part /xl/drawings/drawing1.xml, which the package lacks.
+std::string PackageWithoutItsDrawing() {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
+  morvaine::runtime::TMemoryStream s;
+  {
+    TPackageWriter p(s);
+    Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+         "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+             "\"><sheets><sheet name=\"Values\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
+    Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
+         "<worksheet xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+             "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Item</t></is></c><c r=\"B1\"><v>3</v></c>"
+             "</row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row></sheetData><drawing r:id=\"rId2\"/></worksheet>");
+    p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
+    p.CreateRelationship(u"/xl/worksheets/sheet1.xml", u"../drawings/drawing1.xml", 0, ns.DrawingRelType, u"rId2");
+    p.Close();
+  }
+  const auto bytes = s.Memory();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+TEST(OpenXmlReaderTest, AnAbsentStringTableOrDrawingIsReadAsEmptyAndTheWorkbookSaves) {
+  struct TCase {
+    const char* File;
+    std::u16string Part;
+    // Cells as text: A1, B1 and A2 of the first sheet.
+    std::vector<std::string> Cells;
+  };
+  const TCase cases[] = {
+      {"openxlsx-no-strings.xlsx", u"/xl/sharedStrings.xml", {"1.5", "3", "2"}},
+      {"no-drawing.xlsx", u"/xl/drawings/drawing1.xml", {"Item", "3", "2"}},
+  };
+  const TTempDir dir;
+  dir.Write("no-drawing.xlsx", PackageWithoutItsDrawing());
+  std::string saves;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    const fs::path path = fs::exists(dir.Path / c.File) ? dir.Path / c.File : Fixture(c.File);
+    TMissingParts trace;
+    TXlsFile xls;
+    Prepare(xls);
+    {
+      TSarvexTrace::TListenerScope scope(trace);
+      xls.Open(path.u16string());
+    }
+    EXPECT_EQ(trace.Parts, std::vector<std::u16string>{c.Part});
+    ASSERT_EQ(trace.Messages.size(), 1u);
+    EXPECT_EQ(trace.Messages[0], u"The file \"" + path.u16string() + u"\" doesn't contain the part \"" + c.Part + u"\".");
+    EXPECT_EQ((std::vector<std::string>{Text(xls, 1, 1), Text(xls, 1, 2), Text(xls, 2, 1)}), c.Cells);
+    EXPECT_EQ(xls.Get_ObjectCount(), 0);
+    for (const char* extension : {".xlsx", ".xls"}) {
+      const fs::path saved = dir.Path / (fs::path(c.File).stem().string() + "-saved" + extension);
+      xls.Save(saved.u16string(), extension == std::string(".xls") ? TFileFormats::Xls : TFileFormats::Xlsx, u',');
+      TXlsFile again;
+      Prepare(again);
+      again.Open(saved.u16string());
+      EXPECT_EQ(Text(again, 1, 1), c.Cells[0]) << extension;
+      if (extension == std::string(".xlsx")) saves += " '" + saved.string() + "'";
+    }
+  }
+  // openpyxl reads the XLSX saves: the first cells as written.
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
+  const auto read = Shell("/usr/bin/python3 -c 'import sys, openpyxl\n"
+                          "for f in sys.argv[1:]: print(openpyxl.load_workbook(f).active[\"A1\"].value)'" +
+                          saves);
+  ASSERT_EQ(read.Status, 0);
+  EXPECT_EQ(read.Out, "1.5\nItem\n");
+}
+
+// A sheet is no part to do without: the message names the file opened and the part.
+TEST(OpenXmlReaderTest, AMissingSheetIsRefusedNamingTheFile) {
+  const TTempDir dir;
+  const fs::path path = dir.Path / "no-sheet.xlsx";
+  const auto made = Shell("/usr/bin/python3 -c 'import sys, zipfile\n"
+                          "src = zipfile.ZipFile(sys.argv[1]); out = zipfile.ZipFile(sys.argv[2], \"w\")\n"
+                          "[out.writestr(i, src.read(i)) for i in src.infolist() if i.filename != \"xl/worksheets/sheet1.xml\"]\n"
+                          "out.close()' '" +
+                          Fixture("openxlsx-no-strings.xlsx").string() + "' '" + path.string() + "'");
+  ASSERT_EQ(made.Status, 0);
+  TXlsFile xls;
+  Prepare(xls);
+  EXPECT_EQ(sarvex::test::ErrorOf([&] { xls.Open(path.u16string()); }),
+            u"The file \"" + path.u16string() + u"\" doesn't contain the part \"/xl/worksheets/sheet1.xml\".");
+}
+
+} // namespace file_AbsentPartsTest
