@@ -49,7 +49,10 @@ def main():
 
     def run(entry):
         done = subprocess.run(syntax_only(entry["command"]), cwd=entry["directory"], capture_output=True, text=True)
-        return entry["file"], done.returncode, done.stdout + done.stderr
+        output = done.stdout + done.stderr
+        if done.returncode < 0:
+            output += f"the compiler was ended by signal {-done.returncode} (out of memory?)\n"
+        return entry["file"], done.returncode, output
 
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
