@@ -520,6 +520,11 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncod
   TMemoryStream others;
   if (workbookStream) {
     source->Seek(0, morvaine::runtime::TSeekOrigin::Beginning);
+    // The container was read above, and what it reported then is not reported again.
+    struct TQuiet : ISarvexTraceListener {
+      void OnError(const TSarvexErrorInfo&) override {}
+    } quiet;
+    const TSarvexTrace::TListenerScope silence(quiet);
     TOle2File copy(*source);
     copy.PrepareForWrite(others, u"Workbook", {});
     copy.FinishStream();
@@ -1158,7 +1163,18 @@ void TXlsFile::ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, 
     TOle2File file(data);
     if (file.SelectStream(SummaryStream, true)) {
       const double now = UtcNow();
-      TOle2Properties::SetFileTimes(file, setCreation, now, now, setModified);
+      // A summary stream that cannot be read (JExcelAPI's copies hold one of zeros) is written
+      // back as it was read, without the dates of this save.
+      try {
+        TOle2Properties::SetFileTimes(file, setCreation, now, now, setModified);
+      } catch (const ESarvexXlsAdapterException& e) {
+        if (e.ErrorCode() != XlsErr{65}) throw;
+        if (TSarvexTrace::Get_HasListeners())
+          TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+              SarvexError::RecoveryInvalidRecordProperty,
+              u"The summary information of the file cannot be read: it is written back as read, without "
+              u"the dates of this save."));
+      }
     }
   }
   streams.assign(data.Memory().begin(), data.Memory().end());

@@ -279,6 +279,9 @@ void TXlsxDrawingWriter::WritePic(const TEscherOPTRecord& opt, const RUrObj& obj
 void TXlsxDrawingWriter::WriteGroup(const TEscherOPTRecord& opt, const RUrObj& obj) {
   const TEscherSpContainerRecord* own = ShapeContainer(opt);
   const auto* group = own ? dynamic_cast<const TEscherSpgrContainerRecord*>(own->Get_Parent()) : nullptr;
+  // The members follow the group's own shape, which comes first; a shape that only says it is a
+  // group (its OBJ record does) is written as an empty group.
+  if (group && (group->ContainedRecords->Get_Count() == 0 || group->ContainedRecords->Get_Item(0) != own)) group = nullptr;
   const auto* spgr = own ? own->FindRec<TEscherSpgrRecord>() : nullptr;
   FDataStream.WriteStartElement(u"grpSp", false);
   FDataStream.WriteStartElement(u"nvGrpSpPr", false);

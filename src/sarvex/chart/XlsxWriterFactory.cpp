@@ -197,7 +197,9 @@ void AddNotWritten(TSheetType sheetType, const TEscherOPTRecord& opt, bool stric
   if (obj->Get_ObjType() != TObjType::Group) return;
   const auto* own = dynamic_cast<const TEscherSpContainerRecord*>(opt.Get_Parent());
   const auto* group = own ? dynamic_cast<const TEscherSpgrContainerRecord*>(own->Get_Parent()) : nullptr;
-  if (!group) return;
+  // The members follow the group's own shape, which comes first; a shape that only says it is a
+  // group (its OBJ record does) has no members of its own.
+  if (!group || group->ContainedRecords->Get_Count() == 0 || group->ContainedRecords->Get_Item(0) != own) return;
   for (int32_t i = 1; i < group->ContainedRecords->Get_Count(); ++i) {
     const TEscherRecord* child = group->ContainedRecords->Get_Item(i);
     const auto* container = dynamic_cast<const TEscherContainerRecord*>(child);

@@ -523,6 +523,8 @@ void TEscherLoader::LoadContainerRecord(TEscherContainerRecord& container, TxBas
     }
     if (last->Loaded()) {
       container.LoadedDataSize += static_cast<int32_t>(last->TotalSizeNoSplit());
+      // A child whose size once read is larger than its header said runs past its container.
+      if (container.LoadedDataSize > container.TotalDataSize) EscherRecordLoadError();
       last->AfterCreate();
     } else {
       break;

@@ -10,6 +10,8 @@ namespace sarvex {
 
 TColInfoRecord::TColInfoRecord(std::vector<uint8_t> data, const IBiff8XFMap* xfMap)
     : TxBaseRecord(0x007D, std::move(data)), XFMap(xfMap) {
+  // Some writers leave out the last byte, which is reserved: the record reads as if it were 0.
+  if (Data.size() == static_cast<size_t>(Length) - 1) Data.push_back(0);
   if (Data.size() < static_cast<size_t>(Length)) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
 }
 

@@ -159,7 +159,8 @@ std::unique_ptr<TPlsRecord> TPlsRecord::FromLongData(std::span<const uint8_t> by
 // HEADER and FOOTER
 
 std::u16string TPageHeaderFooterRecord::Text(std::span<const uint8_t> body) {
-  if (body.empty()) return {};
+  // Some writers give an empty text as its character count alone, without the option byte.
+  if (body.empty() || (body.size() == 2 && body[0] == 0 && body[1] == 0)) return {};
   int32_t pos = 0;
   try {
     return ReadBiff8Text(body, pos, 2);

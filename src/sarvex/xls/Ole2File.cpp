@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/xls/Biff8Utils.h"
@@ -94,6 +95,44 @@ struct TOle2File::TDeletePlan {
   }
 };
 
+namespace {
+
+std::u16string CountText(int64_t value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// Some writers (JExcelAPI when it copies a workbook) give the root entry a mini stream larger
+// than the sectors its chain has. The mini stream is the sectors that are there: the root entry's
+// size in dirBytes is lowered to them, and a small stream that lies past them is refused as
+// before. A chain that breaks off anywhere but at its end mark is left for the reads to refuse.
+void FitMiniStreamToItsChain(std::vector<uint8_t>& dirBytes, const TOle2Header& header, const TOle2FAT& fat) {
+  const int64_t size = TOle2Directory::GetSize(dirBytes, 0);
+  const int32_t sectorSize = header.FSectorSize();
+  if (size <= 0) return;
+  // A chain longer than the table has sectors meets one of its own again.
+  const int64_t needed = std::min((size + sectorSize - 1) / sectorSize, fat.Count() + 1);
+  int64_t sector = TOle2Directory::GetSectStart(dirBytes, 0);
+  int64_t found = 0;
+  try {
+    while (found < needed && sector >= 0 && sector < fat.Count()) {
+      ++found;
+      if (found < needed) sector = fat.GetNextSector(sector);
+    }
+  } catch (const std::exception&) {
+    return;
+  }
+  if (found == needed || sector != ENDOFCHAIN) return;
+  const int64_t fitted = found * sectorSize;
+  TOle2Directory::SetSize(dirBytes, 0, fitted);
+  TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+      SarvexError::RecoveryInvalidRecordProperty,
+      u"The root entry gives a mini stream of " + CountText(size) + u" bytes, but its chain has " +
+          CountText(found) + u" sectors; the " + CountText(fitted) + u" bytes there were read."));
+}
+
+} // namespace
+
 TOle2File::TOle2File(TStream& stream, bool avoidExceptions) : FSource(&stream) {
   const int64_t start = stream.Position();
   FHeader = std::make_unique<TOle2Header>(stream, avoidExceptions);
@@ -115,6 +154,7 @@ TOle2File::TOle2File(TStream& stream, bool avoidExceptions) : FSource(&stream) {
     sector = FFat->GetNextSector(sector);
   }
   if (FDirBytes.empty()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  FitMiniStreamToItsChain(FDirBytes, *FHeader, *FFat);
   FRoot = std::make_unique<TOle2Directory>(EntryBytes(0));
   FBuffer = std::make_unique<TSectorBuffer>(*FHeader, stream);
   FEncryption = std::make_unique<TEncryptionData>();

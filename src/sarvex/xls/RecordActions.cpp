@@ -182,7 +182,7 @@ constexpr auto Table = std::to_array<TIdAction>({
     {0x023E, A::Record},    // WINDOW2
     {0x027E, A::Cell},      // RK
     {0x0293, A::Record},    // STYLE
-    {0x0406, A::Invalid},   // FORMULA (older id)
+    {0x0406, A::Record},    // FORMULA (BIFF4 id): the loader reads it as FORMULA
     {0x0418, A::Record},    // BIGNAME
     {0x041E, A::Record},    // FORMAT
     {0x043C, A::Record},    // CONTINUEBIGNAME not behind a record

@@ -1,6 +1,7 @@
 #include "sarvex/model/ReadLimits.h"
 #include "sarvex/xls/RecordDispatcher.h"
 
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/DXFRecord.h"
 #include "sarvex/model/DrawingLayer.h"
@@ -26,6 +27,25 @@
 #include "sarvex/model/XFRecordList.h"
 
 namespace sarvex {
+
+void RecordDispatcher::ReportRecordForm(TRecordForm form) {
+  const auto bit = static_cast<uint8_t>(form);
+  if ((FFormsReported & bit) != 0) return;
+  FFormsReported |= bit;
+  const char16_t* text = u"";
+  switch (form) {
+  case TRecordForm::ShortColInfo:
+    text = u"COLINFO records of 11 bytes, without the last reserved byte, were read as column runs.";
+    break;
+  case TRecordForm::ShortHeaderFooter:
+    text = u"HEADER or FOOTER records of 2 bytes, an empty text without its option byte, were read as empty.";
+    break;
+  case TRecordForm::OlderFormulaId:
+    text = u"Formulas under the older FORMULA record id 0x0406 were read as the BIFF8 formulas they hold.";
+    break;
+  }
+  TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(SarvexError::RecoveryInvalidRecordProperty, text));
+}
 
 void TWorkbookLoader::TakeXFCRC(const TXFCRCRecord& record) {
   XFCountFromCRC = record.XFCount;

@@ -196,6 +196,15 @@ public:
   // The current sheet's records ended: its conditional formats receive their rules.
   void EndConditionalFormats();
 
+  // Records in a form other writers give them and the application reads: the first of each form
+  // in a load is reported to the trace.
+  enum class TRecordForm : uint8_t {
+    ShortColInfo = 1,      // COLINFO of 11 bytes, the last reserved byte left out
+    ShortHeaderFooter = 2, // HEADER or FOOTER of 2 bytes: an empty text without its option byte
+    OlderFormulaId = 4,    // a BIFF8 FORMULA under the FORMULA id of BIFF4 (0x0406)
+  };
+  void ReportRecordForm(TRecordForm form);
+
 private:
   void LoadConditionalFormatRecord(TSheet& sheet, int32_t id, std::vector<uint8_t> body);
   // A NOTE read at the 0-based row and column goes to the sheet's notes.
@@ -213,6 +222,8 @@ private:
   TBaseRecordLoader& FLoader;
   TLoaderInfo FInfo;
   TWorkbookLoader* FWorkbookLoader = nullptr;
+  // The record forms reported in this load (TRecordForm bits).
+  uint8_t FFormsReported = 0;
   // The cells of the MULRK or MULBLANK being placed, reused from one record to the next.
   std::vector<TCell> FRun;
   // The cells PlaceInPlace gathered for row FPlacedRow, not yet stored; their records are theirs.

@@ -491,8 +491,14 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   case TRecordAction::Value:
     switch (id) {
     case 0x0061: sheet->Set_International(true); return;
-    case 0x0014: pageSetup().HeaderAndFooter.SetAllHeaders(TPageHeaderFooterRecord::Text(body)); return;
-    case 0x0015: pageSetup().HeaderAndFooter.SetAllFooters(TPageHeaderFooterRecord::Text(body)); return;
+    case 0x0014:
+    case 0x0015: {
+      if (body.size() == 2 && body[0] == 0 && body[1] == 0) ReportRecordForm(TRecordForm::ShortHeaderFooter);
+      THeaderAndFooter& texts = pageSetup().HeaderAndFooter;
+      if (id == 0x0014) texts.SetAllHeaders(TPageHeaderFooterRecord::Text(body));
+      else texts.SetAllFooters(TPageHeaderFooterRecord::Text(body));
+      return;
+    }
     case 0x089C: {
       const auto parsed = THeaderFooterExtRecord::Parse(body);
       if (!parsed) return;
@@ -706,7 +712,10 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     pageSetup().SetSetup(std::move(setup));
     return;
   }
-  case 0x007D: sheet->Columns->AddBiff8Record(TColInfoRecord(std::move(body), xfMap)); return;
+  case 0x007D:
+    if (body.size() == TColInfoRecord::Length - 1) ReportRecordForm(TRecordForm::ShortColInfo);
+    sheet->Columns->AddBiff8Record(TColInfoRecord(std::move(body), xfMap));
+    return;
   case 0x0080: sheet->SheetGlobals->Guts = std::make_unique<TGutsRecord>(id, std::move(body)); return;
   case 0x0225:
     sheet->SheetGlobals->DefaultRowHeight = std::make_unique<TDefaultRowHeightRecord>(id, std::move(body));

@@ -32,6 +32,7 @@ static_assert(ContinueIds.size() == 6, "IsContinueId names every id of the list"
 constexpr int32_t Id_BOUNDSHEET = 0x0085;
 constexpr int32_t Id_INTERFACEHDR = 0x00E1;
 constexpr int32_t Id_SST = 0x00FC;
+constexpr int32_t Id_FORMULA = 0x0006, Id_OlderFormula = 0x0406;
 
 uint16_t LoaderWord(std::span<const uint8_t> body, size_t pos) {
   return static_cast<uint16_t>(body[pos] | (body[pos + 1] << 8));
@@ -381,6 +382,12 @@ bool TXlsRecordLoader::LoadCellsInPlace() {
 
 void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t>& body,
                                    std::unique_ptr<TContinueRecord>& chain) {
+  // Some writers (JExcelAPI when it copies a workbook) store BIFF8 formulas under the FORMULA id
+  // of BIFF4; the body has the BIFF8 layout, and the record is read as the formula it is.
+  if (id == Id_OlderFormula) {
+    Dispatcher().ReportRecordForm(RecordDispatcher::TRecordForm::OlderFormulaId);
+    id = Id_FORMULA;
+  }
   if (HasCellPosition(id)) LoadRCX(rcx, body);
   if (!inGlobals && PlaceOldPicture(id, body, chain)) return;
   const TRecordAction action = RecordActionOf(id);

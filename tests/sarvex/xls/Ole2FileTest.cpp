@@ -8,6 +8,7 @@
 #include "CfbBuilder.h"
 #include "TestTempDir.h"
 #include "runtime/FileStream.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 
 using namespace sarvex;
@@ -311,9 +312,6 @@ TEST(Ole2FileTest, DamagedFilesEndInFileInvalid) {
          c.PutU32(c.FatEntryOffset(c.StreamStart[0] + 1), 0x7FFFFFF0u);
        }, FileInvalid},
       {"2 GB declared stream size", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 120, 0x80000000u); }, FileInvalid},
-      {"2 GB declared mini stream size", [](TCfbLayout& c) {
-         c.PutU32(c.SectorOffset(c.FirstDirSector) + 120, 0x80000000u);
-       }, FileInvalid},
       {"stream longer than its chain", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 120, 6000); }, FileInvalid},
       {"huge DIFAT count", [](TCfbLayout& c) { c.PutU32(72, 0xFFFFFFF0u); c.PutU32(68, 3); }, FileInvalid},
       {"huge MiniFAT count", [](TCfbLayout& c) { c.PutU32(64, 0xFFFFFFF0u); }, FileInvalid},
@@ -339,6 +337,40 @@ TEST(Ole2FileTest, DamagedFilesEndInFileInvalid) {
                 ReadEverything(stream);
               }),
               test.Expected);
+  }
+}
+
+// A root entry that gives a larger mini stream than its chain holds (JExcelAPI's copies do, by
+// tens of kilobytes): the sectors there are the mini stream, with one trace entry; the small
+// streams in them read as written, and a copy of the file says the size it has.
+TEST(Ole2FileTest, MiniStreamLargerThanItsChainIsTheSectorsThere) {
+  struct TCollect : ISarvexTraceListener {
+    void OnError(const TSarvexErrorInfo&) override { ++Count; }
+    int Count = 0;
+  };
+  const std::vector<TCfbItem> items = SampleItems();
+  for (const uint32_t claimed : {0x3080u, 0x80000000u}) {
+    SCOPED_TRACE(claimed);
+    TCfbLayout cfb = BuildCfb(items);
+    const size_t rootSize = cfb.SectorOffset(cfb.FirstDirSector) + 120;
+    const uint32_t chainBytes = cfb.Bytes[rootSize] | (cfb.Bytes[rootSize + 1] << 8) | (cfb.Bytes[rootSize + 2] << 16);
+    cfb.PutU32(rootSize, claimed);
+    TCollect trace;
+    TMemoryStream copy;
+    {
+      TSarvexTrace::TListenerScope listening(trace);
+      TReadOnlyMemoryStream stream(cfb.Bytes);
+      TOle2File file(stream);
+      for (const TCfbItem& item : items) EXPECT_EQ(ReadAllOf(file, item.Name), item.Data);
+      file.PrepareForWrite(copy, u"Workbook", {});
+      file.FinishStream();
+    }
+    EXPECT_EQ(trace.Count, 1);
+    TReadOnlyMemoryStream again(copy.Memory());
+    TOle2File file(again);
+    EXPECT_EQ(file.FindRoot()->xulSize(), (chainBytes + 511) / 512 * 512);
+    for (const TCfbItem& item : items)
+      if (item.Name != u"Workbook") EXPECT_EQ(ReadAllOf(file, item.Name), item.Data);
   }
 }
 

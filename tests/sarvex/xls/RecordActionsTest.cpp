@@ -12,11 +12,11 @@ TEST(RecordActions, EachIdHasOneAction) {
   };
   for (const TCase& c : std::initializer_list<TCase>{
            // records not gathered behind another, and records the model cannot load yet
-           {0x003C, A::Invalid}, {0x0406, A::Invalid}, {0x005D, A::Unsupported}, {0x01B6, A::Unsupported},
+           {0x003C, A::Invalid}, {0x005D, A::Unsupported}, {0x01B6, A::Unsupported},
            // drawing records, read by the drawing layer
            {0x00EB, A::Record}, {0x00EC, A::Record}, {0x0866, A::Record},
            // formula cells and the records that follow them
-           {0x0006, A::Record}, {0x04BC, A::Record}, {0x0021, A::Record}, {0x0221, A::Record},
+           {0x0006, A::Record}, {0x0406, A::Record}, {0x04BC, A::Record}, {0x0021, A::Record}, {0x0221, A::Record},
            {0x0207, A::Record}, {0x0236, A::Record},
            // kept as read until their own classes exist
            {0x0018, A::KeptRaw}, {0x01AE, A::KeptRaw}, {0x0017, A::KeptRaw}, {0x0023, A::KeptRaw},

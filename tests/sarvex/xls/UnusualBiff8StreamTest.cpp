@@ -43,6 +43,7 @@ struct TLayout {
   bool EmptyRecords = false;   // records of no body, of ids no one reads, in both kinds of section
   bool SplitSst = false;       // the shared strings split into SST and CONTINUE inside a string
   bool BetweenSections = false; // a record of an id no one reads between the sections
+  bool ShortHeaderFooter = false; // HEADER and FOOTER of 2 bytes: no characters and no option byte
   std::u16string StreamName = u"Workbook";
 };
 
@@ -74,6 +75,10 @@ Bytes Sheet(const TLayout& layout, double number, uint32_t sstIndex) {
     Add(s, 0x0200, Concat({U32(0), U32(1), U16(0), U16(2), U16(0)}));
   }
   if (layout.EmptyRecords) Add(s, UnknownId, {});
+  if (layout.ShortHeaderFooter) {
+    Add(s, 0x0014, U16(0));
+    Add(s, 0x0015, U16(0));
+  }
   Add(s, 0x0203, Concat({U16(0), U16(0), U16(15), Double(number)}));
   Add(s, 0x00FD, Concat({U16(0), U16(1), U16(15), U32(sstIndex)}));
   if (layout.Window2)
@@ -160,6 +165,11 @@ TEST(UnusualBiff8StreamTest, OpensWithTheCellsXlrdReads) {
         return l;
       }(),
       [] {
+        TLayout l{"HEADER and FOOTER of 2 bytes"};
+        l.ShortHeaderFooter = true;
+        return l;
+      }(),
+      [] {
         TLayout l{"stream named Book"};
         l.StreamName = u"Book";
         return l;
@@ -181,15 +191,18 @@ TEST(UnusualBiff8StreamTest, OpensWithTheCellsXlrdReads) {
                                           "54776f\t0\t1\t1\t7365636f6e64"}));
     }
     ASSERT_EQ(test::OpenBytesError(file), "opened");
-    // A record outside every substream is left out with one report; nothing else is reported.
+    // A record outside every substream is left out with one report, and short HEADER and FOOTER
+    // records are reported once for the file; nothing else is reported.
     TCollectTrace trace;
     TXlsFile xls;
     {
       TSarvexTrace::TListenerScope listening(trace);
       test::OpenBytes(xls, file);
     }
-    EXPECT_EQ(trace.Kinds, layout.BetweenSections ? std::vector<SarvexError>{SarvexError::RecoveryStrayRecord}
-                                                  : std::vector<SarvexError>{});
+    std::vector<SarvexError> reported;
+    if (layout.BetweenSections) reported.push_back(SarvexError::RecoveryStrayRecord);
+    if (layout.ShortHeaderFooter) reported.push_back(SarvexError::RecoveryInvalidRecordProperty);
+    EXPECT_EQ(trace.Kinds, reported);
     // The cells as read, and as read back from the file saved.
     morvaine::runtime::TMemoryStream saved;
     xls.Save(saved, TFileFormats::Xls);
@@ -205,6 +218,7 @@ TEST(UnusualBiff8StreamTest, OpensWithTheCellsXlrdReads) {
       book->Set_ActiveSheet(2);
       EXPECT_EQ(book->GetCellValue(1, 1).ToString(), u"2.5");
       EXPECT_EQ(book->GetCellValue(1, 2).ToString(), u"second");
+      EXPECT_EQ(book->Get_PageHeader(), u"");
     }
   }
   std::filesystem::remove_all(dir);
