@@ -111,7 +111,9 @@ TEST(ColInfoListTest, ColInfoRecordsReadAndWritten) {
   list.AddBiff8Record(TColInfoRecord(ColInfoBody(10, 255, 3000, 16, 0x0102), nullptr));
   list.AddBiff8Record(TColInfoRecord(ColInfoBody(3, 3, 1000, 15, 0), nullptr));
   list.AddBiff8Record(TColInfoRecord(ColInfoBody(6, 5, 1000, 15, 0), nullptr)); // last before first: dropped
-  EXPECT_THROW(TColInfoRecord(std::vector<uint8_t>(11, 0), nullptr), ESarvexException);
+  // Some writers leave out the last reserved byte; one more missing is no COLINFO.
+  EXPECT_EQ(TColInfoRecord(std::vector<uint8_t>(11, 0), nullptr).Data.size(), 12u);
+  EXPECT_THROW(TColInfoRecord(std::vector<uint8_t>(10, 0), nullptr), ESarvexException);
   EXPECT_EQ(ColInfoListRuns(list), "3-3:1000/15/0 10-16384:3000/16/258");
   EXPECT_EQ(list.Get_ColCount(), 4); // the run to the end of the sheet is not counted
   EXPECT_EQ(list.CalcLastXF(), 16);

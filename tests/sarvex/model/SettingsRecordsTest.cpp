@@ -252,6 +252,10 @@ TEST(PageSetupRecordsTest, MarginsHeadersAndPrinterData) {
   const Bytes header = Writer([&](IDataStream& s) { TPageHeaderFooterRecord::SaveRecord(s, 0x0014, max); });
   EXPECT_EQ(static_cast<int32_t>(header.size()), TPageHeaderFooterRecord::StandardSize(max));
   EXPECT_EQ(TPageHeaderFooterRecord::Text(Body(header)), max);
+  // Some writers give an empty text as its count alone; a count of characters that are not there
+  // is no text.
+  EXPECT_EQ(TPageHeaderFooterRecord::Text(Bytes{0, 0}), u"");
+  EXPECT_EQ(XlsErrorOf([&] { TPageHeaderFooterRecord::Text(Bytes{3, 0}); }), XlsErr::ErrExcelInvalid);
   TRecordingStream stream;
   const std::u16string tooLong(256, u'h');
   EXPECT_EQ(XlsErrorOf([&] { TPageHeaderFooterRecord::SaveRecord(stream, 0x0014, tooLong); }), XlsErr{62});
