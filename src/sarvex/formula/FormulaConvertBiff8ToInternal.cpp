@@ -475,21 +475,10 @@ int32_t TFormulaConvertBiff8ToInternal::Evaluate(TRpnReader& r, uint8_t id, int3
     bool found = false;
     const TCellFunctionData* data = TXlsFunction::GetData(r.B.Word(q), found);
     if (!found || !data) throw TUnreadable{id};
-    if (data->MinArgCount() != data->MaxArgCount()) {
-      // Some writers (Gnumeric, for ERROR) store a call of a function that takes a variable
-      // count of arguments with the fixed-count token, which says no count. It is read as a call
-      // with the fewest arguments the function takes, in the variable-count token of the same
-      // class, which is also how it is written back.
-      if (TSarvexTrace::Get_HasListeners())
-        TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
-            SarvexError::RecoveryInvalidFormulaTokens,
-            u"A call of " + data->Name() + u", which takes a variable count of arguments, was stored with the "
-            u"fixed-count function token; it was read with " + IntToString(data->MinArgCount()) + u" arguments."));
-      const auto variableId = static_cast<uint8_t>(id + (0x22 - 0x21));
-      r.Add(TParsedTokenListBuilder::GetParsedFormula(variableId, data, static_cast<uint8_t>(data->MinArgCount()),
-                                                      r.FCache));
-      return 2;
-    }
+    // Some writers store a call of a function that takes a variable count of arguments with the
+    // fixed-count token (Gnumeric for ERROR, JExcelAPI for INDEX), which says no count: how many
+    // arguments the call has cannot be told from the token, and the formula is not read.
+    if (data->MinArgCount() != data->MaxArgCount()) throw TUnreadable{id};
     r.Add(TParsedTokenListBuilder::GetParsedFormula(id, data, static_cast<uint8_t>(data->MinArgCount()), r.FCache));
     return 2;
   }

@@ -21,7 +21,6 @@
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Drawing.h"
-#include "sarvex/formula/XlsNamedRange.h"
 
 using namespace sarvex;
 
@@ -69,11 +68,6 @@ std::vector<uint8_t> SaveAs(TXlsFile& xls, TFileFormats format) {
 std::u16string FormulaText(TXlsFile& xls, int32_t row, int32_t col) {
   const TCellValue value = xls.GetCellValue(row, col);
   return value.IsFormula() ? value.AsFormula().Text : u"(no formula)";
-}
-
-std::u16string NameFormula(TXlsFile& xls, std::u16string_view name) {
-  const std::unique_ptr<TXlsNamedRange> range = xls.GetNamedRange(name, 0);
-  return range ? range->RangeFormula : u"(no name)";
 }
 
 struct TCase {
@@ -126,22 +120,6 @@ TEST(XlsWriterQuirksTest, OpensAndKeepsItsContentsThroughBothSaves) {
          EXPECT_EQ(xls.GetCellValue(1, 1).ToString(), u"A1:B2");
        },
        true},
-      // Gnumeric: ERROR, which takes a variable count of arguments, called with the fixed-count
-      // token in a name and in a cell; in BIFF8 and in BIFF5.
-      {"gnumeric-names-biff8.xls",
-       {SarvexError::RecoveryInvalidFormulaTokens, SarvexError::RecoveryInvalidFormulaTokens},
-       [](TXlsFile& xls) {
-         EXPECT_EQ(NameFormula(xls, u"Oops"), u"=ERROR()");
-         EXPECT_EQ(NameFormula(xls, u"Total"), u"=SUM(Sheet1!$A$1:$A$3)");
-         EXPECT_EQ(FormulaText(xls, 1, 2), u"=Total");
-         EXPECT_EQ(FormulaText(xls, 2, 2), u"=ERROR()");
-       }},
-      {"gnumeric-names-biff7.xls",
-       {SarvexError::RecoveryInvalidFormulaTokens, SarvexError::RecoveryInvalidFormulaTokens},
-       [](TXlsFile& xls) {
-         EXPECT_EQ(NameFormula(xls, u"Oops"), u"=ERROR()");
-         EXPECT_EQ(FormulaText(xls, 2, 2), u"=ERROR()");
-       }},
   };
   const bool haveXlrd = morvaine::test::Shell("/usr/bin/python3 -c 'import xlrd'").Status == 0;
   const morvaine::test::TTempDir dir;
@@ -170,6 +148,17 @@ TEST(XlsWriterQuirksTest, OpensAndKeepsItsContentsThroughBothSaves) {
         EXPECT_EQ(XlrdCells(path), XlrdCells(FixturePath(c.File)));
       }
     }
+  }
+}
+
+// Gnumeric stores ERROR, which takes a variable count of arguments, with the fixed-count function
+// token, in a defined name and in a cell; the token says no count, so the formula cannot be read:
+// the open names it instead of failing inside.
+TEST(XlsWriterQuirksTest, FixedCountCallOfAVariableCountFunctionIsNamed) {
+  for (const char* file : {"gnumeric-names-biff8.xls", "gnumeric-names-biff7.xls"}) {
+    SCOPED_TRACE(file);
+    const std::string error = OpenError(ReadFixture(file));
+    EXPECT_NE(error.find("is not supported. Token Id: 0x61"), std::string::npos) << error;
   }
 }
 
