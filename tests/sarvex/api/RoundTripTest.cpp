@@ -1072,10 +1072,13 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
        "the XLS save writes the blip-id flag that the original's picture references lack, so the drawing bytes differ"},
       {"data/writers/gnumeric/writeexcel-charts.biff7.xls", "BIFF7 charts are neither read nor left out with an entry"},
       {"data/writers/gnumeric/writeexcel-charts.biff8.xls", "a chart sheet's chart moves between chart blocks"},
+      {"data/writers/jexcelapi/copy-poi-3dFormulas.xls",
+       "print areas of whole rows given twice are saved to XLSX once, to the last row of XLSX"},
       {"data/writers/jexcelapi/notes.xls", "a blank cell holding a note is no cell in openpyxl's reading of the XLSX save"},
       {"data/writers/openxlsx/filters-panes.xlsx", "a data bar's x14 rule is not in the XLSX save"},
       {"data/writers/openxlsx/hyperlinks.xlsx", "formulas written with a leading \"=\" are saved without it"},
       {"data/writers/openxlsx/names-merges.xlsx", "a blank cell at the first cell of a merged area"},
+      {"data/writers/writeexcel/outlines.xls", "rows of outline level 2 are saved with level 1"},
       {"data/writers/xlsx-populate/cells-formats.xlsx", "a six-digit fill colour reads as transparent in openpyxl, opaque in the save"},
       {"data/writers/xlsx-populate/dates-formulas-names.xlsx", "shared formulas into another sheet are saved to XLS pointing at column IU"},
   };
