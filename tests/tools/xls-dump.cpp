@@ -34,11 +34,12 @@
 //   {"kind":"protection","sheet":-1|i,"algorithm":...,"hash":...,"salt":...,"spinCount":N} for the
 // workbook (-1) and each sheet whose protection has a hashed password.
 // Then {"kind":"property","set":"core"|"extended"|"custom","name":N,"value":...} per document
-// property an XLSX package gave (N: the element's local name, or the custom property's name; the
-// value as stored, a string; a custom value kept as XML is that XML), core ones in the order title,
-// subject, creator, description, created, modified, category, contentStatus, keywords,
-// lastModifiedBy, revision, version, extended ones Application, Manager, Company, Template, custom
-// ones by id; and {"kind":"customxml","index":i,"id":"{GUID}","schemas":[...]} per custom XML item
+// property as an XLSX package or the property sets of an XLS file gave it (N: the
+// XLSX element's local name, or the custom property's name; the value as stored, a string; a
+// custom value kept as XML is that XML), core ones in the order title, subject, creator,
+// description, created, modified, category, contentStatus, keywords, lastModifiedBy, revision,
+// version, extended ones Application, Manager, Company, Template, HyperlinkBase, custom ones by
+// id; and {"kind":"customxml","index":i,"id":"{GUID}","schemas":[...]} per custom XML item
 // (i from 0; the id upper-case as the item's properties give it, "" when they give none).
 // Then the parts kept as read, as KeptPartDump.h describes.
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes, and the
@@ -474,6 +475,28 @@ void Dump(const TWorkbook& workbook, TXlsFile* cfCells, std::string& out, TLineO
   lines.Take(out);
 }
 
+// The document properties of an XLS file as the workbook object gives them: core and extended
+// ones from its property sets (a set that cannot be read gives none), the custom ones read at
+// its open.
+std::unique_ptr<TFileProps> XlsFileProps(TXlsFile& xls) {
+  const auto ole = [&xls](int32_t id) -> std::u16string {
+    try {
+      return xls.GetStandardOLEProperty(static_cast<TPropertyId>(id));
+    } catch (const std::exception&) {
+      return {};
+    }
+  };
+  auto props = std::make_unique<TFileProps>();
+  props->Core = TCoreFileProps::FromOle2(ole);
+  props->Extended = TExtendedFileProps::FromOle2(ole);
+  props->Extended->HyperlinkBase = xls.OleHyperlinkBase();
+  if (const TCustomFileProps* custom = xls.FileProps().Custom.get()) {
+    props->Custom = std::make_unique<TCustomFileProps>();
+    for (const TDocumentCustomProperty& p : custom->GetSortedProperties()) props->Custom->Add(p);
+  }
+  return props;
+}
+
 // The document properties of the file and the custom XML items of the workbook.
 void DumpPropertiesAndCustomXml(const TFileProps& props, const TWorkbook& workbook, std::string& out) {
   const auto line = [&out](const char* set, std::u16string_view name, std::u16string_view value) {
@@ -494,6 +517,7 @@ void DumpPropertiesAndCustomXml(const TFileProps& props, const TWorkbook& workbo
     line("extended", u"Manager", e->Manager);
     line("extended", u"Company", e->Company);
     line("extended", u"Template", e->Template);
+    line("extended", u"HyperlinkBase", e->HyperlinkBase);
   }
   if (props.Custom)
     for (const TDocumentCustomProperty& p : props.Custom->GetSortedProperties())
@@ -568,19 +592,22 @@ int main(int argc, char** argv) {
           sheet->ConditionalFormats->FixPriorities();
       workbook = xlsWorkbook.get();
       DumpWorkbook(*workbook, "xls", false, 8, out);
-      // Opened only when it has something to show: conditional formats asked for, objects or
-      // charts.
+      // Its document properties and objects are shown as the workbook object sees them. A file
+      // the workbook object refuses still shows what the records give, unless conditional formats
+      // were asked for or it has drawings or charts.
       bool drawings = false;
       for (int32_t i = 0; i < workbook->Get_SheetCount(); ++i)
         drawings = drawings || workbook->Sheets->Get_Item(i)->HasDrawing() || workbook->Sheets->Get_Item(i)->Chart;
-      if (cfCells || drawings) {
-        xlsFile.Drawings = owner.Drawings;
-        xlsFile.Charts = owner.Charts;
-        xlsFile.Protection().OnPassword = owner.Protection().OnPassword;
-        input.SetPosition(0);
+      xlsFile.Drawings = owner.Drawings;
+      xlsFile.Charts = owner.Charts;
+      xlsFile.Protection().OnPassword = owner.Protection().OnPassword;
+      input.SetPosition(0);
+      try {
         xlsFile.Open(input);
-        if (cfCells) cfFile = &xlsFile;
+      } catch (const std::exception&) {
+        if (cfCells || drawings) throw;
       }
+      if (cfCells) cfFile = &xlsFile;
     } else {
       // A BIFF2-4 sheet is named after its file: such a file is opened by its name.
       const int32_t biff = BiffVersion(input);
@@ -600,7 +627,7 @@ int main(int argc, char** argv) {
     // The lines go out block by block as the sections make them.
     Dump(*workbook, cfFile, out, lines);
     DumpProtection(*workbook, out);
-    DumpPropertiesAndCustomXml(owner.FileProps(), *workbook, out);
+    DumpPropertiesAndCustomXml(isXls ? *XlsFileProps(xlsFile) : owner.FileProps(), *workbook, out);
     morvaine::test::DumpKeptParts(*workbook, out);
     lines.Take(out);
     morvaine::test::DumpDrawings(*workbook, out);

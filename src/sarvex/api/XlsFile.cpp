@@ -4,6 +4,7 @@
 #include "sarvex/api/XlsxWriterFactory.h"
 
 #include <algorithm>
+#include <set>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -536,6 +537,7 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncod
   MacroData.clear();
   ReleaseOleProps();
   FFileProps->Clear();
+  ReadOleCustomProperties();
   int32_t active = FWorkbook->Get_ActiveSheet();
   if (active < 0 || active >= FWorkbook->Get_SheetCount()) active = 0;
   FActiveSheet = FWorkbook->Get_SheetCount() > 0 ? active + 1 : 0;
@@ -843,8 +845,40 @@ void TXlsFile::EnsureCoreProps() {
 }
 
 void TXlsFile::EnsureExtendedProps() {
-  if (!FFileProps->Extended)
-    FFileProps->Extended = TExtendedFileProps::FromOle2([this](int32_t id) { return GetStandardOLEProperty(Pid(id)); });
+  if (FFileProps->Extended) return;
+  FFileProps->Extended = TExtendedFileProps::FromOle2([this](int32_t id) { return GetStandardOLEProperty(Pid(id)); });
+  FFileProps->Extended->HyperlinkBase = OleHyperlinkBase();
+}
+
+TOleUserDefined TXlsFile::ReadOleUserDefined() const {
+  if (OtherStreams.empty()) return {};
+  TReadOnlyMemoryStream input(OtherStreams);
+  TOle2File file(input, true);
+  if (file.NotXls97() || !file.SelectStream(DocumentSummaryStream, true)) return {};
+  TOle2Properties section;
+  if (!section.LoadSection(file, TOle2PropertyWriter::UserDefinedFmtId.data())) return {};
+  return TOleUserDefined::Read(section);
+}
+
+std::u16string TXlsFile::OleHyperlinkBase() const {
+  try {
+    return ReadOleUserDefined().HyperlinkBase;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+// The custom properties of an XLS file become the workbook's. A section that cannot be read is
+// kept as stored, and a trace entry says so.
+void TXlsFile::ReadOleCustomProperties() {
+  try {
+    FFileProps->Custom = ReadOleUserDefined().Custom;
+  } catch (const std::exception&) {
+    if (TSarvexTrace::Get_HasListeners())
+      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+          SarvexError::RecoveryInvalidRecordProperty,
+          u"The custom document properties of the file cannot be read: they are kept as stored."));
+  }
 }
 
 void TXlsFile::SetStandardProperty(TPropertyId propertyId, std::u16string_view value) {
@@ -992,24 +1026,110 @@ bool CustomPropertyValue(const TDocumentCustomProperty& p, std::vector<uint8_t>&
   return false;
 }
 
-// The user-defined section: the custom properties numbered from 2 in their sorted order, their
-// names in the dictionary; a link target goes with its property's id and the link flag.
-TOleSection CustomSection(const TCustomFileProps& custom) {
+// The hyperlink base as its blob stores it: UTF-16 with a terminator.
+std::vector<uint8_t> HyperlinkBaseValue(std::u16string_view text) {
+  std::vector<uint8_t> bytes;
+  for (const char16_t c : text) {
+    bytes.push_back(static_cast<uint8_t>(c));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  bytes.insert(bytes.end(), {0, 0});
+  return TOle2PropertyWriter::Blob(bytes);
+}
+
+// The type of a stored value (its first four bytes).
+uint32_t StoredType(const std::vector<uint8_t>& value) {
+  return value.size() < 4 ? 0 : value[0] | (value[1] << 8) | (value[2] << 16) | (static_cast<uint32_t>(value[3]) << 24);
+}
+
+// Whether an entry the workbook keeps neither way can be written back as stored into a section of
+// UTF-16 texts: a blob can, and anything from a section that was UTF-16 already; 8-bit texts
+// inside other values would be misread.
+bool KeepsAsStored(const std::vector<uint8_t>& value, bool storedUnicode) {
+  return storedUnicode || StoredType(value) == 0x41;
+}
+
+// The user-defined section: the entries of the stored section the workbook keeps neither way,
+// under their ids and names, then the custom properties numbered from 2 in their sorted order
+// (skipping those ids), their names in the dictionary, and the hyperlink base. A link target goes
+// with its property's id and the link flag. Entries that cannot be kept are added to lost.
+TOleSection CustomSection(const TCustomFileProps* custom, std::u16string_view hyperlinkBase,
+                          const TOleUserDefined& read, const TOleSection* stored, std::vector<TMemberUse>& lost) {
   using W = TOle2PropertyWriter;
   TOleSection section{W::UserDefinedFmtId, {}};
   section.Values[1] = W::Int16(W::UnicodeCodePage);
   std::vector<std::pair<uint32_t, std::u16string>> names;
-  uint32_t id = 2;
-  for (const TDocumentCustomProperty& p : custom.GetSortedProperties()) {
-    std::vector<uint8_t> value;
-    if (!CustomPropertyValue(p, value)) continue;
-    names.emplace_back(id, p.Name);
-    section.Values[id] = std::move(value);
-    if (!p.LinkText.empty()) section.Values[id | 0x01000000u] = W::Text(p.LinkText);
-    ++id;
+  std::set<uint32_t> used;
+  const auto storedValue = [stored](uint32_t id) -> const std::vector<uint8_t>* {
+    if (!stored) return nullptr;
+    const auto it = stored->Values.find(id);
+    return it == stored->Values.end() ? nullptr : &it->second;
+  };
+  const std::vector<uint8_t>* codePage = storedValue(1);
+  const bool storedUnicode = codePage && *codePage == W::Int16(W::UnicodeCodePage);
+  for (size_t i = 0; i < read.NotReadIds.size(); ++i) {
+    const uint32_t id = read.NotReadIds[i];
+    const std::vector<uint8_t>* value = storedValue(id);
+    if (!value || !KeepsAsStored(*value, storedUnicode)) {
+      TMemberGuard::Add(lost, u"custom document property \"" + read.NotRead[i] + u"\"", -1, 1,
+                        u"Sarvex does not write it to XLS yet");
+      continue;
+    }
+    section.Values[id] = *value;
+    if (const std::vector<uint8_t>* link = storedValue(id | TOleUserDefined::LinkFlag);
+        link && KeepsAsStored(*link, storedUnicode))
+      section.Values[id | TOleUserDefined::LinkFlag] = *link;
+    if (const auto name = read.Names.find(id); name != read.Names.end()) names.emplace_back(id, name->second);
+    used.insert(id);
   }
+  uint32_t id = 2;
+  const auto nextId = [&] {
+    while (used.count(id)) ++id;
+    return id++;
+  };
+  if (custom)
+    for (const TDocumentCustomProperty& p : custom->GetSortedProperties()) {
+      std::vector<uint8_t> value;
+      if (!CustomPropertyValue(p, value)) continue;
+      const uint32_t pid = nextId();
+      names.emplace_back(pid, p.Name);
+      section.Values[pid] = std::move(value);
+      if (!p.LinkText.empty()) section.Values[pid | TOleUserDefined::LinkFlag] = W::Text(p.LinkText);
+    }
+  if (!hyperlinkBase.empty()) {
+    const uint32_t pid = nextId();
+    names.emplace_back(pid, std::u16string(TOleUserDefined::HyperlinkBaseName));
+    section.Values[pid] = HyperlinkBaseValue(hyperlinkBase);
+  }
+  std::sort(names.begin(), names.end());
   section.Values[0] = W::Dictionary(names);
   return section;
+}
+
+// The hyperlink base a save writes: the workbook's when it has its extended properties, else the
+// one stored.
+std::u16string HyperlinkBaseToWrite(TXlsFile& xls) {
+  const TExtendedFileProps* extended = xls.FileProps().Extended.get();
+  return extended ? extended->HyperlinkBase : xls.OleHyperlinkBase();
+}
+
+// Whether the custom properties or the hyperlink base differ from those the stored user-defined
+// section gives. A section that cannot be read stays as stored while the workbook has no custom
+// properties of its own.
+bool CustomSectionChanged(TXlsFile& xls) {
+  const TCustomFileProps* custom = xls.FileProps().Custom.get();
+  const bool hasCustom = custom && custom->HasProps();
+  TOleUserDefined read;
+  try {
+    read = xls.ReadOleUserDefined();
+  } catch (const std::exception&) {
+    return hasCustom;
+  }
+  const std::vector<TDocumentCustomProperty> mine =
+      hasCustom ? custom->GetSortedProperties() : std::vector<TDocumentCustomProperty>();
+  const std::vector<TDocumentCustomProperty> stored =
+      read.Custom ? read.Custom->GetSortedProperties() : std::vector<TDocumentCustomProperty>();
+  return mine != stored || HyperlinkBaseToWrite(xls) != read.HyperlinkBase;
 }
 
 // The compound file with the stream of that name holding bytes, added when missing.
@@ -1052,13 +1172,14 @@ bool PropertySetChanged(TXlsFile& xls, bool documentSummary) {
       return true;
     }
   }
-  return documentSummary && props.Custom && props.Custom->HasProps();
+  return documentSummary && CustomSectionChanged(xls);
 }
 
 // The property set written for the file properties. The values of the stored set stay as they
 // were where the workbook's property is the one read from it; a set that cannot be followed is
-// written anew.
-std::vector<uint8_t> BuildPropertySet(TXlsFile& xls, bool documentSummary, std::span<const uint8_t> stored) {
+// written anew. What the set cannot keep is added to lost.
+std::vector<uint8_t> BuildPropertySet(TXlsFile& xls, bool documentSummary, std::span<const uint8_t> stored,
+                                      std::vector<TMemberUse>& lost) {
   using W = TOle2PropertyWriter;
   TFileProps& props = xls.FileProps();
   const TOleFmtId& fmtId = documentSummary ? W::DocumentSummaryFmtId : W::SummaryFmtId;
@@ -1095,9 +1216,22 @@ std::vector<uint8_t> BuildPropertySet(TXlsFile& xls, bool documentSummary, std::
     // The dates are there for the save to stamp.
     for (const uint32_t id : {12u, 13u})
       if (!values.count(id)) values[id] = W::FileTime(xls.UtcNow());
-  } else if (props.Custom && props.Custom->HasProps()) {
+  } else if (fresh || CustomSectionChanged(xls)) {
+    // The section is written anew from the workbook, around the entries it keeps as stored.
+    TOleUserDefined read;
+    try {
+      read = xls.ReadOleUserDefined();
+    } catch (const std::exception&) {
+      // A section that cannot be read gives way to the workbook's custom properties.
+      TMemberGuard::Add(lost, u"custom document properties of the XLS source", -1, 1, u"Sarvex can't read them");
+    }
+    const TOleSection* stored = nullptr;
+    for (size_t i = 1; i < sections.size() && !fresh; ++i)
+      if (sections[i].FmtId == W::UserDefinedFmtId) stored = &sections[i];
+    TOleSection custom =
+        CustomSection(props.Custom.get(), HyperlinkBaseToWrite(xls), read, stored, lost);
     sections.resize(1);
-    sections.push_back(CustomSection(*props.Custom));
+    if (custom.Values.size() > 2) sections.push_back(std::move(custom));
   }
   return W::Write(sections);
 }
@@ -1106,6 +1240,7 @@ std::vector<uint8_t> BuildPropertySet(TXlsFile& xls, bool documentSummary, std::
 // from the sets stored; the streams unchanged when nothing differs.
 std::vector<uint8_t> WithPropertySets(TXlsFile& xls, const std::vector<uint8_t>& streams) {
   std::vector<uint8_t> r = streams;
+  std::vector<TMemberUse> lost;
   for (const bool documentSummary : {false, true}) {
     if (!PropertySetChanged(xls, documentSummary)) continue;
     const std::u16string_view name = documentSummary ? DocumentSummaryStream : SummaryStream;
@@ -1118,16 +1253,16 @@ std::vector<uint8_t> WithPropertySets(TXlsFile& xls, const std::vector<uint8_t>&
         file.Read(stored);
       }
     }
-    r = WithStream(r, name, BuildPropertySet(xls, documentSummary, stored));
+    r = WithStream(r, name, BuildPropertySet(xls, documentSummary, stored, lost));
   }
+  TMemberGuard::ReportLeftOut(xls.GetWorkbook(), lost, u"XLS");
   return r;
 }
 
 } // namespace
 
 // Custom properties whose values have no form in a property set yet (vectors and the like) are
-// refused naming them. So are custom properties set for an XLS source that has its own: they
-// would replace the source's, which the workbook does not read.
+// refused naming them.
 void TXlsFile::RefuseUnwrittenProperties() {
   if (!FFileProps->Custom || !FFileProps->Custom->HasProps()) return;
   std::vector<TMemberUse> uses;
@@ -1136,23 +1271,6 @@ void TXlsFile::RefuseUnwrittenProperties() {
     if (!CustomPropertyValue(p, value)) TMemberGuard::Add(uses, u"custom document property \"" + p.Name + u"\"", -1, 1);
   }
   TMemberGuard::RefuseAny(*FWorkbook, uses, u"the XLS writer cannot write values of this kind yet");
-  std::vector<uint8_t> stored;
-  if (!OtherStreams.empty()) {
-    TReadOnlyMemoryStream input(OtherStreams);
-    TOle2File file(input, true);
-    if (!file.NotXls97() && file.SelectStream(DocumentSummaryStream, true)) {
-      stored.resize(static_cast<size_t>(file.Length()));
-      file.Read(stored);
-    }
-  }
-  std::vector<TOleSection> sections;
-  TOle2PropertyWriter::ReadSections(stored, sections);
-  for (size_t i = 1; i < sections.size(); ++i)
-    for (const auto& value : sections[i].Values)
-      if (value.first != 0 && value.first != 1 && value.first != 0x80000000u) {
-        TMemberGuard::Refuse(*FWorkbook, {{u"custom document properties of the XLS source", -1, 1}},
-                             u"the XLS writer cannot write them together with custom properties set for the workbook yet");
-      }
 }
 
 // ---- Saving details ------------------------------------------------------------------------------------

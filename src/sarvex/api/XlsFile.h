@@ -35,6 +35,7 @@ class ISheetObjects;
 enum class TObjectFormulaKind : int32_t;
 enum class TFormControlKind : int32_t;
 class TFileProps;
+struct TOleUserDefined;
 class TOle2Properties;
 class TSarvexFormatSettings;
 class TDataValidation;
@@ -213,6 +214,12 @@ public:
   }
   std::vector<TDocumentCustomProperty> GetAllCustomProperties() override;
   void RemoveAllProperties() override;
+  // The user-defined section of the document-summary property set of OtherStreams: custom
+  // properties, hyperlink base and the entries kept neither way; empty without such a section.
+  // Raises for a set that cannot be read.
+  TOleUserDefined ReadOleUserDefined() const;
+  // The hyperlink base of that section; empty when it has none or cannot be read.
+  std::u16string OleHyperlinkBase() const;
 
   // ---- Cell formats and fonts -------------------------------------------------------------------
   using TExcelFile::GetCellFormat;
@@ -1171,6 +1178,8 @@ private:
   void ReleaseOleProps();
   void EnsureCoreProps();
   void EnsureExtendedProps();
+  // At an XLS open: the custom properties of the document summary become the workbook's.
+  void ReadOleCustomProperties();
   // Reads an XLS file; false when tryOnly and the stream is no compound file with a workbook.
   // encoding: the code page of the 8-bit texts of BIFF2-5 files (null: the file's own).
   bool OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncoding* encoding = nullptr);

@@ -114,7 +114,10 @@ void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFilePr
     }
   };
   if (!properties.Core) properties.Core = TCoreFileProps::FromOle2(ole);
-  if (!properties.Extended) properties.Extended = TExtendedFileProps::FromOle2(ole);
+  if (!properties.Extended) {
+    properties.Extended = TExtendedFileProps::FromOle2(ole);
+    properties.Extended->HyperlinkBase = file.OleHyperlinkBase();
+  }
 
   // A workbook the writer cannot save whole is refused before the package starts.
   std::vector<TMemberUse> leftOut = TXlsxRecordWriter::RefuseMembersNotWritten(file, workbook, macros);

@@ -1,12 +1,15 @@
 #include "sarvex/xls/FileProps.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/VevDateTime.h"
 #include "sarvex/core/VevStringComparer.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/XmlWriter.h"
+#include "sarvex/xls/Ole2Properties.h"
 
 namespace sarvex {
 
@@ -140,6 +143,95 @@ void TCustomFileProps::Save(TXmlWriter& writer, std::u16string_view vtNamespace)
     writer.WriteEndElement();
     writer.WriteEndElement();
   }
+}
+
+namespace {
+
+// The text of a UTF-16LE blob up to its first zero character.
+std::u16string BlobText(const std::vector<uint8_t>& bytes) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto c = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    if (c == 0) break;
+    text += c;
+  }
+  return text;
+}
+
+// The shortest text that reads back as the same double.
+std::u16string DoubleText(double value) {
+  char buffer[32];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::u16string(buffer, r.ptr);
+}
+
+} // namespace
+
+TOleUserDefined TOleUserDefined::Read(const TOle2Properties& section) {
+  TOleUserDefined r;
+  std::map<uint32_t, std::u16string>& names = r.Names;
+  for (const TOleProperty& name : section.GetValue(0))
+    if (name.IsName) names[name.NameId] = name.StringValue;
+  const auto nameOf = [&names](uint32_t id) {
+    const auto it = names.find(id);
+    return it != names.end() ? it->second : u"property " + Convert::ToString(static_cast<int64_t>(id));
+  };
+  const auto notRead = [&r, &nameOf](uint32_t id) {
+    r.NotReadIds.push_back(id);
+    r.NotRead.push_back(nameOf(id));
+  };
+  for (const uint32_t id : section.Ids()) {
+    if (!IsPropertyId(id) || (id & LinkFlag) != 0) continue;
+    const std::vector<TOleProperty>& values = section.GetValue(id);
+    const auto named = names.find(id);
+    if (named != names.end() && named->second == HyperlinkBaseName && values.size() == 1 &&
+        (values[0].Kind == TOleProperty::TKind::Blob || values[0].Kind == TOleProperty::TKind::String)) {
+      r.HyperlinkBase = values[0].Kind == TOleProperty::TKind::Blob ? BlobText(values[0].Bytes) : values[0].StringValue;
+      continue;
+    }
+    // Custom properties have names; vectors and kinds without a custom form are kept as stored.
+    if (named == names.end() || values.size() != 1) {
+      notRead(id);
+      continue;
+    }
+    const TOleProperty& v = values[0];
+    using K = TDocumentCustomPropertyType;
+    K kind = K::Text;
+    std::u16string extra;
+    std::u16string text;
+    switch (v.Kind) {
+    case TOleProperty::TKind::String: text = v.StringValue; break;
+    case TOleProperty::TKind::Integer:
+      if (v.IntValue >= INT32_MIN && v.IntValue <= INT32_MAX) {
+        kind = K::Integer;
+      } else {
+        kind = K::Other;
+        extra = u"i8";
+      }
+      text = Convert::ToString(v.IntValue);
+      break;
+    case TOleProperty::TKind::Double:
+      kind = K::Double;
+      text = DoubleText(v.NumberValue);
+      break;
+    case TOleProperty::TKind::DateTime:
+      kind = K::FileTime;
+      text = TVevDateTime::ToISO8601(v.NumberValue);
+      break;
+    case TOleProperty::TKind::Boolean:
+      kind = K::Boolean;
+      text = v.BoolValue ? u"true" : u"false";
+      break;
+    default: notRead(id); continue;
+    }
+    const auto link = section.GetValue(id | LinkFlag);
+    TDocumentCustomProperty p = TDocumentCustomProperty::Create(
+        named->second, std::u16string(TCustomFileProps::UserDefinedFmtId), static_cast<int32_t>(id), std::move(text),
+        link.size() == 1 ? link[0].ToString() : std::u16string(), static_cast<int32_t>(kind), std::move(extra));
+    if (!r.Custom) r.Custom = std::make_unique<TCustomFileProps>();
+    r.Custom->Add(std::move(p));
+  }
+  return r;
 }
 
 } // namespace sarvex

@@ -5,6 +5,7 @@
 // ones from its property-set streams on demand.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,8 @@ public:
   std::u16string Manager;
   std::u16string Company;
   std::u16string Template;
+  // The base that relative hyperlinks of the document start from.
+  std::u16string HyperlinkBase;
 
   static std::unique_ptr<TExtendedFileProps> FromOle2(const TOlePropertySource& workbook);
 };
@@ -109,6 +112,30 @@ private:
   };
   std::unordered_map<TIdAndFmtId, std::shared_ptr<const TDocumentCustomProperty>, TIdAndFmtIdComparer> FByKey;
   std::unordered_map<std::u16string, std::shared_ptr<const TDocumentCustomProperty>, TNameHash, TNameEq> FByName;
+};
+
+class TOle2Properties;
+
+// The user-defined section of a document-summary property set as the workbook keeps it: the
+// values a custom property holds, the hyperlink base (the blob named "_PID_LINKBASE"), and the
+// names of the entries it keeps neither way (other blobs such as the hyperlink list, vectors,
+// empty values), which an XLS save writes back as they were.
+struct TOleUserDefined {
+  static constexpr std::u16string_view HyperlinkBaseName = u"_PID_LINKBASE";
+  // Null when the section holds no custom property.
+  std::unique_ptr<TCustomFileProps> Custom;
+  std::u16string HyperlinkBase;
+  // Entries kept neither way: their ids, and their names ("property N" for an entry without one).
+  std::vector<uint32_t> NotReadIds;
+  std::vector<std::u16string> NotRead;
+  // The section's dictionary: property id -> name.
+  std::map<uint32_t, std::u16string> Names;
+  // The entry of a custom property's link target has its id with this bit set.
+  static constexpr uint32_t LinkFlag = 0x01000000u;
+  static TOleUserDefined Read(const TOle2Properties& section);
+  // Whether the id names a property of the section rather than its dictionary, code page,
+  // locale or behaviour (ids 0 and 1 and those with the top bit set).
+  static bool IsPropertyId(uint32_t id) { return id > 1 && (id & 0x80000000u) == 0; }
 };
 
 class TFileProps : public TSarvexObject {

@@ -220,16 +220,33 @@ struct TPair {
   uint32_t Offset;
 };
 
-// Reads the header and the first section's property table; returns the section start.
-int64_t ReadSectionTable(TOle2File& file, std::vector<TPair>& pairs) {
+// Reads the header and the property table of the first section, or with fmtId of the first
+// section of that format id; returns the section start, or -1 when no section has the format id.
+int64_t ReadSectionTable(TOle2File& file, std::vector<TPair>& pairs, const uint8_t* fmtId = nullptr) {
   TReader reader(file, 0);
   if (file.Length() < 48) CannotRead();
   uint8_t header[28];
   file.Read(header, 28);
   const uint32_t sections = header[24] | (header[25] << 8) | (header[26] << 16) | (static_cast<uint32_t>(header[27]) << 24);
   if (header[0] != 0xFE || header[1] != 0xFF || header[2] != 0 || header[3] != 0 || sections < 1) CannotRead();
-  reader.Skip(16);
-  const uint32_t offset = reader.U32();
+  uint32_t offset = 0;
+  if (!fmtId) {
+    reader.Skip(16);
+    offset = reader.U32();
+  } else {
+    // The table is searched only as far as the stream holds it.
+    bool found = false;
+    for (uint32_t s = 0; s < sections && !found && reader.Left() >= 20; ++s) {
+      uint8_t id[16];
+      file.Read(id, 16);
+      offset = reader.U32();
+      found = std::equal(id, id + 16, fmtId);
+    }
+    if (!found) return -1;
+    // Sections may come in any order: the one wanted is reached from the start.
+    if (offset < 28 || offset > file.Length()) CannotRead();
+    file.SetPosition(0);
+  }
   file.SeekForward(offset);
   const int64_t sectionStart = file.Position();
   reader.U32();  // section size
@@ -362,11 +379,18 @@ std::u16string TOleProperty::ToString() const {
   }
 }
 
-void TOle2Properties::Load(TOle2File& file, bool skipIds12And13) {
+void TOle2Properties::Load(TOle2File& file, bool skipIds12And13) { LoadSection(file, skipIds12And13, nullptr); }
+
+bool TOle2Properties::LoadSection(TOle2File& file, const uint8_t fmtId[16]) {
+  return LoadSection(file, false, fmtId);
+}
+
+bool TOle2Properties::LoadSection(TOle2File& file, bool skipIds12And13, const uint8_t* fmtId) {
   FList.clear();
   FCodePage = 1252;
   std::vector<TPair> pairs;
-  const int64_t sectionStart = ReadSectionTable(file, pairs);
+  const int64_t sectionStart = ReadSectionTable(file, pairs, fmtId);
+  if (sectionStart < 0) return false;
   const int64_t afterTable = file.Position();
 
   // The code page decides how strings are laid out, so it is read before the other values.
@@ -409,6 +433,7 @@ void TOle2Properties::Load(TOle2File& file, bool skipIds12And13) {
       v.Bytes.clear();
     }
   }
+  return true;
 }
 
 const std::vector<TOleProperty>& TOle2Properties::GetValue(uint32_t id) const {

@@ -83,6 +83,9 @@ class TOle2Properties : public TSarvexObject {
 public:
   // The file must have the property-set stream selected and positioned at 0.
   void Load(TOle2File& file, bool skipIds12And13);
+  // Reads the section of that format id (the user-defined properties of a document summary, say)
+  // instead of the first; false, with nothing read, when the set has no such section.
+  bool LoadSection(TOle2File& file, const uint8_t fmtId[16]);
   // The values stored for the id (empty when absent).
   const std::vector<TOleProperty>& GetValue(uint32_t id) const;
   // The ids stored, in ascending order.
@@ -96,6 +99,7 @@ public:
                            bool changeLastSaved);
 
 private:
+  bool LoadSection(TOle2File& file, bool skipIds12And13, const uint8_t* fmtId);
   TPropertyList FList;
   int32_t FCodePage = 1252;
 };

@@ -175,6 +175,14 @@ std::vector<uint8_t> TOle2PropertyWriter::Boolean(bool value) {
   return r;
 }
 
+std::vector<uint8_t> TOle2PropertyWriter::Blob(std::span<const uint8_t> bytes) {
+  std::vector<uint8_t> r = Typed(0x41);
+  Put32(r, static_cast<uint32_t>(bytes.size()));
+  r.insert(r.end(), bytes.begin(), bytes.end());
+  Pad4(r);
+  return r;
+}
+
 std::vector<uint8_t> TOle2PropertyWriter::FileTime(double value) {
   return Typed64(Ole2PropertyWriter_VT_FILETIME, static_cast<uint64_t>(TVevDateTime::ToFileTimeUtc(value)));
 }

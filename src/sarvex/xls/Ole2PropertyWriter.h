@@ -45,6 +45,7 @@ public:
   static std::vector<uint8_t> Int64(int64_t value);             // VT_I8
   static std::vector<uint8_t> Double(double value);             // VT_R8
   static std::vector<uint8_t> Boolean(bool value);              // VT_BOOL
+  static std::vector<uint8_t> Blob(std::span<const uint8_t> bytes); // VT_BLOB
   // A FILETIME from a date-time (days since 30 December 1899, UTC).
   static std::vector<uint8_t> FileTime(double value);
   // The dictionary of a UTF-16 section: property id and name of each entry.

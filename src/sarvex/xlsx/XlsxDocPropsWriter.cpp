@@ -133,6 +133,7 @@ void TXlsxRecordWriter::WriteActualExtendedFileProperties() {
     WriteElementNotNull(u"Manager", extended->Manager);
     WriteElementNotNull(u"Company", extended->Company);
     WriteElementNotNull(u"Template", extended->Template);
+    WriteElementNotNull(u"HyperlinkBase", extended->HyperlinkBase);
   }
   FDataStream.WriteElement(u"AppVersion", GetAppVersion(LibraryVersion));
 }

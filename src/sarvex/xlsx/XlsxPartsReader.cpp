@@ -188,6 +188,7 @@ void TXlsxRecordLoader::ReadExtendedProperties(TFileProps& props) {
     if (name == u"Manager") field = &extended.Manager;
     else if (name == u"Company") field = &extended.Company;
     else if (name == u"Template") field = &extended.Template;
+    else if (name == u"HyperlinkBase") field = &extended.HyperlinkBase;
     else if (name == u"Application") field = &props.Core->ApplicationName;
     if (!field) return false;
     *field = r.ReadValueAsString();

@@ -33,6 +33,7 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
+#include "sarvex/xls/FileProps.h"
 #include "sarvex/xls/Ole2File.h"
 
 namespace sarvex {
@@ -76,33 +77,21 @@ int32_t CountIds(const TTableStyleRecordList* list, int32_t id) {
   return n;
 }
 
-// User-defined document properties an XLS source keeps in the sections after the first of its
-// document-summary property set; the dictionary, code page and locale entries are no properties.
-// The XLSX package gets the properties of the workbook object only.
-int32_t OleCustomProperties(TExcelFile& xls) {
+// Entries of the user-defined property section of an XLS source that the workbook holds neither as
+// custom properties nor as the hyperlink base (the hyperlink list, other blobs, vectors): each is
+// left out, named, as custom.xml and app.xml have forms this writer does not convert them to. A
+// section Sarvex cannot read is left out whole.
+void AddOleCustomPropertiesNotRead(TExcelFile& xls, std::vector<TMemberUse>& leftOut) {
   const auto* file = dynamic_cast<const TXlsFile*>(&xls);
-  if (!file || file->OtherStreams.empty()) return 0;
-  morvaine::runtime::TReadOnlyMemoryStream input(file->OtherStreams);
-  TOle2File ole(input, true);
-  if (ole.NotXls97() || !ole.SelectStream(u"\u0005DocumentSummaryInformation", true)) return 0;
-  const int64_t length = ole.Length();
-  if (length < 28 || length > (1 << 24)) return 0;
-  std::vector<uint8_t> set(static_cast<size_t>(length));
-  ole.Read(set);
-  const auto dword = [&set](size_t at) -> uint32_t {
-    return at + 4 <= set.size() ? static_cast<uint32_t>(BitOps::GetCardinal(set, static_cast<int32_t>(at))) : 0u;
-  };
-  int32_t count = 0;
-  const uint32_t sections = std::min<uint32_t>(dword(24), 16);
-  for (uint32_t i = 1; i < sections; ++i) {
-    const size_t section = dword(28 + 20 * i + 16);
-    const uint32_t entries = std::min<uint32_t>(dword(section + 4), static_cast<uint32_t>(set.size() / 8));
-    for (uint32_t k = 0; k < entries; ++k) {
-      const uint32_t id = dword(section + 8 + 8 * k);
-      if (id != 0 && id != 1 && id != 0x80000000u) ++count;
-    }
+  if (!file) return;
+  try {
+    const TOleUserDefined read = file->ReadOleUserDefined();
+    for (const std::u16string& name : read.NotRead)
+      G::Add(leftOut, u"custom document property \"" + name + u"\" of the XLS source", -1, 1,
+             u"Sarvex does not convert it between the formats yet");
+  } catch (const std::exception&) {
+    G::Add(leftOut, u"custom document properties of the XLS source", -1, 1, u"Sarvex can't read them");
   }
-  return count;
 }
 
 // Security descriptors of protected ranges in their binary XLS form, which the package's text
@@ -162,7 +151,7 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   G::Add(leftOut, u"web options", -1, g.WOpt ? 1 : 0);
   G::Add(leftOut, u"chart colour palette", -1, g.ClrtClient ? 1 : 0);
   // The write reservation is written with the file-sharing settings; alone it has no place.
-  G::Add(leftOut, u"custom document properties of the XLS source", -1, OleCustomProperties(xls));
+  AddOleCustomPropertiesNotRead(xls, leftOut);
   G::Add(leftOut, u"write reservation", -1,
          g.FileEncryption && g.FileEncryption->WriteProt() && !g.FileEncryption->FileSharing() ? 1 : 0);
 

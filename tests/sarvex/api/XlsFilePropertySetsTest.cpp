@@ -13,6 +13,7 @@
 #include "MissingRequirement.h"
 #include "SavedBytes.h"
 #include "ShellRun.h"
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "WorkbookFixtures.h"
 #include "../core/ErrorOf.h"
@@ -101,6 +102,54 @@ void SetProperties(TXlsFile& xls) {
 
 } // namespace
 
+// A vector of two UTF-16 texts, as stored (VT_VECTOR | VT_LPWSTR).
+std::vector<uint8_t> TextVector() {
+  std::vector<uint8_t> v = {0x1F, 0x10, 0, 0, 2, 0, 0, 0};
+  for (const std::u16string_view text : {u"a", u"b"}) {
+    const std::vector<uint8_t> one = TOle2PropertyWriter::Text(text);
+    v.insert(v.end(), one.begin() + 4, one.end());
+  }
+  return v;
+}
+
+// The text of a blob of UTF-16 with its terminator, as the hyperlink base is stored.
+std::vector<uint8_t> WideBlob(std::u16string_view text) {
+  std::vector<uint8_t> bytes;
+  for (const char16_t c : text) bytes.insert(bytes.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
+  bytes.insert(bytes.end(), {0, 0});
+  return TOle2PropertyWriter::Blob(bytes);
+}
+
+// An XLS file whose document summary holds a user-defined section with the hyperlink base, the
+// hyperlink list (a blob), a text, a 64-bit number, a linked text and a vector.
+std::vector<uint8_t> XlsWithUserDefinedSection(TOleSection& userDefined) {
+  using W = TOle2PropertyWriter;
+  TXlsFile base;
+  base.NewFile(1);
+  TOleSection first{W::DocumentSummaryFmtId, {}};
+  first.Values[1] = W::Int16(W::UnicodeCodePage);
+  first.Values[15] = W::Text(u"ACME Ltd");
+  userDefined = TOleSection{W::UserDefinedFmtId, {}};
+  userDefined.Values[0] = W::Dictionary(
+      {{2, u"_PID_LINKBASE"}, {3, u"_PID_HLINKS"}, {4, u"Client"}, {5, u"Big"}, {6, u"Tags"}, {7, u"Total"}});
+  userDefined.Values[1] = W::Int16(W::UnicodeCodePage);
+  userDefined.Values[2] = WideBlob(u"http://base.example/docs/");
+  userDefined.Values[3] = W::Blob(std::vector<uint8_t>{1, 2, 3, 4, 5, 6});
+  userDefined.Values[4] = W::Text(u"Zoë");
+  userDefined.Values[5] = W::Int64(int64_t{1} << 40);
+  userDefined.Values[6] = TextVector();
+  userDefined.Values[7] = W::Double(12.5);
+  userDefined.Values[7 | 0x01000000] = W::Text(u"Sheet1!A1");
+  return ReplaceStream(sarvex::test::SaveXls(base), DocSummary, W::Write({first, userDefined}));
+}
+
+std::vector<std::u16string> CustomTexts(TXlsFile& xls) {
+  std::vector<std::u16string> r;
+  for (const TDocumentCustomProperty& p : xls.GetAllCustomProperties())
+    r.push_back(p.Name + u"=" + p.Value + (p.LinkText.empty() ? u"" : u" -> " + p.LinkText));
+  return r;
+}
+
 // Properties set through the API are written to both property sets, the custom ones in the
 // user-defined section with their names; an XLS save refused them before.
 TEST(XlsFilePropertySets, PropertiesSetThroughTheApiAreWrittenAndReadBack) {
@@ -151,11 +200,17 @@ TEST(XlsFilePropertySets, StoredSetsAreKeptAroundWhatChanged) {
   back.Open(in);
   EXPECT_EQ(back.GetStandardProperty(P(2)), u"Renamed");
   EXPECT_EQ(back.GetStandardProperty(P(4)), u"Pony Foo");
-  // Custom properties set for the workbook would replace the source's, which it does not read.
+  // A custom property set beside the source's: the user-defined section is written anew with
+  // all of them.
   xls.SetCustomProperty(u"Client", TDocumentCustomProperty::Create(u"Client", u"", 2, u"ACME", 0, u""));
-  TMemoryStream refused;
-  EXPECT_NE(sarvex::test::ErrorOf([&] { xls.Save(refused, TFileFormats::Xls); }).find(u"custom document properties of the XLS source"),
-            std::u16string::npos);
+  saved = sarvex::test::SaveXls(xls);
+  TReadOnlyMemoryStream again(saved);
+  TXlsFile reread;
+  reread.Open(again);
+  std::vector<std::u16string> names;
+  for (const TDocumentCustomProperty& p : reread.GetAllCustomProperties()) names.push_back(p.Name + u"=" + p.Value);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Client=ACME", u"Text Prop=aha!", u"Status=2", u"Counter=-3.14",
+                                                u"I am a boolean=true", u"Date completed=1967-03-09T16:30:00Z"}));
 }
 
 // A source without property sets is saved without them until a property is set; then both
@@ -263,4 +318,109 @@ print(re.findall(r'name="([^"]*)"[^>]*><vt:(\w+)>([^<]*)<', custom))
   EXPECT_EQ(run.Out, "Prévision € 2030 openpyxl Bo cash\n"
                      "Prévision € 2030 openpyxl cash\n"
                      "[('Client', 'lpwstr', 'Zoë'), ('Count', 'r8', '42')]\n");
+}
+
+// The user-defined section of an XLS file: its plain values become custom properties and its
+// hyperlink base the workbook's, written to custom.xml and app.xml and read back; the entries
+// kept neither way (the hyperlink list, a vector) are left out of the package, each named, and
+// written back as stored by an XLS save that renews the section. Back from the package, an XLS
+// save writes the custom properties and the hyperlink base again.
+TEST(XlsFilePropertySets, CustomPropertiesAndHyperlinkBaseGoBothWays) {
+  TOleSection stored;
+  const std::vector<uint8_t> source = XlsWithUserDefinedSection(stored);
+  TReadOnlyMemoryStream in(source);
+  TXlsFile xls;
+  WithXlsx(xls).Open(in);
+  const std::vector<std::u16string> expected = {u"Client=Zoë", u"Big=1099511627776", u"Total=12.5 -> Sheet1!A1"};
+  EXPECT_EQ(CustomTexts(xls), expected);
+  EXPECT_EQ(xls.OleHyperlinkBase(), u"http://base.example/docs/");
+  // Nothing changed: the stream is kept as it was.
+  EXPECT_EQ(StreamOf(sarvex::test::SaveXls(xls), DocSummary), StreamOf(source, DocSummary));
+
+  TMemoryStream package;
+  TLeftOut leftOut;
+  {
+    TSarvexTrace::TListenerScope scope(leftOut);
+    xls.Save(package, TFileFormats::Xlsx);
+  }
+  EXPECT_EQ(leftOut.Members, (std::vector<std::u16string>{u"custom document property \"_PID_HLINKS\" of the XLS source",
+                                                          u"custom document property \"Tags\" of the XLS source"}));
+  package.SetPosition(0);
+  TXlsFile fromPackage;
+  WithXlsx(fromPackage).Open(package);
+  EXPECT_EQ(CustomTexts(fromPackage), expected);
+  ASSERT_TRUE(fromPackage.FileProps().Extended);
+  EXPECT_EQ(fromPackage.FileProps().Extended->HyperlinkBase, u"http://base.example/docs/");
+  EXPECT_EQ(fromPackage.GetStandardProperty(P(65550)), u"ACME Ltd");
+
+  // A changed property renews the section around the entries kept as stored.
+  xls.SetCustomProperty(u"Client", TDocumentCustomProperty::Create(u"Client", u"", 4, u"Bo", 0, u""));
+  const std::vector<uint8_t> renewed = sarvex::test::SaveXls(xls);
+  std::vector<TOleSection> sections;
+  ASSERT_TRUE(TOle2PropertyWriter::ReadSections(StreamOf(renewed, DocSummary), sections));
+  ASSERT_EQ(sections.size(), 2u);
+  EXPECT_EQ(sections[1].Values.at(3), stored.Values.at(3));
+  EXPECT_EQ(sections[1].Values.at(6), stored.Values.at(6));
+  TReadOnlyMemoryStream renewedIn(renewed);
+  TXlsFile back;
+  back.Open(renewedIn);
+  EXPECT_EQ(CustomTexts(back), (std::vector<std::u16string>{u"Client=Bo", u"Big=1099511627776", u"Total=12.5 -> Sheet1!A1"}));
+  EXPECT_EQ(back.OleHyperlinkBase(), u"http://base.example/docs/");
+  EXPECT_EQ(back.GetStandardProperty(P(65550)), u"ACME Ltd");
+
+  // From the package to XLS.
+  const std::vector<uint8_t> xlsFromPackage = sarvex::test::SaveXls(fromPackage);
+  TReadOnlyMemoryStream fromXlsx(xlsFromPackage);
+  TXlsFile again;
+  again.Open(fromXlsx);
+  EXPECT_EQ(CustomTexts(again), expected);
+  EXPECT_EQ(again.OleHyperlinkBase(), u"http://base.example/docs/");
+}
+
+// The custom properties of an XLS file from the corpus, with a hyperlink base set, in both saves:
+// read by olefile (the XLS property set) and from the package's parts, and by LibreOffice, which
+// opens both saves and keeps the properties in its ODS conversion.
+TEST(XlsFilePropertySetsInterop, CustomPropertiesOfBothSavesAreReadByOthers) {
+  if (Shell("/usr/bin/python3 -c 'import olefile'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-olefile is not installed";
+  if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+  TXlsFile xls;
+  if (!sarvex::test::OpenSample(WithXlsx(xls), "sheetjs-custom_properties.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  // Setting the company (as stored) makes the extended properties to hold the hyperlink base.
+  xls.SetStandardProperty(P(65550), u"Vector Inc");
+  xls.FileProps().Extended->HyperlinkBase = u"http://base.example/docs/";
+  TTempDir dir;
+  const fs::path ours[] = {dir.Path / "a.xls", dir.Path / "b.xlsx"};
+  for (const fs::path& file : ours) xls.Save(file.u16string());
+  const fs::path lo = dir.Path / "lo";
+  fs::create_directories(lo);
+  const auto converted = morvaine::test::ConvertWithLibreOffice({ours[0], ours[1]}, "ods", lo, dir.Path / "profile");
+  ASSERT_TRUE(fs::exists(lo / "a.ods") && fs::exists(lo / "b.ods")) << converted.Out;
+  dir.Write("check.py", R"PY(
+import sys, json, re, zipfile
+sys.path.insert(0, sys.argv[1])
+import custom_props_roundtrip as c
+for path in sys.argv[2:4]:
+    print(json.dumps(c.custom_properties(open(path, 'rb').read(), 'xls' if path.endswith('.xls') else 'xlsx'), sort_keys=True))
+for path in sys.argv[4:]:
+    meta = zipfile.ZipFile(path).read('meta.xml').decode()
+    print(sorted(re.findall(r'<meta:user-defined meta:name="([^"]*)"[^>]*>([^<]*)<', meta)))
+)PY");
+  const auto run = Shell("/usr/bin/python3 " + (dir.Path / "check.py").string() + " " + morvaine::test::SourceDir() +
+                             "/tests/sarvex/api/scripts " + ours[0].string() + " " + ours[1].string() + " " +
+                             (lo / "a.ods").string() + " " + (lo / "b.ods").string(),
+                         TStderr::Merge);
+  ASSERT_EQ(run.Status, 0) << run.Out;
+  const std::string properties = R"J({"(hyperlink base)": "http://base.example/docs/", "Counter": -3.14, )J"
+                                 R"J("Date completed": "1967-03-09T16:30:00Z", "I am a boolean": true, "Status": 2, )J"
+                                 R"J("Text Prop": "aha!"})J";
+  // LibreOffice lists the extended properties of a package, the hyperlink base among them, with
+  // the custom ones.
+  const std::string custom = "('Counter', '-3.14'), ('Date completed', '1967-03-09T16:30:00'), ";
+  EXPECT_EQ(run.Out, properties + "\n" + properties + "\n[" + custom +
+                         "('I am a boolean', 'true'), ('Status', '2'), ('Text Prop', 'aha!')]\n"
+                         "[('AppVersion', '06.0017'), ('Company', 'Vector Inc'), " +
+                         custom +
+                         "('HyperlinkBase', 'http://base.example/docs/'), ('I am a boolean', 'true'), "
+                         "('Manager', 'Despicable Drew'), ('OOXMLCorePropertyCategory', 'Quirky'), ('Status', '2'), "
+                         "('Text Prop', 'aha!')]\n");
 }

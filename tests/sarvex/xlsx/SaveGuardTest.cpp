@@ -149,8 +149,9 @@ TEST(SaveGuardTest, MembersWithoutAPlaceAreLeftOutOnceEachOnTheTrace) {
   };
   const TCase cases[] = {
       {{"new workbook", NewBook}, {}},
+      // Its custom properties are written to the package.
       {{"custom document properties", [](TXlsFile& x) { return OpenSample(x, "sheetjs-custom_properties.xls"); }},
-       {{"custom document properties of the XLS source", 6}, {"chart colour palette", 1}, {"unrecognised records", 2}}},
+       {{"chart colour palette", 1}, {"unrecognised records", 2}}},
       {{"macros in XLSX", [](TXlsFile& x) { return OpenSample(x, "poi-SimpleMacro.xls"); }}, {{"macros", 1}}},
       {{"stray records", [](TXlsFile& x) { return OpenSample(x, "poi-BOOK_in_capitals.xls"); }},
        {{"unrecognised records", 4}}},

@@ -63,7 +63,10 @@ as plain).
 A save fails when a member of the original is missing from it with no left-out entry (charts in
 the other format, tables in XLS, a macro project in XLSX), and when the library reads its XLS save
 differently from the original. The document properties (olefile's get_metadata of an XLS file,
-openpyxl's of a package) are compared once XLS saves write them (COMPARE_XLS_PROPERTIES).
+openpyxl's of a package) are compared once XLS saves write them (COMPARE_XLS_PROPERTIES); the
+custom document properties and the hyperlink base (the user-defined property section of an XLS
+file through olefile, docProps/custom.xml and app.xml of a package) always are
+(custom_props_roundtrip.py).
 
 What legitimately differs between the formats or the readers, and how it is compared:
 - numbers are compared exactly as doubles (openpyxl's conversion of date-formatted numbers to
@@ -145,6 +148,7 @@ import xlrd.book
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "drawing"))
 import chart_roundtrip  # noqa: E402
 import comments_roundtrip  # noqa: E402
+import custom_props_roundtrip  # noqa: E402
 import escher_summary  # noqa: E402
 import filter_roundtrip  # noqa: E402
 import frames_roundtrip  # noqa: E402
@@ -1217,6 +1221,7 @@ def read_file(job):
             plain, converted = xlsx_roundtrip.converted_if_strict(data)
             read_xlsx(plain, model, converted)
         model.macros = has_macro_project(data, fmt)
+        model.custom_props = custom_props_roundtrip.custom_properties(data, fmt)
         if fmt == "xls":
             model.doc_properties = ole_properties(data)
         return model, None
@@ -1552,6 +1557,7 @@ def compare(orig, save, left_out=()):
         diffs.setdefault(kind, []).append(text)
 
     compare_properties(orig, save, add)
+    custom_props_roundtrip.compare(getattr(orig, "custom_props", None), getattr(save, "custom_props", None), add)
     xlsx_roundtrip.align_conversion(orig, save)
 
     if orig.encrypted != save.encrypted:
