@@ -174,6 +174,22 @@ static std::string WithoutDialect(std::string dump) {
   return dump;
 }
 
+// A dump without the document-property lines a save writes anew: the creation and modification
+// dates it stamps, and for a source without property sets the application of the sets it adds.
+static std::string WithoutSaveStamps(const std::string& dump, bool sourceHasProperties) {
+  std::string out;
+  for (size_t at = 0; at < dump.size();) {
+    const size_t end = std::min(dump.find('\n', at), dump.size() - 1) + 1;
+    const std::string_view line(dump.data() + at, end - at);
+    const bool stamped = line.starts_with("{\"kind\":\"property\",\"set\":\"core\",\"name\":\"created\"") ||
+                         line.starts_with("{\"kind\":\"property\",\"set\":\"core\",\"name\":\"modified\"") ||
+                         (!sourceHasProperties && line.starts_with("{\"kind\":\"property\","));
+    if (!stamped) out += line;
+    at = end;
+  }
+  return out;
+}
+
 // The CSV of a copy's sheet, by name; for a workbook of one sheet its only CSV, as LibreOffice may
 // name the sheet of an older file otherwise than the file does (a BIFF3 or BIFF4 sheet "Sheet1",
 // a BIFF5 name in another code page).
@@ -218,7 +234,10 @@ TEST(XlsTools, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
     const TRun dumpAgain = Shell(XlsToolsInteropTools + "/xls-dump " + XlsToolsInteropQuoted(copy) + " > " + XlsToolsInteropQuoted(temp.Path / "copy.jsonl"));
     EXPECT_EQ(dumpAgain.Status, 0);
     // An older dialect is saved as BIFF8: the workbook lines differ by the dialect alone.
-    EXPECT_EQ(WithoutDialect(morvaine::test::ReadAll(temp.Path / "copy.jsonl")), WithoutDialect(morvaine::test::ReadAll(d.Dump)));
+    const std::string original = WithoutDialect(morvaine::test::ReadAll(d.Dump));
+    const bool properties = original.find("{\"kind\":\"property\",") != std::string::npos;
+    EXPECT_EQ(WithoutSaveStamps(WithoutDialect(morvaine::test::ReadAll(temp.Path / "copy.jsonl")), properties),
+              WithoutSaveStamps(original, properties));
     if (KindOf(d.File) != "chart" &&
         Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + XlsToolsInteropQuoted(d.File) + " > /dev/null").Status == 0) {
       const fs::path expected = temp.Path / "expected.jsonl";
