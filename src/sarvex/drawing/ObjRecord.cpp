@@ -592,6 +592,9 @@ bool TObjRecord::SetCheckbox(TCheckboxState state) {
   const int32_t value = static_cast<int32_t>(state);
   const bool changed = data->GetWord(4) != value;
   data->SetWord(4, value);
+  // LibreOffice reads the state from the first word of ftCbls, which the format leaves unused:
+  // it gets the state too, so that an unlinked control shows it there as well.
+  if (TxObjSubrecord* cbls = recx(TObjFt::Cbls)) cbls->SetWord(4, value);
   return changed;
 }
 

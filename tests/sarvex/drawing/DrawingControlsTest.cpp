@@ -497,11 +497,15 @@ TEST(DrawingControlsTest, LibreOfficeShowsEachControlWithItsLabelCellStateAndRan
   morvaine::test::TTempDir temp;
   auto xls = sarvex::test::NewBook(2);
   AddEveryKind(*xls);
+  // A check box without a cell shows the state its record holds.
+  const TClientAnchor free = At(27, 2);
+  xls->AddCheckbox(&free, TRichString(u"Free"), TCheckboxState::Checked, nullptr, u"Check 2");
   xls->Save(temp.U16("controls.xls"));
   const std::string forms = OdsForms(temp.Path / "controls.xls", temp);
   // LibreOffice shows a drop-down list box for a combo box, and the group's cell on its first button.
   for (const char* expected :
        {"checkbox label=Check me linked-cell=Sheet1.A1 current-state=checked name=Check 1",
+        "checkbox label=Free current-state=checked name=Check 2",
         "radio label=Option 1 linked-cell=Sheet1.A2", "radio label=Option 2 ", "radio label=Option 3 ",
         "frame label=Choices name=Group 1", "fixed-text label=A label name=Label 1", "button label=Press name=Button 1",
         "listbox linked-cell=Sheet1.A3 source-cell-range=Sheet1.E1:Sheet1.E3 name=Combo 1",

@@ -104,6 +104,23 @@ TEST(ObjRecordTest, WritesBackWhatItReadsApartFromTheClearedBytes) {
   }
 }
 
+// LibreOffice reads a check box's or option button's state from the first word of ftCbls, which
+// the format leaves unused: a state set is written there as well as in ftCblsData.
+TEST(ObjRecordTest, SettingTheStateWritesItToBothCheckBoxSubrecords) {
+  TObjRecord box(Cat({Cmo(11, 3, 0x11), {0x0A, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                      {0x12, 0, 8, 0, 0, 0, 0, 0, 0, 0, 3, 0}, End}),
+                 nullptr, nullptr, &Functions);
+  for (const TCheckboxState state : {TCheckboxState::Checked, TCheckboxState::Indeterminate, TCheckboxState::Unchecked}) {
+    EXPECT_TRUE(box.SetCheckbox(state));
+    EXPECT_EQ(box.GetCheckbox(), state);
+    ASSERT_NE(box.recx(TObjFt::Cbls), nullptr);
+    EXPECT_EQ(box.recx(TObjFt::Cbls)->GetWord(4), static_cast<int32_t>(state));
+  }
+  // The rest of ftCbls and the record's size stay as they were.
+  EXPECT_EQ(box.recx(TObjFt::Cbls)->Data.size(), 16u);
+  EXPECT_EQ(box.TotalSizeNoHeaders(), 22 + 16 + 12 + 4);
+}
+
 TEST(ObjRecordTest, ReadsControlStateAndTheKeyOfAnEmbeddedControl) {
   const TObjRecord box(Cat({Cmo(11, 7, 0x11), {0x12, 0, 8, 0, 1, 0, 0, 0, 0, 0, 1, 0}, CellLink, End}), nullptr,
                        nullptr, &Functions);
