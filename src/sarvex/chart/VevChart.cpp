@@ -69,6 +69,26 @@ std::unique_ptr<TMiscRecordList> CopyList(const std::unique_ptr<TMiscRecordList>
 
 constexpr int32_t UnitsSize = 6;
 
+// The smallest chart block a chart sheet's substream can hold: a pie chart without series, with
+// automatic layout. Each record is its 4-byte header and body.
+constexpr uint8_t EmptyChartBlock[] = {
+    0x02, 0x10, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF4, 0x01, 0, 0, 0x5E, 0x01, // CHART: 500 x 350 points
+    0x33, 0x10, 0, 0,                                                             // BEGIN
+    0xA0, 0x00, 4, 0, 1, 0, 1, 0,                                                 // SCL: 1/1
+    0x64, 0x10, 8, 0, 0, 0, 1, 0, 0, 0, 1, 0,                                     // PLOTGROWTH: 1, 1
+    0x44, 0x10, 4, 0, 0x02, 0, 0, 0,                                              // SHTPROPS: visible cells only
+    0x46, 0x10, 2, 0, 1, 0,                                                       // AXESUSED: 1
+    0x41, 0x10, 18, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      // AXISPARENT: primary
+    0x33, 0x10, 0, 0,                                                             // BEGIN
+    0x4F, 0x10, 20, 0, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // POS: in the chart
+    0x14, 0x10, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // CHARTFORMAT
+    0x33, 0x10, 0, 0,                                                             // BEGIN
+    0x19, 0x10, 6, 0, 0, 0, 0, 0, 0, 0,                                           // PIE
+    0x22, 0x10, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                              // CRTLINK
+    0x34, 0x10, 0, 0,                                                             // END
+    0x34, 0x10, 0, 0,                                                             // END
+    0x34, 0x10, 0, 0};                                                            // END
+
 } // namespace
 
 // ---- TSeriesData
@@ -317,7 +337,8 @@ int64_t TVevChart::TotalSheetSize(TEncryptionData*, const TXlsCellRange*) const 
           RecordSize(SBaseRef.get());
   if (Drawing) size += Drawing->TotalSize();
   size += UnitsSize;
-  if (Chart) size += Chart->TotalSize();
+  if (WritesEmptyChart()) size += static_cast<int64_t>(sizeof(EmptyChartBlock));
+  else if (Chart) size += Chart->TotalSize();
   size += SeriesData->TotalSize();
   if (!Embedded) size += Window->TotalSize(false) + CustomViews->TotalSize(nullptr);
   size += RecordSize(CodeName.get());
@@ -327,6 +348,11 @@ int64_t TVevChart::TotalSheetSize(TEncryptionData*, const TXlsCellRange*) const 
 }
 
 void TVevChart::SaveToStream(IDataStream& dataStream, TSaveData& saveData) { Save(dataStream, saveData); }
+
+bool TVevChart::WritesEmptyChart() const {
+  // A BIFF8 chart sheet must hold a chart block; an embedded chart is written only with its records.
+  return !Embedded && (!Chart || Chart->TotalSize() == 0);
+}
 
 void TVevChart::Save(IDataStream& dataStream, TSaveData& saveData) {
   if (!BOF || !EOF_) XlsMessages::ThrowException(XlsErr::ErrSectionNotLoaded);
@@ -349,7 +375,8 @@ void TVevChart::Save(IDataStream& dataStream, TSaveData& saveData) {
   SaveRecord(SBaseRef.get(), dataStream, saveData);
   if (Drawing) Drawing->SaveToStream(dataStream, saveData);
   TUnitsRecord::SaveRecord(dataStream, Units);
-  if (Chart) Chart->SaveToStream(dataStream, saveData);
+  if (WritesEmptyChart()) dataStream.WriteRecords(EmptyChartBlock);
+  else if (Chart) Chart->SaveToStream(dataStream, saveData);
   SeriesData->SaveToStream(dataStream, saveData);
   if (!Embedded) {
     Window->SaveToStream(dataStream, saveData, false);

@@ -107,6 +107,9 @@ private:
   TCoreChartDef& EnsureChart();
   // The chart-sheet record order: BOF, the sheet settings and drawing, the chart, EOF.
   void Save(IDataStream& dataStream, TSaveData& saveData);
+  // True when a chart sheet has no chart records to write (its chart is an XLSX chart part, which
+  // is left out, or there is none): it is written with an empty chart block instead.
+  bool WritesEmptyChart() const;
   std::unique_ptr<TContinueRecord> FEofContinuation;
 };
 

@@ -27,6 +27,7 @@
 #include "sarvex/chart/XlsxChartSpace.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/ExcelChart.h"
 #include "sarvex/core/Guid.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
@@ -332,7 +333,19 @@ TEST(XlsxChartApi, XlsSaveLeavesEachXlsxChartOutWithOneTraceEntryAndKeepsTheChar
       back.Set_ActiveSheet(s);
       EXPECT_EQ(back.Get_SheetType(), xls.Get_SheetType()) << c.File << " sheet " << s;
       EXPECT_EQ(back.Get_SheetName(), xls.Get_SheetName()) << c.File << " sheet " << s;
+      // A chart sheet must hold a chart block: the one whose chart was left out holds an empty
+      // chart, which reads as a chart without series and saves again.
+      if (back.Get_SheetType() != TSheetType::Chart) continue;
+      std::shared_ptr<IExcelChart> chart;
+      EXPECT_NO_THROW(chart = back.GetChart(1, u"")) << c.File;
+      if (chart) EXPECT_EQ(chart->Get_SeriesCount(), 0) << c.File;
     }
+    TMemoryStream again;
+    back.Save(again, TFileFormats::Xls, u',', nullptr);
+    TXlsFile third;
+    Prepare(third);
+    again.SetPosition(0);
+    EXPECT_NO_THROW(third.Open(again)) << c.File;
   }
 }
 
