@@ -99,9 +99,11 @@ TXlsCellRange TXlsFile::GetAutoFilterRange() {
 }
 
 // An XLSX source may bring filter criteria no AUTOFILTER record holds (more than two values, date
-// groups, dynamic, colour or icon filters): they are left out, one report per column, and the rows
-// they hid stay hidden. Protected ranges whose password is a hash of the package form, or with a
-// text security descriptor, refuse the save.
+// groups, dynamic, colour or icon filters): XLS keeps those in AUTOFILTER12 records, which Sarvex
+// does not make from them yet, so they are left out, one report per column, and the rows they hid
+// stay hidden. Protected ranges whose password is a hash of the package form (XLS holds only its
+// own 16-bit hash), or with a text security descriptor (XLS holds a binary one, which Sarvex does
+// not make from the text), refuse the save.
 void TXlsFile::RefuseFiltersAndRangesNotInXls() const {
   std::vector<TMemberUse> uses, leftOut;
   for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i) {
@@ -113,7 +115,7 @@ void TXlsFile::RefuseFiltersAndRangesNotInXls() const {
                           column < 0 || range.IsNull()
                               ? std::u16string(u"auto-filter criteria")
                               : u"auto-filter criteria of column " + TCellAddress::EncodeColumn(range.Left + column + 1),
-                          i, 1, u"an XLS AUTOFILTER record holds two conditions");
+                          i, 1, u"Sarvex does not write them to XLS yet: an AUTOFILTER record holds two conditions");
     }
     if (!sheet.Protection) continue;
     const TProtectedRangeList& list = *sheet.Protection->ProtectedRanges;
@@ -123,7 +125,9 @@ void TXlsFile::RefuseFiltersAndRangesNotInXls() const {
     TMemberGuard::Add(uses, u"hashed protected-range passwords", i, list.HashedCount());
     TMemberGuard::Add(uses, u"protected-range security descriptors", i, descriptors);
   }
-  TMemberGuard::RefuseAny(*FWorkbook, uses, u"an XLS file has no place for them");
+  TMemberGuard::RefuseAny(*FWorkbook, uses,
+                          u"an XLS file holds its own 16-bit password hash and binary security descriptors, which Sarvex "
+                          u"does not make from these");
   TMemberGuard::ReportLeftOut(*FWorkbook, leftOut, u"XLS");
 }
 

@@ -1,5 +1,5 @@
 // Parts an XLSX source keeps as read (connections, query tables, OLE objects and ActiveX controls)
-// have no XLS form. An XLS save leaves them out, one trace report each (TMemberGuard::NotInXls); a
+// are not converted to their XLS forms. An XLS save leaves them out, one trace report each (TMemberGuard::NotInXls); a
 // copy in the native clipboard form, which reports nothing, is refused naming them.
 #include "sarvex/api/XlsFile.h"
 
@@ -27,7 +27,7 @@ void TXlsFile::RefuseKeptPartsInXls() const {
       if (sheet.Tables->Item(k).QueryTable) ++fed;
     TMemberGuard::Add(uses, u"query tables feeding tables", i, fed);
   }
-  TMemberGuard::RefuseAny(*FWorkbook, uses, u"the native clipboard form has no place for them");
+  TMemberGuard::RefuseAny(*FWorkbook, uses, u"Sarvex does not convert them to the native clipboard form");
 }
 
 } // namespace sarvex

@@ -38,7 +38,8 @@ std::vector<std::u16string> XlsxChartObjects(const TSheet& sheet) {
   return names;
 }
 
-constexpr std::u16string_view NoXlsForm = u"XLS has no form for XLSX charts";
+// XLS holds charts as chart records, which Sarvex does not build from an XLSX chart part.
+constexpr std::u16string_view NoXlsForm = u"Sarvex does not convert charts between the formats";
 
 class TBuiltInChartFactory final : public IChartFactory {
 public:

@@ -181,22 +181,22 @@ void AddNotWritten(TSheetType sheetType, const TEscherOPTRecord& opt, bool stric
                    std::vector<TMemberUse>& refused, std::vector<TMemberUse>& leftOut) {
   const RUrObj* obj = opt.GetObj();
   if (!obj) return;
-  // An ActiveX control of an XLS file keeps its state in the file's control stream, which has no
-  // XLSX form (an XLSX control is a part of its own): its picture is written as a picture.
+  // An ActiveX control of an XLS file keeps its state in the file's control stream; XLSX keeps it
+  // in a part of its own, to which Sarvex does not convert it: its picture is written as a picture.
   if (obj->Get_IsActiveX() && !obj->Get_IsActiveXWithData() &&
       TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, obj, &opt, strict))
     TMemberGuard::Add(leftOut,
                       opt.Get_ShapeName().empty() ? u"ActiveX control"
                                                   : u"ActiveX control \"" + opt.Get_ShapeName() + u"\"",
-                      sheet, 1, u"XLSX has no form for the control data of an XLS file: its picture is written");
+                      sheet, 1, u"Sarvex does not convert ActiveX controls between the formats: its picture is written");
   else if (const std::u16string_view member = NotWrittenMember(sheetType, opt, obj, strict); !member.empty())
     TMemberGuard::Add(refused, member, sheet, 1);
-  // An edit box is written as a legacy control, whose VML has no place for a linked list box.
+  // An edit box is written as a legacy control, without the list box it is linked to.
   else if (obj->Get_ObjType() == TObjType::EditBox && sheetType == TSheetType::Dialog &&
            obj->GetEditBoxProps().ListBoxId != 0)
     TMemberGuard::Add(leftOut,
                       u"list-box link of edit box" + (opt.Get_ShapeName().empty() ? u"" : u" \"" + opt.Get_ShapeName() + u"\""),
-                      sheet, 1, u"XLSX has no form for it");
+                      sheet, 1, u"Sarvex does not write it to XLSX yet");
   if (obj->Get_ObjType() != TObjType::Group) return;
   const auto* own = dynamic_cast<const TEscherSpContainerRecord*>(opt.Get_Parent());
   const auto* group = own ? dynamic_cast<const TEscherSpgrContainerRecord*>(own->Get_Parent()) : nullptr;

@@ -76,10 +76,11 @@ public:
   std::u16string FileName, PartName;
 };
 
-// A member of the workbook that the format being saved has no place for: the save leaves it
-// out and goes on. One report per item left out. Member names the item (`chart "Chart 1"`,
-// `table "Sales"`, "macros"), SheetName its sheet (empty for a member of the workbook) and Reason
-// why the target has no place for it ("XLS has no form for XLSX charts"). Description() joins them
+// A member of the workbook that the save leaves out and goes on: the format being saved has no
+// place for it, or Sarvex does not convert or write it yet. One report per item left out. Member
+// names the item (`chart "Chart 1"`, `table "Sales"`, "macros"), SheetName its sheet (empty for a
+// member of the workbook) and Reason why it is left out ("XLS has no place for it", "Sarvex does
+// not convert charts between the formats"). Description() joins them
 // in one form for every entry, the one the tools print after "left out: ".
 class TSaveMemberLeftOutError : public TSarvexErrorInfo {
 public:
@@ -96,7 +97,7 @@ public:
         Member(std::move(member)), SheetName(std::move(sheetName)), Reason(std::move(reason)) {}
   std::u16string FileName, Member, SheetName, Reason;
 
-  // `chart "Chart 1" on sheet "Sales" (XLS has no form for XLSX charts)`.
+  // `chart "Chart 1" on sheet "Sales" (Sarvex does not convert charts between the formats)`.
   std::u16string Description() const { return Describe(Member, SheetName, Reason); }
   static std::u16string Describe(const std::u16string& member, const std::u16string& sheetName,
                                  const std::u16string& reason) {

@@ -62,8 +62,8 @@ public:
   // takes chartSpace (a chart part the chart layer read) over.
   virtual std::unique_ptr<TSheet> CreateXlsxChart(TWorkbookGlobals* globals,
                                                   std::unique_ptr<TXlsxObjectExtension> chartSpace) const = 0;
-  // Adds to uses each chart of the workbook that an XLS file has no place for (a chart kept as an
-  // XLSX chart part), named with its sheet; none by default.
+  // Adds to uses each chart of the workbook that an XLS save leaves out (a chart kept as an XLSX
+  // chart part, which is not converted to chart records), named with its sheet; none by default.
   virtual void AddChartsNotInXls(const TWorkbook& /*workbook*/, std::vector<TMemberUse>& /*uses*/) const {}
 };
 

@@ -57,7 +57,8 @@ public:
   // Members of the sheet that cannot follow the sheet being cleared or copied within its
   // workbook: slicers and timelines, whose names and caches are the workbook's.
   static std::vector<TMemberUse> NotFollowingSheetEdits(const TWorkbook& workbook, int32_t sheetIndex);
-  // Members that only an XLSX file holds, which a BIFF8 stream has no place for.
+  // Members an XLS save leaves out: those a BIFF8 stream has no place for, and those Sarvex does
+  // not convert to it (each use gives its reason).
   static std::vector<TMemberUse> NotInXls(const TWorkbook& workbook);
   // Features of XLSX sheet parts that were met but not read: every save refuses them.
   static std::vector<TMemberUse> NotRead(const TWorkbook& workbook);

@@ -439,8 +439,8 @@ bool TWorkbook::FormulasNeedCalculation() const {
 void TWorkbook::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
   // Checked before the sheets are prepared, which reads each sheet's directory entry.
   if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  // What only an XLSX file holds has no place in a BIFF8 stream; the image for hashing reports
-  // nothing.
+  // What a BIFF8 stream has no place for, or the XLS writer does not convert, is left out with a
+  // report; the image for hashing reports nothing.
   if (!saveData.SstFlag) TMemberGuard::ReportLeftOut(*this, TMemberGuard::NotInXls(*this), u"XLS");
   Globals->RecalcOnLoad = FormulasNeedCalculation();
   PrepareToSave();

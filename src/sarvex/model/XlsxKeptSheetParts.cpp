@@ -102,17 +102,18 @@ std::u16string Named(std::u16string_view member, const std::u16string& name) {
 } // namespace
 
 void TXlsxKeptSheetParts::AddNotInXls(std::vector<TMemberUse>& uses, int32_t sheet) const {
-  // Query tables, OLE objects and ActiveX controls are kept as XLSX parts, which have no XLS
-  // form; slicers and timelines are left out with their caches, and their shapes stand in for them.
+  // Query tables, OLE objects and ActiveX controls are kept as XLSX parts; XLS holds each of them
+  // in a form of its own, to which Sarvex does not convert them. Slicers and timelines are left
+  // out with their caches, and their shapes stand in for them.
   for (int32_t i = 0; i < QueryTables.Get_Count(); ++i) {
     const std::vector<std::u16string> names = AttributeValues(QueryTables.Get_Item(i).Xml, u"queryTable", u"name");
     TMemberGuard::Add(uses, Named(u"query table", names.empty() ? std::u16string() : names.front()), sheet, 1,
-                      u"XLS has no form for XLSX query tables");
+                      u"Sarvex does not convert query tables between the formats");
   }
   for (const auto& [id, definition] : Controls) {
     if (definition->IsControl) {
       TMemberGuard::Add(uses, Named(u"ActiveX control", definition->Name), sheet, 1,
-                        u"XLS has no form for the parts of XLSX ActiveX controls");
+                        u"Sarvex does not convert ActiveX controls between the formats");
       continue;
     }
     // Embedded objects seldom have a name; their program says what they hold.
@@ -120,7 +121,7 @@ void TXlsxKeptSheetParts::AddNotInXls(std::vector<TMemberUse>& uses, int32_t she
         !definition->Name.empty() || definition->ProgId.empty()
             ? Named(u"OLE object", definition->Name)
             : u"OLE object of program \"" + definition->ProgId + u"\"";
-    TMemberGuard::Add(uses, member, sheet, 1, u"XLS has no form for the parts of XLSX OLE objects");
+    TMemberGuard::Add(uses, member, sheet, 1, u"Sarvex does not convert OLE objects between the formats");
   }
 }
 

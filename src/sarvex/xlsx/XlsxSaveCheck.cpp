@@ -57,7 +57,23 @@ constexpr int32_t FnGroupNameId = 0x009A;
 constexpr int32_t FnGroup12Id = 0x0898;
 // The object type of a chart object.
 constexpr int32_t ChartObjectType = 5;
-constexpr std::u16string_view NoXlsxChartForm = u"XLSX has no form for XLS charts";
+// XLSX holds charts as chart parts, which Sarvex does not build from XLS chart records.
+constexpr std::u16string_view NoXlsxChartForm = u"Sarvex does not convert charts between the formats";
+// Members XLSX holds too, which Sarvex converts in neither direction.
+constexpr std::u16string_view NoPivotCachesConverted = u"Sarvex does not convert pivot caches between the formats";
+constexpr std::u16string_view NoPivotTablesConverted = u"Sarvex does not convert pivot tables between the formats";
+constexpr std::u16string_view NoQueryTablesConverted = u"Sarvex does not convert query tables between the formats";
+constexpr std::u16string_view NoConnectionsConverted = u"Sarvex does not convert data connections between the formats";
+constexpr std::u16string_view NoTableStylesConverted = u"Sarvex does not convert custom table styles between the formats";
+constexpr std::u16string_view NoCubeMetadataConverted = u"Sarvex does not convert cube metadata between the formats";
+constexpr std::u16string_view NoRtdConverted = u"Sarvex does not convert real-time data links between the formats";
+constexpr std::u16string_view NoRevisionsConverted = u"Sarvex does not convert revision logs between the formats";
+// Members XLSX has an element for, which this writer does not write yet.
+constexpr std::u16string_view NotWrittenYet = u"Sarvex does not write it to XLSX yet";
+// Records Sarvex keeps without knowing what they hold.
+constexpr std::u16string_view NotRead = u"Sarvex does not read it, so it does not convert it";
+// Members whose XLSX form, if any, Sarvex does not know.
+constexpr std::u16string_view NotConverted = u"Sarvex does not convert it to XLSX";
 constexpr std::u16string_view NoMacros = u"a .xlsx file holds no macros; .xlsm does";
 
 int32_t CountIds(const TMiscRecordList* list, std::initializer_list<int32_t> ids) {
@@ -136,24 +152,29 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   if (!macros && xls.HasMacroXlsm()) G::Add(leftOut, u"macros", -1, 1, NoMacros);
 
   G::Add(leftOut, u"deleted natural-language labels", -1, G::CountItems(g.LelRecords.get()));
-  G::Add(leftOut, u"function group names", -1, CountIds(g.FnGroupNames.get(), {FnGroupNameId, FnGroup12Id}));
-  G::Add(leftOut, u"pivot caches", -1, G::CountItems(g.PivotCacheRecords.get(), {0x00D5}));
+  // Natural-language labels and the routing slip have no XLSX form; XLSX has elements for function
+  // groups, custom workbook views (customWorkbookViews with each sheet's customSheetViews), web
+  // publishing, the embedded size and the web options, which this writer does not write yet.
+  G::Add(leftOut, u"function group names", -1, CountIds(g.FnGroupNames.get(), {FnGroupNameId, FnGroup12Id}),
+         NotWrittenYet);
+  G::Add(leftOut, u"pivot caches", -1, G::CountItems(g.PivotCacheRecords.get(), {0x00D5}), NoPivotCachesConverted);
   G::Add(leftOut, u"routing slip", -1, G::CountItems(g.RoutingRecords.get()) > 0 ? 1 : 0);
-  G::Add(leftOut, u"custom workbook views", -1, G::CountItems(g.UserViews.get()));
-  G::Add(leftOut, u"cube metadata", -1, G::CountItems(g.MetaData.get()));
-  G::Add(leftOut, u"real-time data links", -1, G::CountItems(g.RealTimeData.get()));
-  G::Add(leftOut, u"web publishing items", -1, G::CountItems(g.WebPublish.get()));
-  G::Add(leftOut, u"shared features", -1, G::CountItems(g.FeatureHeaders.get()));
-  G::Add(leftOut, u"data connections", -1, G::CountItems(g.DataConnections.get()));
-  G::Add(leftOut, u"custom table styles", -1, CountIds(g.TableStyles.get(), TableStyleId));
-  G::Add(leftOut, u"unrecognised records", -1, G::CountItems(g.UnknownRecords.get()));
-  G::Add(leftOut, u"embedded workbook size", -1, g.OleSize ? 1 : 0);
-  G::Add(leftOut, u"web options", -1, g.WOpt ? 1 : 0);
-  G::Add(leftOut, u"chart colour palette", -1, g.ClrtClient ? 1 : 0);
-  // The write reservation is written with the file-sharing settings; alone it has no place.
+  G::Add(leftOut, u"custom workbook views", -1, G::CountItems(g.UserViews.get()), NotWrittenYet);
+  G::Add(leftOut, u"cube metadata", -1, G::CountItems(g.MetaData.get()), NoCubeMetadataConverted);
+  G::Add(leftOut, u"real-time data links", -1, G::CountItems(g.RealTimeData.get()), NoRtdConverted);
+  G::Add(leftOut, u"web publishing items", -1, G::CountItems(g.WebPublish.get()), NotWrittenYet);
+  G::Add(leftOut, u"shared features", -1, G::CountItems(g.FeatureHeaders.get()), NotWrittenYet);
+  G::Add(leftOut, u"data connections", -1, G::CountItems(g.DataConnections.get()), NoConnectionsConverted);
+  G::Add(leftOut, u"custom table styles", -1, CountIds(g.TableStyles.get(), TableStyleId), NoTableStylesConverted);
+  G::Add(leftOut, u"unrecognised records", -1, G::CountItems(g.UnknownRecords.get()), NotRead);
+  G::Add(leftOut, u"embedded workbook size", -1, g.OleSize ? 1 : 0, NotWrittenYet);
+  G::Add(leftOut, u"web options", -1, g.WOpt ? 1 : 0, NotWrittenYet);
+  G::Add(leftOut, u"chart colour palette", -1, g.ClrtClient ? 1 : 0, NotConverted);
+  // The write reservation is written with the file-sharing settings, not alone.
   AddOleCustomPropertiesNotRead(xls, leftOut);
   G::Add(leftOut, u"write reservation", -1,
-         g.FileEncryption && g.FileEncryption->WriteProt() && !g.FileEncryption->FileSharing() ? 1 : 0);
+         g.FileEncryption && g.FileEncryption->WriteProt() && !g.FileEncryption->FileSharing() ? 1 : 0,
+         u"Sarvex writes it to XLSX only with the file-sharing settings");
 
   // ---- each sheet
   // The drawing writer names the kinds of objects it cannot write yet.
@@ -171,7 +192,7 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
       continue;
     }
     // Charts read from XLSX are written with the chart part they keep. Charts known only as XLS
-    // chart records have no XLSX form: each is left out, named; a chart sheet stays a sheet
+    // chart records are not converted: each is left out, named; a chart sheet stays a sheet
     // without its chart.
     if (sheet.Chart && !sheet.Chart->IsEmpty()) G::Add(leftOut, u"chart", s, 1, NoXlsxChartForm);
     if (ISheetObjects* objects = sheet.Drawing ? sheet.Drawing->Objects() : nullptr)
@@ -204,34 +225,44 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     G::Add(refused, u"header and footer pictures in strict files", s,
            xls.Get_StrictOpenXml() && sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);
     // Tables kept as BIFF8 records are written as table parts; records that describe no table
-    // and the formats of table areas, kept as BIFF8 differential formats, are left out.
+    // and the formats of table areas, kept as BIFF8 differential formats, are left out: a table
+    // part has places for them that this writer does not fill yet.
     if (sheet.Features11 && type == TSheetType::Worksheet) {
       const TFeatureTables tables = TablesFromFeatureRecords(*sheet.Features11);
-      G::Add(leftOut, u"unreadable table records", s, tables.Unreadable);
-      G::Add(leftOut, u"table area formats", s, tables.AreaFormats);
-      G::Add(leftOut, u"table filter criteria", s, tables.FilterCriteria);
-      G::Add(leftOut, u"table sort settings", s, tables.SortSettings);
+      G::Add(leftOut, u"unreadable table records", s, tables.Unreadable, NotRead);
+      G::Add(leftOut, u"table area formats", s, tables.AreaFormats, NotWrittenYet);
+      G::Add(leftOut, u"table filter criteria", s, tables.FilterCriteria, NotWrittenYet);
+      G::Add(leftOut, u"table sort settings", s, tables.SortSettings, NotWrittenYet);
     }
 
     if (type == TSheetType::Chart || type == TSheetType::Dialog) G::Add(leftOut, u"cells", s, HasCells(sheet) ? 1 : 0);
     if (sheet.SheetGlobals) G::Add(leftOut, u"LINE.PRINT settings", s, sheet.SheetGlobals->Lpr ? 1 : 0);
-    G::Add(leftOut, u"long name values", s, G::CountItems(sheet.BigNames.get()));
-    G::Add(leftOut, u"scenarios", s, G::ScenarioCount(sheet));
+    G::Add(leftOut, u"long name values", s, G::CountItems(sheet.BigNames.get()), NotConverted);
+    // XLSX has elements for scenarios, sort settings (sortState), data consolidation, custom
+    // views (customSheetViews), web publishing and sheet features (ignored errors, smart tags),
+    // which this writer does not write yet. The drop-down list and label ranges have no form there.
+    G::Add(leftOut, u"scenarios", s, G::ScenarioCount(sheet), NotWrittenYet);
     if (sheet.SortAndFilter) {
-      G::Add(leftOut, u"sort settings", s, (sheet.SortAndFilter->Sort || sheet.SortAndFilter->SortData) ? 1 : 0);
-      G::Add(leftOut, u"auto-filter sort settings", s, sheet.SortAndFilter->AutoFilter->SortDataList.Get_Count());
+      G::Add(leftOut, u"sort settings", s, (sheet.SortAndFilter->Sort || sheet.SortAndFilter->SortData) ? 1 : 0,
+             NotWrittenYet);
+      G::Add(leftOut, u"auto-filter sort settings", s, sheet.SortAndFilter->AutoFilter->SortDataList.Get_Count(),
+             NotWrittenYet);
       G::Add(leftOut, u"auto-filter drop-down list", s, sheet.SortAndFilter->DropDownObjIds ? 1 : 0);
     }
-    G::Add(leftOut, u"data consolidation", s, sheet.Connections && sheet.Connections->DCon ? 1 : 0);
-    if (sheet.CustomViews) G::Add(leftOut, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
-    G::Add(leftOut, u"revision log entries", s, G::CountItems(sheet.RRSortRecords.get()));
+    G::Add(leftOut, u"data consolidation", s, sheet.Connections && sheet.Connections->DCon ? 1 : 0, NotWrittenYet);
+    if (sheet.CustomViews)
+      G::Add(leftOut, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()), NotWrittenYet);
+    G::Add(leftOut, u"revision log entries", s, G::CountItems(sheet.RRSortRecords.get()), NoRevisionsConverted);
     G::Add(leftOut, u"label ranges", s, sheet.LRng ? 1 : 0);
     if (sheet.QueryTables)
-      G::Add(leftOut, u"query tables", s, G::CountItems(&sheet.QueryTables->QueryRecords, {0x01AD}));
-    if (sheet.PivotViews) G::Add(leftOut, u"pivot tables", s, G::CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
-    G::Add(leftOut, u"web publishing items", s, G::CountItems(sheet.WebPublish.get()));
-    G::Add(leftOut, u"sheet features", s, G::CountItems(sheet.Features.get()));
-    G::Add(leftOut, u"unrecognised records", s, G::CountItems(sheet.UnknownRecords.get()));
+      G::Add(leftOut, u"query tables", s, G::CountItems(&sheet.QueryTables->QueryRecords, {0x01AD}),
+             NoQueryTablesConverted);
+    if (sheet.PivotViews)
+      G::Add(leftOut, u"pivot tables", s, G::CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}),
+             NoPivotTablesConverted);
+    G::Add(leftOut, u"web publishing items", s, G::CountItems(sheet.WebPublish.get()), NotWrittenYet);
+    G::Add(leftOut, u"sheet features", s, G::CountItems(sheet.Features.get()), NotWrittenYet);
+    G::Add(leftOut, u"unrecognised records", s, G::CountItems(sheet.UnknownRecords.get()), NotRead);
     const TBaseProtectRecord* windows = sheet.Protection ? sheet.Protection->WindowProtect.get() : nullptr;
     G::Add(leftOut, u"sheet window protection", s, windows && windows->Get_Protected() ? 1 : 0);
   }

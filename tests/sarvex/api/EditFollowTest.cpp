@@ -1161,6 +1161,6 @@ TEST(EditFollowTest, WebPublishingItemsThatCannotBeReadRefuseEdits) {
     TSarvexTrace::TListenerScope scope(trace);
     xls.Save(out, TFileFormats::Xlsx);
   }
-  const std::string entry = "web publishing items on sheet \"Sheet1\" (XLSX has no place for it)";
+  const std::string entry = "web publishing items on sheet \"Sheet1\" (Sarvex does not write it to XLSX yet)";
   EXPECT_EQ(std::count(trace.Lines.begin(), trace.Lines.end(), entry), 3) << ::testing::PrintToString(trace.Lines);
 }

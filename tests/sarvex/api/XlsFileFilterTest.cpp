@@ -320,8 +320,9 @@ TEST(XlsFileFilter, XlsSaveWritesTwoValueListsAndLeavesOutWhatNoRecordHolds) {
     }
     const TAutoFilter& filter = FilterOf(back);
     if (c.Written.empty()) {
-      EXPECT_EQ(trace.Items, std::vector<std::u16string>{u"auto-filter criteria of column C on sheet \"Sheet1\" (an "
-                                                         u"XLS AUTOFILTER record holds two conditions)"});
+      EXPECT_EQ(trace.Items,
+                std::vector<std::u16string>{u"auto-filter criteria of column C on sheet \"Sheet1\" (Sarvex does not "
+                                            u"write them to XLS yet: an AUTOFILTER record holds two conditions)"});
       EXPECT_EQ(filter.Records.Get_Count(), 0);
       continue;
     }

@@ -392,7 +392,7 @@ TEST(XlsxVmlTest, DialogSheetEditBoxesAreReadAndWrittenInBothFormats) {
     EXPECT_EQ(EditBoxes(back), expected);
   }
 
-  // A box linked to a list box keeps the link in XLS; XLSX has no place for it, and says so.
+  // A box linked to a list box keeps the link in XLS; the XLSX save leaves it out, and says so.
   auto* drawing = dynamic_cast<TDrawing*>(fromXls.GetWorkbook().Sheets->Get_Item(0)->Drawing.get());
   ASSERT_NE(drawing, nullptr);
   RUrObj* linked = nullptr;

@@ -335,8 +335,8 @@ TEST(XlsTools, SavesPrintEachMemberLeftOut) {
   const TRun made = Shell("/usr/bin/python3 " + Scripts + "/left_out_fixtures.py " + Quoted(temp.Path), TStderr::Merge);
   ASSERT_EQ(made.Status, 0) << made.Out;
   const std::string sales = Quoted(temp.Path / "sales.xlsx"), macros = Quoted(temp.Path / "macros.xlsm");
-  const std::string xlsxTable = "left out: table \"Totals\" on sheet \"Sales\" (XLS has no form for XLSX tables)\n";
-  const std::string xlsxChart = "left out: chart \"Chart 1\" on sheet \"Sales\" (XLS has no form for XLSX charts)\n";
+  const std::string xlsxTable = "left out: table \"Totals\" on sheet \"Sales\" (Sarvex does not convert XLSX tables to XLS yet)\n";
+  const std::string xlsxChart = "left out: chart \"Chart 1\" on sheet \"Sales\" (Sarvex does not convert charts between the formats)\n";
   const std::string noMacros = "left out: macros (a .xlsx file holds no macros; .xlsm does)\n";
   const struct {
     const char* Name;
@@ -367,7 +367,7 @@ TEST(XlsTools, SavesPrintEachMemberLeftOut) {
   const TRun xlsCharts =
       Shell("{ " + Tools + "/xls-resave " + Quoted(chartXls) + " " + Quoted(temp.Path / "g.xlsx") + " 2>&1 >/dev/null; }");
   EXPECT_EQ(xlsCharts.Status, 0) << xlsCharts.Out;
-  EXPECT_EQ(xlsCharts.Out, "left out: chart on sheet \"Sheet1\" (XLSX has no form for XLS charts)\n");
+  EXPECT_EQ(xlsCharts.Out, "left out: chart on sheet \"Sheet1\" (Sarvex does not convert charts between the formats)\n");
 }
 
 // A save that fails (a full disk, a folder in the output's place, a missing or unwritable folder)

@@ -32,6 +32,7 @@
 #include "sarvex/model/SheetSettingsRecords.h"
 #include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
 
 using namespace sarvex;
 using morvaine::test::Shell;
@@ -234,6 +235,43 @@ TEST(SaveGuardTest, MembersWithoutAPlaceAreLeftOutOnceEachOnTheTrace) {
 
 // The printer-driver settings of a sheet become its printer-settings part: the settings without
 // their two reserved bytes, related to the sheet from its pageSetup element.
+// A report says the package has no place for a member only when it has none: custom views, sort
+// settings, scenarios and web publishing have XLSX elements this writer does not write yet, and
+// pivot tables an XLSX form Sarvex does not convert to.
+TEST(SaveGuardTest, ReportsSayWhetherThePackageHasAPlaceOrTheWriterIsMissing) {
+  struct TReasons : ISarvexTraceListener {
+    std::map<std::string, std::string> ByMember;
+    void OnError(const TSarvexErrorInfo& info) override {
+      if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info))
+        ByMember[SaveGuardUtf8(left->Member)] = SaveGuardUtf8(left->Reason);
+    }
+  } reasons;
+  TXlsFile xls;
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  NewBook(xls);
+  TWorkbookGlobals& g = *sarvex::test::ModelOf(xls).Globals;
+  if (!g.UserViews) g.UserViews = std::make_unique<TMiscRecordList>();
+  AddRecord(*g.UserViews, 0x01A9, 64);
+  if (!g.RoutingRecords) g.RoutingRecords = std::make_unique<TMiscRecordList>();
+  AddRecord(*g.RoutingRecords, 0x00DE, 4);
+  TSheet& sheet = FirstSheet(xls);
+  sheet.SortAndFilter->Sort = std::make_unique<TxBaseRecord>(0x0090, std::vector<uint8_t>(10, 0));
+  AddRecord(sheet.Scenarios->ScenarioRecords, 0x00AF, 8);
+  if (!sheet.WebPublish) sheet.WebPublish = std::make_unique<TMiscRecordList>();
+  AddRecord(*sheet.WebPublish, 0x0862, 8);
+  morvaine::test::TTempDir dir;
+  {
+    TSarvexTrace::TListenerScope scope(reasons);
+    xls.Save((dir.Path / "reasons.xlsx").u16string());
+  }
+  const std::string notYet = "Sarvex does not write it to XLSX yet";
+  EXPECT_EQ(reasons.ByMember, (std::map<std::string, std::string>{{"custom workbook views", notYet},
+                                                                  {"routing slip", "XLSX has no place for it"},
+                                                                  {"sort settings", notYet},
+                                                                  {"scenarios", notYet},
+                                                                  {"web publishing items", notYet}}));
+}
+
 TEST(SaveGuardTest, PrinterSettingsAreWrittenAsTheSheetsPrinterSettingsPart) {
   if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
   TXlsFile xls;

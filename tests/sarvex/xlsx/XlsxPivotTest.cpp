@@ -415,9 +415,9 @@ TEST(XlsxPivot, SheetCopiesCarryTheirTablesAndXlsSavesLeaveThemOut) {
     xls.Save(xlsOut, TFileFormats::Xls);
   }
   EXPECT_EQ(trace.Items, (std::vector<std::u16string>{
-                             u"pivot cache 3 (XLS has no form for XLSX pivot caches)",
-                             u"pivot table \"T\" on sheet \"Report\" (XLS has no form for XLSX pivot tables)",
-                             u"pivot table \"T\" on sheet \"Sheet3\" (XLS has no form for XLSX pivot tables)"}));
+                             u"pivot cache 3 (Sarvex does not convert pivot caches between the formats)",
+                             u"pivot table \"T\" on sheet \"Report\" (Sarvex does not convert pivot tables between the formats)",
+                             u"pivot table \"T\" on sheet \"Sheet3\" (Sarvex does not convert pivot tables between the formats)"}));
   EXPECT_GT(xlsOut.Size(), 0);
 }
 

@@ -259,8 +259,19 @@ TEST(XlsConditionalFormatWriter, PartsTheRecordsCannotHoldAreTracedOncePerRuleAn
   EXPECT_TRUE(messages.Texts.empty());
   f.Write();
   ASSERT_EQ(messages.Texts.size(), 5u);
-  const char* parts[] = {"rule identifier", "alignment", "protection", "data-bar border", "automatic minimum"};
-  for (size_t i = 0; i < 5; ++i)
-    EXPECT_NE(std::string(messages.Texts[i].begin(), messages.Texts[i].end()).find(parts[i]), std::string::npos)
-        << i;
+  // The DXFN block has places for a format's alignment and protection, which the writer does not
+  // fill yet; the others have no BIFF8 form.
+  const struct {
+    const char* Part;
+    const char* Reason;
+  } parts[] = {{"rule identifier", "XLS has no place for it"},
+               {"alignment", "Sarvex does not write it to XLS yet"},
+               {"protection", "Sarvex does not write it to XLS yet"},
+               {"data-bar border", "XLS has no place for it"},
+               {"automatic minimum", "XLS has no place for it"}};
+  for (size_t i = 0; i < 5; ++i) {
+    const std::string text(messages.Texts[i].begin(), messages.Texts[i].end());
+    EXPECT_NE(text.find(parts[i].Part), std::string::npos) << text;
+    EXPECT_NE(text.find(parts[i].Reason), std::string::npos) << text;
+  }
 }
