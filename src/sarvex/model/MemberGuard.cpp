@@ -54,7 +54,7 @@ constexpr std::u16string_view NoCellMetadataConverted = u"Sarvex does not conver
 // XLS tables are written to XLSX; the other way is missing.
 constexpr std::u16string_view NoTablesToXls = u"Sarvex does not convert XLSX tables to XLS yet";
 // Kept as XML Sarvex does not read: whether XLS has a form for it is not known.
-constexpr std::u16string_view NotRead = u"Sarvex does not read it, so it does not convert it";
+constexpr std::u16string_view KeptUnread = u"Sarvex does not read it, so it does not convert it";
 // XLSX members whose XLS form, if any, Sarvex does not know.
 constexpr std::u16string_view NotConverted = u"Sarvex does not convert it to XLS";
 
@@ -202,15 +202,15 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   if (g.XlsxTableStyles) Add(uses, u"XLSX table styles", -1, g.XlsxTableStyles->Get_Count(), NoTableStylesConverted);
   Add(uses, u"slicer caches", -1, static_cast<int32_t>(g.SlicerCaches.size() + g.SlicerCacheExtensions.size()));
   Add(uses, u"timeline caches", -1, static_cast<int32_t>(g.TimelineCaches.size()));
-  if (g.StylesExtensions) Add(uses, u"style extensions", -1, g.StylesExtensions->Count(), NotRead);
+  if (g.StylesExtensions) Add(uses, u"style extensions", -1, g.StylesExtensions->Count(), KeptUnread);
   if (g.RecentColors) Add(uses, u"recent colours", -1, g.RecentColors->Count(), NotConverted);
   if (!g.UserCustomization.empty()) Add(uses, u"ribbon customisation", -1, 1);
   Add(uses, u"custom XML parts", -1, g.CustomXMLData->Get_Count());
   Add(uses, u"custom data stores", -1, g.CustomData->Get_Count(), NotConverted);
   Add(uses, u"web add-in task panes", -1, static_cast<int32_t>(g.WebAddinTaskPanes.size()));
   Add(uses, u"package parts Sarvex does not read", -1,
-      static_cast<int32_t>(g.UnknownParts.size() + g.UnknownWorkbookParts.size()), NotRead);
-  if (g.WorkbookExtensions) Add(uses, u"workbook extensions", -1, g.WorkbookExtensions->Count(), NotRead);
+      static_cast<int32_t>(g.UnknownParts.size() + g.UnknownWorkbookParts.size()), KeptUnread);
+  if (g.WorkbookExtensions) Add(uses, u"workbook extensions", -1, g.WorkbookExtensions->Count(), KeptUnread);
   if (g.Workbook && g.Workbook->HasMacroXlsm()) Add(uses, u"XLSM macros", -1, 1);
   if (g.ChartFactory) g.ChartFactory->AddChartsNotInXls(workbook, uses);
   // The connections part, pivot caches and tables of an XLSX source are not converted: the cells
@@ -235,7 +235,7 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(i);
     if (sheet.Protection)
       Add(uses, u"sheet password", i, hashOnly(sheet.Protection->Hash, sheet.Protection->Password.get()), NoPasswordForm);
-    if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count(), NotRead);
+    if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count(), KeptUnread);
     if (sheet.XlsxParts) {
       Add(uses, u"slicers", i, sheet.XlsxParts->SlicerCount());
       Add(uses, u"timelines", i, sheet.XlsxParts->Timelines.Get_Count());
@@ -249,7 +249,7 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
       Add(uses, u"sheet view extensions", i,
           (window->FutureStorage ? window->FutureStorage->Count() : 0) +
               (window->ViewsFutureStorage ? window->ViewsFutureStorage->Count() : 0),
-          NotRead);
+          KeptUnread);
     if (sheet.DataValidations) {
       Add(uses, u"data validations referring to other sheets", i, sheet.DataValidations->CountOtherSheetRefs());
       Add(uses, u"data validations with texts over 255 characters", i, sheet.DataValidations->CountLongTexts());
@@ -261,9 +261,9 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
       if (table.QueryTable)
         Add(uses, u"query table of table \"" + table.DisplayName + u"\"", i, 1, NoQueryTablesConverted);
     }
-    if (sheet.FutureStorage) Add(uses, u"unrecognised sheet XML", i, sheet.FutureStorage->Count(), NotRead);
+    if (sheet.FutureStorage) Add(uses, u"unrecognised sheet XML", i, sheet.FutureStorage->Count(), KeptUnread);
     if (sheet.CellMetadata) Add(uses, u"cell metadata", i, sheet.CellMetadata->Count(), NoCellMetadataConverted);
-    if (sheet.XlsxParts) Add(uses, u"cell extensions", i, sheet.XlsxParts->CellXml.Count(), NotRead);
+    if (sheet.XlsxParts) Add(uses, u"cell extensions", i, sheet.XlsxParts->CellXml.Count(), KeptUnread);
     // A chart sheet is written as its chart's records: what else a file put in it has no place.
     if (sheet.Get_SheetType() == TSheetType::Chart) {
       int32_t cells = 0;

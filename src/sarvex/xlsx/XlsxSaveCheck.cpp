@@ -71,7 +71,7 @@ constexpr std::u16string_view NoRevisionsConverted = u"Sarvex does not convert r
 // Members XLSX has an element for, which this writer does not write yet.
 constexpr std::u16string_view NotWrittenYet = u"Sarvex does not write it to XLSX yet";
 // Records Sarvex keeps without knowing what they hold.
-constexpr std::u16string_view NotRead = u"Sarvex does not read it, so it does not convert it";
+constexpr std::u16string_view KeptUnread = u"Sarvex does not read it, so it does not convert it";
 // Members whose XLSX form, if any, Sarvex does not know.
 constexpr std::u16string_view NotConverted = u"Sarvex does not convert it to XLSX";
 constexpr std::u16string_view NoMacros = u"a .xlsx file holds no macros; .xlsm does";
@@ -166,7 +166,7 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   G::Add(leftOut, u"shared features", -1, G::CountItems(g.FeatureHeaders.get()), NotWrittenYet);
   G::Add(leftOut, u"data connections", -1, G::CountItems(g.DataConnections.get()), NoConnectionsConverted);
   G::Add(leftOut, u"custom table styles", -1, CountIds(g.TableStyles.get(), TableStyleId), NoTableStylesConverted);
-  G::Add(leftOut, u"unrecognised records", -1, G::CountItems(g.UnknownRecords.get()), NotRead);
+  G::Add(leftOut, u"unrecognised records", -1, G::CountItems(g.UnknownRecords.get()), KeptUnread);
   G::Add(leftOut, u"embedded workbook size", -1, g.OleSize ? 1 : 0, NotWrittenYet);
   G::Add(leftOut, u"web options", -1, g.WOpt ? 1 : 0, NotWrittenYet);
   G::Add(leftOut, u"chart colour palette", -1, g.ClrtClient ? 1 : 0, NotConverted);
@@ -229,7 +229,7 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     // part has places for them that this writer does not fill yet.
     if (sheet.Features11 && type == TSheetType::Worksheet) {
       const TFeatureTables tables = TablesFromFeatureRecords(*sheet.Features11);
-      G::Add(leftOut, u"unreadable table records", s, tables.Unreadable, NotRead);
+      G::Add(leftOut, u"unreadable table records", s, tables.Unreadable, KeptUnread);
       G::Add(leftOut, u"table area formats", s, tables.AreaFormats, NotWrittenYet);
       G::Add(leftOut, u"table filter criteria", s, tables.FilterCriteria, NotWrittenYet);
       G::Add(leftOut, u"table sort settings", s, tables.SortSettings, NotWrittenYet);
@@ -262,7 +262,7 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
              NoPivotTablesConverted);
     G::Add(leftOut, u"web publishing items", s, G::CountItems(sheet.WebPublish.get()), NotWrittenYet);
     G::Add(leftOut, u"sheet features", s, G::CountItems(sheet.Features.get()), NotWrittenYet);
-    G::Add(leftOut, u"unrecognised records", s, G::CountItems(sheet.UnknownRecords.get()), NotRead);
+    G::Add(leftOut, u"unrecognised records", s, G::CountItems(sheet.UnknownRecords.get()), KeptUnread);
     const TBaseProtectRecord* windows = sheet.Protection ? sheet.Protection->WindowProtect.get() : nullptr;
     G::Add(leftOut, u"sheet window protection", s, windows && windows->Get_Protected() ? 1 : 0);
   }

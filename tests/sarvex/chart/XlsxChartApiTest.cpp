@@ -410,7 +410,7 @@ TEST(XlsxChartApi, ChartSheetsSavedAsXlsAreListedAsChartSheets) {
     EXPECT_EQ(names.Out, c.Worksheets + "\n") << saves.back();
   }
   // LibreOffice reads every sheet, in order; a chart sheet whose chart was left out comes back as
-  // a plain sheet.
+  // a sheet holding its empty chart.
   const fs::path out = dir.Path / "lo";
   const auto converted = morvaine::test::ConvertWithLibreOffice(saves, "xlsx", out, dir.Path / "profile");
   ASSERT_EQ(converted.Status, 0) << converted.Out;

@@ -512,15 +512,12 @@ TEST(DrawingControlsTest, LibreOfficeShowsEachControlWithItsLabelCellStateAndRan
         "listbox linked-cell=Sheet1.A4 source-cell-range=Sheet1.E1:Sheet1.E3 name=List 1",
         "value-range linked-cell=Sheet1.A5 name=Spin 1", "value-range linked-cell=Sheet1.A6 name=Scroll 1"})
     EXPECT_NE(forms.find(expected), std::string::npos) << expected << "\n" << forms;
-  // One button of the group is selected. LibreOffice takes a button's state from the ftCbls bytes,
-  // which the file format leaves unused, and does not rebuild groups from the chain of next ids:
-  // it binds only the first button, which holds the group's cell, and shows it selected for any
-  // positive value. Which button it shows is therefore not compared.
-  size_t selected = 0;
-  for (size_t at = forms.find("current-selected=true"); at != std::string::npos;
-       at = forms.find("current-selected=true", at + 1))
-    ++selected;
-  EXPECT_EQ(selected, 1u) << forms;
+  // One button of the group is selected, and LibreOffice takes each button's state from the
+  // first word of its ftCbls, which the record writes as well. It does not rebuild groups from the
+  // chain of next ids: it binds only the first button, which holds the group's cell, and shows it
+  // selected for any positive value, so the first button is not compared.
+  EXPECT_NE(forms.find("radio label=Option 2 current-selected=true"), std::string::npos) << forms;
+  EXPECT_EQ(forms.find("radio label=Option 3 current-selected=true"), std::string::npos) << forms;
 }
 
 namespace {

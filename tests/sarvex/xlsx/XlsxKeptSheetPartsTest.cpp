@@ -504,7 +504,7 @@ TEST(XlsxKeptSheetParts, ARelationshipChainTooDeepMakesTheFileInvalid) {
   EXPECT_NE(error.find("invalid"), std::string::npos) << error;
 }
 
-// An XLS file has no form for the parts: an XLS save leaves each out, one trace entry per item,
+// Sarvex does not convert the parts to XLS: an XLS save leaves each out, one trace entry per item,
 // and writes the cells; a sheet copy that would leave slicers behind is refused, while inserted
 // rows move the objects.
 TEST(XlsxKeptSheetParts, XlsSavesLeaveThemOutAndEditsThatCannotCarryThemAreRefused) {
