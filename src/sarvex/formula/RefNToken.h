@@ -52,6 +52,7 @@ public:
   int32_t GetRow(int32_t row, bool rowAbs, int32_t baseRow, int32_t displacement) const override;
   int32_t GetCol(int32_t col, bool colAbs, int32_t baseCol, int32_t displacement) const override;
   void ArrangeRelativeRef(int32_t rowDelta, int32_t colDelta, int32_t limits) override;
+  TBaseRefToken* UnShare(int32_t baseRow, int32_t baseCol, int32_t limits) const override;
   TBaseParsedToken* MemberwiseClone() const override { return new TRef3dNToken(*this); }
   TBaseParsedToken* Clone() const override {
     return new TRef3dNToken(Id, ExternSheet, Row, Col, RowAbs, ColAbs, 2);
@@ -69,6 +70,7 @@ public:
   int32_t GetRow(int32_t row, bool rowAbs, int32_t baseRow, int32_t displacement) const override;
   int32_t GetCol(int32_t col, bool colAbs, int32_t baseCol, int32_t displacement) const override;
   void ArrangeRelativeRef(int32_t rowDelta, int32_t colDelta, int32_t limits) override;
+  TBaseRefToken* UnShare(int32_t baseRow, int32_t baseCol, int32_t limits) const override;
   TBaseParsedToken* MemberwiseClone() const override { return new TArea3dNToken(*this); }
   TBaseParsedToken* Clone() const override {
     return new TArea3dNToken(Id, ExternSheet, Row1, Col1, Row1Abs, Col1Abs, Row2, Col2, Row2Abs, Col2Abs, 2);

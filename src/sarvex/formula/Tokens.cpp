@@ -191,6 +191,12 @@ void TRef3dNToken::ArrangeRelativeRef(int32_t rowDelta, int32_t colDelta, int32_
   Col = MoveColOffset(Col, ColAbs, colDelta, limits);
 }
 
+// A 3-D reference keeps its id: the relative and the plain form share it.
+TBaseRefToken* TRef3dNToken::UnShare(int32_t baseRow, int32_t baseCol, int32_t limits) const {
+  return new TRef3dToken(Id, ExternSheet, PlaceRow(Row, RowAbs, baseRow, limits), PlaceCol(Col, ColAbs, baseCol, limits),
+                         RowAbs, ColAbs);
+}
+
 TArea3dNToken::TArea3dNToken(int32_t id, int32_t externSheet, int32_t row1, int32_t col1, bool row1Abs, bool col1Abs,
                              int32_t row2, int32_t col2, bool row2Abs, bool col2Abs, int32_t limits) noexcept
     : TArea3dToken(id, externSheet, WrapRowSigned(row1, row1Abs, limits), WrapColumnSigned(col1, col1Abs, limits),
@@ -210,6 +216,13 @@ void TArea3dNToken::ArrangeRelativeRef(int32_t rowDelta, int32_t colDelta, int32
   Row2 = MoveRowOffset(Row2, Row2Abs, rowDelta, limits);
   Col1 = MoveColOffset(Col1, Col1Abs, colDelta, limits);
   Col2 = MoveColOffset(Col2, Col2Abs, colDelta, limits);
+}
+
+TBaseRefToken* TArea3dNToken::UnShare(int32_t baseRow, int32_t baseCol, int32_t limits) const {
+  return new TArea3dToken(Id, ExternSheet, PlaceRow(Row1, Row1Abs, baseRow, limits),
+                          PlaceCol(Col1, Col1Abs, baseCol, limits), Row1Abs, Col1Abs,
+                          PlaceRow(Row2, Row2Abs, baseRow, limits), PlaceCol(Col2, Col2Abs, baseCol, limits), Row2Abs,
+                          Col2Abs);
 }
 
 } // namespace sarvex

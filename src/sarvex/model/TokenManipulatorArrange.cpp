@@ -140,8 +140,13 @@ bool TTokenManipulator::HasExternLinks(const TParsedTokenList& tokens, const IRe
 void TTokenManipulator::ArrangeSharedFormulas(TParsedTokenList& tokens, int32_t row, int32_t col, int32_t limits) {
   tokens.ResetPositionToLast();
   while (!tokens.Bof()) {
-    const int32_t baseId = tokens.LightPop()->GetBaseId();
+    const TBaseParsedToken* token = tokens.LightPop();
+    const int32_t baseId = token->GetBaseId();
     if (baseId == 0x2C || baseId == 0x2D) tokens.UnShare(row, col, limits);
+    // References into another sheet share their ids with the plain form: only the relative kind
+    // holds offsets, which a cell's formula must not keep (its BIFF8 form has no offsets there).
+    else if ((baseId == 0x3A || baseId == 0x3B) && static_cast<const TBaseRefToken*>(token)->Get_CanHaveRelativeOffsets())
+      tokens.UnShare(row, col, limits);
   }
 }
 

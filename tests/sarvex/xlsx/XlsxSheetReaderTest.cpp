@@ -173,6 +173,50 @@ TEST(XlsxSheetReaderTest, FormulasSharedArrayAndDataTable) {
     EXPECT_EQ(Describe(xls, at.first, at.second), text) << at.first << "," << at.second;
 }
 
+// A shared formula's references into a sheet, relative to each cell, become plain references of
+// that cell: the XLS save writes them where they point, not as the offsets the sharing held.
+TEST(XlsxSheetReaderTest, SharedFormulasIntoASheetPointAtTheirCellsInTheXlsSave) {
+  const std::string sheet = Data(
+      "<row r=\"1\"><c r=\"C1\"><f t=\"shared\" ref=\"C1:C3\" si=\"0\">Sheet1!A1*3</f></c>"
+      "<c r=\"D1\"><f t=\"shared\" ref=\"D1:E2\" si=\"1\">SUM(Sheet1!A$1:B1,Sheet1!$A2)</f></c>"
+      "<c r=\"E1\"><f t=\"shared\" si=\"1\"/></c></row>"
+      "<row r=\"2\"><c r=\"C2\"><f t=\"shared\" si=\"0\"/></c><c r=\"E2\"><f t=\"shared\" si=\"1\"/></c></row>"
+      "<row r=\"3\"><c r=\"C3\"><f t=\"shared\" si=\"0\"/></c></row>");
+  // The whole file, with its one sheet listed in the workbook.
+  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
+  TMemoryStream xlsx;
+  {
+    TPackageWriter p(xlsx);
+    sarvex::test::Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+                       "<workbook xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
+                           "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
+    sarvex::test::Part(p, u"/xl/worksheets/sheet1.xml",
+                       u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml", sheet);
+    p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
+    p.Close();
+  }
+  xlsx.SetPosition(0);
+  TXlsFile xls;
+  xls.XlsxReader = &BuiltInXlsxReader();
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Open(xlsx);
+  const std::vector<std::pair<std::pair<int, int>, std::string>> expected = {
+      {{1, 3}, "=Sheet1!A1*3"}, {{2, 3}, "=Sheet1!A2*3"}, {{3, 3}, "=Sheet1!A3*3"},
+      {{1, 4}, "=SUM(Sheet1!A$1:B1,Sheet1!$A2)"}, {{1, 5}, "=SUM(Sheet1!B$1:C1,Sheet1!$A2)"},
+      {{2, 5}, "=SUM(Sheet1!B$1:C2,Sheet1!$A3)"}};
+  TMemoryStream out;
+  xls.Save(out, TFileFormats::Xls, u'\t', nullptr);
+  out.SetPosition(0);
+  TXlsFile back;
+  back.Open(out);
+  for (TXlsFile* file : {&xls, &back}) {
+    for (const auto& [at, text] : expected)
+      EXPECT_EQ(Describe(*file, at.first, at.second).substr(0, text.size() + 1), text + "|")
+          << (file == &back ? "saved: " : "read: ") << at.first << "," << at.second;
+  }
+}
+
 TEST(XlsxSheetReaderTest, DataTableKeepsItsInputs) {
   TXlsFile xls;
   TWorkbook& model = Load(xls, Data("<row r=\"2\"><c r=\"B2\"><f t=\"dataTable\" ref=\"B2:C3\" dt2D=\"1\" dtr=\"1\" r1=\"A1\" "
