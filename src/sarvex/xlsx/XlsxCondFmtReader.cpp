@@ -2,7 +2,9 @@
 // Rules of the 2006 form are anchored at the top-left cell of their ranges; x14 rules come
 // before their ranges, so they are read anchored at A1 and moved once the ranges are known.
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sarvex/core/XlsCellRange.h"
@@ -15,6 +17,7 @@
 #include "sarvex/model/condfmt/ConditionalFormatDefDXF.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
+#include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxColorReaderWriter.h"
 #include "sarvex/xlsx/XlsxCondFmt.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
@@ -36,6 +39,47 @@ int32_t ValueOf(const std::array<std::u16string_view, N>& words, std::u16string_
 bool Enter(TOpenXmlReader& r, std::u16string& raw) { return TXlsxRecordLoader::EnterChildren(r, raw); }
 
 // Reads one conditionalFormatting element of either form.
+// The text a text rule's condition looks for, when the condition has the shape the rule's kind
+// gives it over the top cell (anchorRow, anchorCol): "NOT(ISERROR(SEARCH(t,A1)))",
+// "ISERROR(SEARCH(t,A1))", "LEFT(A1,LEN(t))=t" or "RIGHT(A1,LEN(t))=t"; none for another shape.
+std::optional<std::u16string> TextOfCondition(TConditionalFormatKind kind, std::u16string_view condition,
+                                              int32_t anchorRow, int32_t anchorCol) {
+  using K = TConditionalFormatKind;
+  std::u16string top;
+  TXlsxCellWriter::AppendCellRef(top, anchorRow, anchorCol);
+  const auto isTop = [&top](std::u16string_view cell) {
+    std::u16string plain;
+    for (const char16_t c : cell)
+      if (c != u'$') plain += c;
+    return plain == top;
+  };
+  if (condition.starts_with(u'=')) condition.remove_prefix(1);
+  std::u16string_view text;
+  if (kind == K::ContainsText || kind == K::NotContainsText) {
+    const std::u16string_view head = kind == K::ContainsText ? u"NOT(ISERROR(SEARCH(" : u"ISERROR(SEARCH(";
+    const std::u16string_view tail = kind == K::ContainsText ? u")))" : u"))";
+    if (condition.size() < head.size() + tail.size() || !condition.starts_with(head) || !condition.ends_with(tail))
+      return std::nullopt;
+    const std::u16string_view inner = condition.substr(head.size(), condition.size() - head.size() - tail.size());
+    const size_t comma = inner.rfind(u',');
+    if (comma == std::u16string_view::npos || !isTop(inner.substr(comma + 1))) return std::nullopt;
+    text = inner.substr(0, comma);
+  } else {
+    const std::u16string_view head = kind == K::BeginsWith ? u"LEFT(" : u"RIGHT(";
+    if (!condition.starts_with(head)) return std::nullopt;
+    std::u16string_view rest = condition.substr(head.size());
+    const size_t comma = rest.find(u',');
+    if (comma == std::u16string_view::npos || !isTop(rest.substr(0, comma))) return std::nullopt;
+    rest.remove_prefix(comma + 1); // LEN(t))=t
+    if (!rest.starts_with(u"LEN(") || rest.size() < 7 || (rest.size() - 7) % 2 != 0) return std::nullopt;
+    const size_t length = (rest.size() - 7) / 2;
+    text = rest.substr(4, length);
+    if (rest.substr(4 + length, 3) != u"))=" || rest.substr(7 + length) != text) return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  return std::u16string(text);
+}
+
 class TFormatReader {
 public:
   TFormatReader(TOpenXmlReader& r, TXlsxRecordLoader& loader, TSheet& sheet, bool x14)
@@ -183,7 +227,18 @@ std::unique_ptr<TConditionalFormatRuleDXF> TFormatReader::ReadRule() {
   case K::EndsWith:
     // The 2006 form holds the literal; the x14 form the text as an expression, in its second
     // formula (the first is the full condition, rebuilt on writing).
-    if (!FX14) return TConditionalFormatRuleDXF::CreateText(kind, id, dxf, priority, stop, book, text, row, col, true, true);
+    if (!FX14) {
+      // Some writers leave the literal out: the text is then the one the condition searches for,
+      // and a condition of any other shape is kept as the formula it is.
+      if (text.empty() && !parts.Formula(0).empty()) {
+        if (const auto searched = TextOfCondition(kind, parts.Formula(0), row, col))
+          return TConditionalFormatRuleDXF::CreateText(kind, id, dxf, priority, stop, book, *searched, row, col, true,
+                                                       false);
+        return TConditionalFormatRuleDXF::CreateFormula(K::Expression, id, dxf, priority, stop, book,
+                                                        parts.Formula(0), u"", row, col, true);
+      }
+      return TConditionalFormatRuleDXF::CreateText(kind, id, dxf, priority, stop, book, text, row, col, true, true);
+    }
     return TConditionalFormatRuleDXF::CreateText(kind, id, dxf, priority, stop, book, parts.Formula(1), row, col, true,
                                                  false);
   case K::TimePeriod: {

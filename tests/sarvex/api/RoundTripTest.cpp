@@ -1051,10 +1051,9 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // list cannot go stale.
   const std::map<std::string, std::string> writerFaults = {
       {"data/writers/exceljs/copy-openpyxl-conditional-formatting.xlsx",
-       "a contains-text rule without its text attribute is saved with a formula searching for an empty text"},
+       "the XLSX save adds x14 twins to 2006 data bars that had none"},
       {"data/writers/exceljs/copy-poi-DataValidations-49244.xlsx", "a validation formula naming \"NaN\" reads #NAME? in XLS"},
       {"data/writers/exceljs/filters-panes.xlsx", "the XLSX save puts a frozen view's selection in another pane"},
-      {"data/writers/exceljs/formulas.xlsx", "shared formulas into another sheet are saved to XLS pointing at column IU"},
       {"data/writers/exceljs/pictures.xlsx", "openpyxl reads none of the original's pictures; the saves hold all three"},
       {"data/writers/gnumeric/codepage-maccentraleurope.biff7.xls", "openpyxl cannot read the XLSX save"},
       {"data/writers/gnumeric/exceljs-pictures.biff8.xls",
@@ -1080,7 +1079,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
       {"data/writers/openxlsx/names-merges.xlsx", "a blank cell at the first cell of a merged area"},
       {"data/writers/writeexcel/outlines.xls", "rows of outline level 2 are saved with level 1"},
       {"data/writers/xlsx-populate/cells-formats.xlsx", "a six-digit fill colour reads as transparent in openpyxl, opaque in the save"},
-      {"data/writers/xlsx-populate/dates-formulas-names.xlsx", "shared formulas into another sheet are saved to XLS pointing at column IU"},
   };
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];

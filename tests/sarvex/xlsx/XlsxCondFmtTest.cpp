@@ -191,6 +191,14 @@ TEST(XlsxCondFmtTest, EveryKindWritesItsOwnForm) {
       {R"(<cfRule type="duplicateValues" priority="8"/>)", R"(<cfRule type="duplicateValues" priority="8" />)"},
       {R"(<cfRule type="containsText" priority="9" operator="containsText" text="abc"><formula>ignored</formula></cfRule>)",
        R"(operator="containsText" text="abc"><formula>NOT(ISERROR(SEARCH(&quot;abc&quot;,B2)))</formula></cfRule>)"},
+      // Without its literal a text rule searches for what its condition searches for; a condition
+      // of another shape stays the condition it is.
+      {R"(<cfRule type="containsText" priority="9" operator="containsText"><formula>NOT(ISERROR(SEARCH("3",B2)))</formula></cfRule>)",
+       R"(operator="containsText" text="3"><formula>NOT(ISERROR(SEARCH(&quot;3&quot;,B2)))</formula></cfRule>)"},
+      {R"(<cfRule type="beginsWith" priority="11"><formula>LEFT($B$2,LEN("a,b"))="a,b"</formula></cfRule>)",
+       R"(operator="beginsWith" text="a,b"><formula>LEFT(B2,LEN(&quot;a,b&quot;))=&quot;a,b&quot;</formula>)"},
+      {R"(<cfRule type="endsWith" priority="12"><formula>RIGHT(C3,LEN("x"))="x"</formula></cfRule>)",
+       R"(<cfRule type="expression" priority="12"><formula>RIGHT(C3,LEN(&quot;x&quot;))=&quot;x&quot;</formula></cfRule>)"},
       {R"(<cfRule type="notContainsText" priority="10" text="a b"/>)",
        R"(operator="notContains" text="a b"><formula>ISERROR(SEARCH(&quot;a b&quot;,B2))</formula>)"},
       {R"(<cfRule type="beginsWith" priority="11" text="Q"/>)",

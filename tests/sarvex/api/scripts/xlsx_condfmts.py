@@ -11,7 +11,9 @@ What legitimately differs between an original and a save, and how it is compared
   default's spelling are the same;
 - colour tints are compared to 12 significant digits (the writer writes 15), and the system
   colour indexed="64" of a differential format as the automatic colour it stands for;
-- an x14 data bar's showValue is compared in the 2006 form, which owns it.
+- an x14 data bar's showValue is compared in the 2006 form, which owns it;
+- a text rule written without its text (or operator) holds them in its condition: they are
+  compared as the condition gives them.
 
 With shift=(row, count), the original's ranges and references at or below the 1-based row move
 down by count, as inserting count rows before that row moves them.
@@ -118,6 +120,29 @@ def _colors(items):
     return tuple(_serial(c) for c in items or ())
 
 
+# The operator word and the condition of each text rule kind; the condition's text is group 1.
+_TEXT_RULES = {
+    "containsText": ("containsText", re.compile(r'NOT\(ISERROR\(SEARCH\((.+),\$?[A-Z]+\$?[0-9]+\)\)\)')),
+    "notContainsText": ("notContains", re.compile(r'ISERROR\(SEARCH\((.+),\$?[A-Z]+\$?[0-9]+\)\)')),
+    "beginsWith": ("beginsWith", re.compile(r'LEFT\(\$?[A-Z]+\$?[0-9]+,LEN\((.+)\)\)=\1')),
+    "endsWith": ("endsWith", re.compile(r'RIGHT\(\$?[A-Z]+\$?[0-9]+,LEN\((.+)\)\)=\1')),
+}
+
+
+def _text_rule(r):
+    """(operator, text) of a rule, a text rule's taken from its condition where the file leaves them out."""
+    operator, text = r.operator, r.text
+    kind = _TEXT_RULES.get(r.type)
+    if kind and r.formula and (text is None or operator is None):
+        found = kind[1].fullmatch(r.formula[0])
+        if found:
+            operator = operator or kind[0]
+            if text is None:
+                value = found.group(1)
+                text = value[1:-1].replace('""', '"') if len(value) >= 2 and value[0] == value[-1] == '"' else value
+    return operator, text
+
+
 def rules_2006(wb, shift=None):
     """sheet -> sorted rule tuples, as openpyxl reads the 2006 form."""
     out = {}
@@ -126,12 +151,13 @@ def rules_2006(wb, shift=None):
         for cf in ws.conditional_formatting:
             sqref = shift_sqref(cf.sqref, shift)
             for r in cf.rules:
+                operator, text = _text_rule(r)
                 icon = r.iconSet
                 bar = r.dataBar
                 scale = r.colorScale
                 rules.append((
-                    sqref, r.type, r.operator, tuple(shift_text(f, shift) for f in r.formula or ()), r.priority,
-                    _attr(r, "stopIfTrue"), _serial(r.dxf), r.text, r.timePeriod, _attr(r, "rank"),
+                    sqref, r.type, operator, tuple(shift_text(f, shift) for f in r.formula or ()), r.priority,
+                    _attr(r, "stopIfTrue"), _serial(r.dxf), text, r.timePeriod, _attr(r, "rank"),
                     _attr(r, "percent"), _attr(r, "bottom"), _attr(r, "aboveAverage"), _attr(r, "equalAverage"),
                     _attr(r, "stdDev"),
                     None if scale is None else (_cfvos(scale.cfvo, shift), _colors(scale.color)),
