@@ -227,8 +227,17 @@ TEST(ReferenceTokens, RelativeResolution) {
   std::unique_ptr<TBaseParsedToken> clone(area.Clone());
   EXPECT_TRUE(clone->Same(&area));
   EXPECT_NE(dynamic_cast<TAreaNToken*>(clone.get()), nullptr);
-  TRef3dNToken r3(0x3A, 0, 0, 0, false, false, 2);
-  EXPECT_EQ(ErrorOf([&] { delete r3.UnShare(0, 0, 2); }), u"Sarvex: Internal Error.");
+  // A relative reference into a sheet is placed for its cell like one of the same sheet, and keeps
+  // its sheet and id.
+  TRef3dNToken r3(0x5A, 4, -1, -2, false, false, 2);
+  std::unique_ptr<TBaseRefToken> placed(r3.UnShare(5, 5, 1));
+  EXPECT_EQ(dynamic_cast<TRef3dNToken*>(placed.get()), nullptr);
+  const auto* plain = dynamic_cast<TRef3dToken*>(placed.get());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->Id, 0x5A);
+  EXPECT_EQ(plain->Get_ExternSheet(), 4);
+  EXPECT_EQ(plain->GetRow1(0), 4);
+  EXPECT_EQ(plain->GetCol1(0), 3);
   EXPECT_EQ(ErrorOf([&] { delete TRefToken(0x24, 0, 0, false, false).UnShare(0, 0, 2); }), u"Sarvex: Internal Error.");
 }
 
