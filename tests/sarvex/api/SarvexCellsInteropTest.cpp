@@ -89,11 +89,22 @@ TEST(SarvexCells, WrittenGridReadsBackTheSameEverywhere) {
   const fs::path dump = dir.Path / "grid.jsonl";
   ASSERT_EQ(Shell(morvaine::test::ToolsDir() + "/xls-dump " + Quoted(xls) + " > " + Quoted(dump)).Status, 0);
   const std::string lines = morvaine::test::ReadAll(dump);
-  // The workbook line, the sheet line, then the cells.
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2 + 260000);
+  // The workbook line, the sheet line, then the cells (the document's property lines follow them).
+  const std::string cell = "{\"kind\":\"cell\"";
+  size_t cells = 0, firstCell = std::string::npos, lastCell = std::string::npos;
+  for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) {
+    if (lines.compare(at, cell.size(), cell) == 0) {
+      if (cells++ == 0) firstCell = at;
+      lastCell = at;
+    }
+    if (lines.find('\n', at) == std::string::npos) break;
+  }
+  EXPECT_EQ(cells, 260000u);
+  EXPECT_EQ(firstCell, lines.find('\n', lines.find('\n') + 1) + 1);
   const std::string first = "{\"kind\":\"cell\",\"sheet\":0,\"row\":0,\"col\":0,\"type\":\"text\",\"value\":\"Payee 1/1\"";
-  EXPECT_EQ(lines.compare(lines.find('\n', lines.find('\n') + 1) + 1, first.size(), first), 0);
-  const size_t last = lines.rfind('\n', lines.size() - 2) + 1;
-  EXPECT_EQ(lines.substr(last), "{\"kind\":\"cell\",\"sheet\":0,\"row\":9999,\"col\":25,\"type\":\"number\",\"value\":"
-                                "2600.26,\"format\":\"General\",\"formatId\":0,\"bold\":false,\"italic\":false,\"fill\":\"none\"}\n");
+  EXPECT_EQ(lines.compare(firstCell, first.size(), first), 0);
+  ASSERT_NE(lastCell, std::string::npos);
+  EXPECT_EQ(lines.substr(lastCell, lines.find('\n', lastCell) + 1 - lastCell),
+            "{\"kind\":\"cell\",\"sheet\":0,\"row\":9999,\"col\":25,\"type\":\"number\",\"value\":"
+            "2600.26,\"format\":\"General\",\"formatId\":0,\"bold\":false,\"italic\":false,\"fill\":\"none\"}\n");
 }
