@@ -106,8 +106,10 @@ TEST(XlsWriterQuirksTest, OpensAndKeepsItsContentsThroughBothSaves) {
          EXPECT_EQ(FormulaText(xls, 1, 4), u"=B1*C1");
        },
        true},
-      // JExcelAPI's copy: formulas under the FORMULA id 0x0406, and a picture.
-      {"jxl-copy.xls", {SarvexError::RecoveryInvalidRecordProperty}, [](TXlsFile& xls) {
+      // JExcelAPI's copy: formulas under the FORMULA id 0x0406, and a picture; its all-zero
+      // document summary stream is reported too.
+      {"jxl-copy.xls", {SarvexError::RecoveryInvalidRecordProperty, SarvexError::RecoveryInvalidRecordProperty},
+       [](TXlsFile& xls) {
          EXPECT_EQ(FormulaText(xls, 4, 1), u"=SUM(A2:A3)");
          EXPECT_EQ(FormulaText(xls, 4, 2), u"=IF(A4>10,\"big\",\"small\")");
          EXPECT_EQ(FormulaText(xls, 2, 2), u"=A2*2");
@@ -115,8 +117,10 @@ TEST(XlsWriterQuirksTest, OpensAndKeepsItsContentsThroughBothSaves) {
        },
        true},
       // JExcelAPI's copy of a workbook with a small stream: the root entry claims a mini stream
-      // of 12,416 bytes, and its chain has one sector.
-      {"jxl-copy-ministream.xls", {SarvexError::RecoveryInvalidRecordProperty}, [](TXlsFile& xls) {
+      // of 12,416 bytes, and its chain has one sector; its all-zero document summary stream is
+      // reported too.
+      {"jxl-copy-ministream.xls", {SarvexError::RecoveryInvalidRecordProperty, SarvexError::RecoveryInvalidRecordProperty},
+       [](TXlsFile& xls) {
          EXPECT_EQ(xls.GetCellValue(1, 1).ToString(), u"A1:B2");
        },
        true},
