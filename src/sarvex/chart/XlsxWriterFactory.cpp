@@ -168,12 +168,38 @@ std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecor
   }
   if (obj->Get_IsActiveXWithData()) return u"ActiveX controls";
   if (obj->Get_IsOleObject()) return u"OLE objects";
-  if (!TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, obj, &opt, strict)) return u"drawing objects";
+  // Objects the drawing writer passes over are left out, named (AddLeftOut).
+  if (!TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, obj, &opt, strict)) return {};
   // A shape drawn by vertices and segments the writer cannot follow.
   if (obj->Get_ObjType() != TObjType::Picture && obj->Get_ObjType() != TObjType::Group && !opt.Is2007() &&
       opt.Has(0x145) && !TXlsxDrawingWriter::GetFreeformGeom(opt))
     return u"freeform shapes";
   return {};
+}
+
+// An object the drawing writer passes over: a picture that shows no picture of the file, or an
+// object of a kind or on a kind of sheet the writer has no form for yet. Each is left out, named,
+// with the reason.
+void AddLeftOut(TSheetType sheetType, const TEscherOPTRecord& opt, const RUrObj& obj, bool strict, int32_t sheet,
+                std::vector<TMemberUse>& leftOut) {
+  switch (obj.Get_ObjType()) {
+  // Notes, charts and form controls have parts and checks of their own (NotWrittenMember).
+  case TObjType::Comment: case TObjType::Chart: case TObjType::Button: case TObjType::CheckBox:
+  case TObjType::OptionButton: case TObjType::Label: case TObjType::Spinner: case TObjType::ScrollBar:
+  case TObjType::ListBox: case TObjType::GroupBox: case TObjType::ComboBox: case TObjType::Dialog:
+    return;
+  case TObjType::EditBox:
+    if (sheetType == TSheetType::Dialog) return;
+    break;
+  default: break;
+  }
+  if (TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, &obj, &opt, strict)) return;
+  const bool picture = obj.Get_ObjType() == TObjType::Picture && !obj.Get_IsActiveX() && !obj.Get_IsOleObject();
+  const std::u16string kind = picture ? u"picture" : u"drawing object";
+  const std::u16string name = opt.Get_ShapeName();
+  TMemberGuard::Add(leftOut, name.empty() ? kind : kind + u" \"" + name + u"\"", sheet, 1,
+                    picture && !opt.HasBlip() ? u"the file holds no image for it"
+                                              : u"Sarvex does not write it to XLSX yet");
 }
 
 // The object of a shape is looked up once: the lookup goes through the shape's records.
@@ -197,6 +223,8 @@ void AddNotWritten(TSheetType sheetType, const TEscherOPTRecord& opt, bool stric
     TMemberGuard::Add(leftOut,
                       u"list-box link of edit box" + (opt.Get_ShapeName().empty() ? u"" : u" \"" + opt.Get_ShapeName() + u"\""),
                       sheet, 1, u"Sarvex does not write it to XLSX yet");
+  else if (obj->Get_ObjType() != TObjType::Group)
+    AddLeftOut(sheetType, opt, *obj, strict, sheet, leftOut);
   if (obj->Get_ObjType() != TObjType::Group) return;
   const auto* own = dynamic_cast<const TEscherSpContainerRecord*>(opt.Get_Parent());
   const auto* group = own ? dynamic_cast<const TEscherSpgrContainerRecord*>(own->Get_Parent()) : nullptr;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,22 @@ std::function<bool(TXlsFile&)> OpenCorpusXls(const char* name) {
   };
 }
 
+// A sample XLS file whose first picture entry names no stored picture (pib 0): a picture the
+// file holds no image for.
+bool OpenPictureWithoutImage(TXlsFile& x) {
+  const fs::path file = fs::path(morvaine::test::CorpusDir()) / "xls" / "poi-SimpleWithImages.xls";
+  if (!fs::exists(file)) return false;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The pib entry with its blip-id flag (0x4104) pointing at stored picture 1.
+  const uint8_t pib[] = {0x04, 0x41, 0x01, 0x00, 0x00, 0x00};
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(pib), std::end(pib));
+  EXPECT_NE(at, bytes.end());
+  if (at != bytes.end()) at[2] = 0;
+  OpenBytes(x, bytes);
+  return true;
+}
+
 } // namespace
 
 TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest) {
@@ -73,6 +91,8 @@ TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest)
     // A cell the save keeps: sheet, row, column and its text.
     int32_t Sheet, Row, Col;
     std::u16string Text;
+    // The pictures the save keeps on that sheet; -1 when the case is not about pictures.
+    int32_t Images = -1;
   } cases[] = {
       {"parts an XLSX source keeps, saved as XLS",
        [](TXlsFile& x) {
@@ -101,6 +121,11 @@ TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest)
        {"name \"crapName\" (XLSX has no form for a name without a formula)",
         "name \"myFunc\" (XLSX has no form for macro names)", "name \"myFunc2\" (XLSX has no form for macro names)"},
        1, 1, 1, u""},
+      {"a picture of an XLS file without its image, saved as XLSX",
+       OpenPictureWithoutImage,
+       TFileFormats::Xlsx,
+       {"picture on sheet \"Sheet1\" (the file holds no image for it)"},
+       1, 1, 1, u"", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -120,5 +145,6 @@ TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest)
     OpenBytes(back, std::vector<uint8_t>(out.Memory().begin(), out.Memory().end()));
     back.Set_ActiveSheet(c.Sheet);
     EXPECT_EQ(back.GetStringFromCell(c.Row, c.Col).Value(), text);
+    if (c.Images >= 0) EXPECT_EQ(back.Get_ImageCount(), c.Images);
   }
 }
