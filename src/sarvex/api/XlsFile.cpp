@@ -176,6 +176,43 @@ void FixTheme(TWorkbookGlobals& globals, const IXlsxWriterFactory* packages, int
   if (io && globals.Theme) globals.Theme->CalcData(*io, sheetCount);
 }
 
+std::vector<uint8_t> WithStream(const std::vector<uint8_t>& file, std::u16string_view name,
+                                std::span<const uint8_t> bytes);
+
+// The generic other streams with the property sets of a source whose workbook is in a "Book"
+// stream: its other streams are not carried over, but the document properties it holds are the
+// same in both forms of the file and are kept.
+std::vector<uint8_t> WithSourcePropertySets(TStream& source, std::vector<uint8_t> streams) {
+  source.Seek(0, morvaine::runtime::TSeekOrigin::Beginning);
+  std::vector<std::u16string_view> unreadable;
+  {
+    // The container was read before, and what it reported then is not reported again.
+    struct TQuiet : ISarvexTraceListener {
+      void OnError(const TSarvexErrorInfo&) override {}
+    } quiet;
+    const TSarvexTrace::TListenerScope silence(quiet);
+    TOle2File file(source);
+    for (const std::u16string_view name : {SummaryStream, DocumentSummaryStream}) {
+      std::vector<uint8_t> bytes;
+      try {
+        if (!file.SelectStream(name, true)) continue;
+        bytes.resize(static_cast<size_t>(file.Length()));
+        file.Read(bytes);
+      } catch (const ESarvexException&) {
+        // A stream whose sectors cannot be followed gives way to the generic one.
+        unreadable.push_back(name);
+        continue;
+      }
+      streams = WithStream(streams, name, bytes);
+    }
+  }
+  for (const std::u16string_view name : unreadable)
+    TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+        SarvexError::RecoveryInvalidRecordProperty,
+        u"The property set " + std::u16string(name.substr(1)) + u" of the file cannot be read: it is left out."));
+  return streams;
+}
+
 } // namespace
 
 TXlsFile::TXlsFile()
@@ -533,7 +570,9 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncod
   // Clones keep the model they share; this object goes on with the new one.
   LeaveSharedModel();
   FWorkbook = std::move(workbook);
-  OtherStreams = newFile || !workbookStream ? GetGenericOtherStreams() : std::vector<uint8_t>(others.Memory().begin(), others.Memory().end());
+  if (newFile || !workbookStream) OtherStreams = GetGenericOtherStreams();
+  else OtherStreams.assign(others.Memory().begin(), others.Memory().end());
+  if (bookStream && !newFile) OtherStreams = WithSourcePropertySets(*source, std::move(OtherStreams));
   MacroData.clear();
   ReleaseOleProps();
   FFileProps->Clear();

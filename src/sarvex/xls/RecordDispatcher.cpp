@@ -43,6 +43,9 @@ void RecordDispatcher::ReportRecordForm(TRecordForm form) {
   case TRecordForm::OlderFormulaId:
     text = u"Formulas under the older FORMULA record id 0x0406 were read as the BIFF8 formulas they hold.";
     break;
+  case TRecordForm::RepeatedRow:
+    text = u"Rows given by more than one ROW record were read with the last of them.";
+    break;
   }
   TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(SarvexError::RecoveryInvalidRecordProperty, text));
 }

@@ -25,6 +25,7 @@ inline uint32_t CardinalAt(const uint8_t* bytes) {
 }
 
 class TSheet;
+class TCellList;
 class TWorkbookGlobals;
 class TBaseRecordLoader;
 class TXFCRCRecord;
@@ -188,6 +189,8 @@ public:
   // A ROW record, or a cell record PlaceInPlace does not take as plainly well formed: placed
   // alone once the cells gathered are stored.
   void PlaceAlone(int32_t id, int32_t row, std::span<const uint8_t> body);
+  // A ROW record of the current sheet.
+  void LoadRowRecord(TCellList& cells, int32_t row, std::span<const uint8_t> body, const IBiff8XFMap* xfMap);
   // Stores the cells gathered; done before any record is placed another way.
   void FlushPlacedCells();
   // The same when placing failed: the cells gathered before the failure are stored as they
@@ -202,6 +205,7 @@ public:
     ShortColInfo = 1,      // COLINFO of 11 bytes, the last reserved byte left out
     ShortHeaderFooter = 2, // HEADER or FOOTER of 2 bytes: an empty text without its option byte
     OlderFormulaId = 4,    // a BIFF8 FORMULA under the FORMULA id of BIFF4 (0x0406)
+    RepeatedRow = 8,       // a second ROW record of a row, which takes its place
   };
   void ReportRecordForm(TRecordForm form);
 

@@ -257,11 +257,23 @@ void RecordDispatcher::PlaceInPlaceGeneral(int32_t id, std::span<const uint8_t> 
   PlaceAlone(id, row, body);
 }
 
+void RecordDispatcher::LoadRowRecord(TCellList& cells, int32_t row, std::span<const uint8_t> body,
+                                     const IBiff8XFMap* xfMap) {
+  if (body.size() < 16) RecordDispatcherSheetInvalid();
+  // A row given again by a later ROW record (Spreadsheet::WriteExcel writes one for each call
+  // that sets the row) takes the later one, as the application and other readers do.
+  if (TCellAndRowRecordList* list = cells.HasRow(row) ? cells.Cells(row) : nullptr) {
+    list->RowRecord = TRowRecord::CreateFromBiff8(body, xfMap);
+    ReportRecordForm(TRecordForm::RepeatedRow);
+    return;
+  }
+  cells.AddRowRecord(row, body, xfMap);
+}
+
 void RecordDispatcher::PlaceAlone(int32_t id, int32_t row, std::span<const uint8_t> body) {
   FlushPlacedCells();
   if (id == 0x0208) {
-    if (body.size() < 16) RecordDispatcherSheetInvalid();
-    FCurrentSheet->Cells->AddRowRecord(row, body, FGlobals->XFMap.get());
+    LoadRowRecord(*FCurrentSheet->Cells, row, body, FGlobals->XFMap.get());
     return;
   }
   // A cell record not plainly well formed: placed alone, and checked there.
@@ -730,8 +742,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   case 0x0200: sheet->Dimensions = std::make_unique<TDimensionsRecord>(id, std::move(body)); return;
   case 0x0208:
     if (FLoader.VirtualReader) return;
-    if (body.size() < 16) RecordDispatcherSheetInvalid();
-    cells.AddRowRecord(row, TRowRecord::CreateFromBiff8(body, xfMap));
+    LoadRowRecord(cells, row, body, xfMap);
     return;
   case TSortRecord::RecordId: sheet->SortAndFilter->Sort = std::make_unique<TSortRecord>(id, std::move(body), chain); return;
   case TDropDownObjIdsRecord::RecordId:

@@ -1055,10 +1055,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
       {"data/writers/exceljs/copy-poi-DataValidations-49244.xlsx", "a validation formula naming \"NaN\" reads #NAME? in XLS"},
       {"data/writers/exceljs/filters-panes.xlsx", "the XLSX save puts a frozen view's selection in another pane"},
       {"data/writers/exceljs/pictures.xlsx", "openpyxl reads none of the original's pictures; the saves hold all three"},
-      {"data/writers/gnumeric/exceljs-pictures.biff7.xls",
-       "the saves of a BIFF7 source give other document properties (initial creator, HyperlinksChanged, SharedDoc)"},
-      {"data/writers/gnumeric/openxlsx-cells-formats.biff7.xls",
-       "the saves of a BIFF7 source give other document properties (initial creator, HyperlinksChanged, SharedDoc)"},
       {"data/writers/gnumeric/codepage-maccentraleurope.biff7.xls", "openpyxl cannot read the XLSX save"},
       {"data/writers/gnumeric/exceljs-pictures.biff8.xls",
        "the XLS save writes the blip-id flag that the original's picture references lack, so the drawing bytes differ"},
@@ -1081,7 +1077,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
       {"data/writers/openxlsx/filters-panes.xlsx", "a data bar's x14 rule is not in the XLSX save"},
       {"data/writers/openxlsx/hyperlinks.xlsx", "formulas written with a leading \"=\" are saved without it"},
       {"data/writers/openxlsx/names-merges.xlsx", "a blank cell at the first cell of a merged area"},
-      {"data/writers/writeexcel/outlines.xls", "rows of outline level 2 are saved with level 1"},
       {"data/writers/xlsx-populate/cells-formats.xlsx", "a six-digit fill colour reads as transparent in openpyxl, opaque in the save"},
   };
   for (size_t i = 0; i < entries.size(); ++i) {

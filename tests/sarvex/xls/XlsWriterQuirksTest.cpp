@@ -124,6 +124,23 @@ TEST(XlsWriterQuirksTest, OpensAndKeepsItsContentsThroughBothSaves) {
          EXPECT_EQ(xls.GetCellValue(1, 1).ToString(), u"A1:B2");
        },
        true},
+      // Spreadsheet::WriteExcel gives rows whose level is set twice two ROW records: the later
+      // one holds (rows 3 to 6 of level 2 within rows 2 to 12 of level 1). Its COLINFO records of
+      // 11 bytes are reported too.
+      {"../writers/writeexcel/outlines.xls",
+       {SarvexError::RecoveryInvalidRecordProperty, SarvexError::RecoveryInvalidRecordProperty},
+       [](TXlsFile& xls) {
+         xls.Set_ActiveSheet(1);
+         std::vector<int32_t> levels;
+         for (int32_t row = 1; row <= 13; ++row) levels.push_back(xls.GetRowOutlineLevel(row));
+         EXPECT_EQ(levels, (std::vector<int32_t>{0, 1, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 0}));
+       }},
+      // Gnumeric's BIFF7 file: the document properties of its property sets are kept, as for a
+      // BIFF8 file, though the save writes BIFF8.
+      {"../writers/gnumeric/openxlsx-cells-formats.biff7.xls", {},
+       [](TXlsFile& xls) {
+         EXPECT_EQ(xls.GetCustomProperty(u"meta:initial-creator").Value, u"Morvaine Tests");
+       }},
   };
   const bool haveXlrd = morvaine::test::Shell("/usr/bin/python3 -c 'import xlrd'").Status == 0;
   const morvaine::test::TTempDir dir;
