@@ -1060,10 +1060,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
        "the XLS save writes the blip-id flag that the original's picture references lack, so the drawing bytes differ"},
       {"data/writers/gnumeric/features.biff7.xls",
        "a sheet-level name in a formula, the filter's name and a validation of BIFF7; BIFF7 notes as BIFF8 drawings"},
-      {"data/writers/gnumeric/openxlsx-names-merges.biff7.xls", "a blank cell at the first cell of a merged area"},
-      {"data/writers/gnumeric/openxlsx-names-merges.biff8.xls", "a blank cell at the first cell of a merged area"},
-      {"data/writers/gnumeric/openxlsx-names-merges.xlsx", "a blank cell at the first cell of a merged area"},
-      {"data/writers/gnumeric/openxlsx-notes-pictures.biff7.xls", "BIFF7 notes are compared with the BIFF8 drawing they become"},
       {"data/writers/gnumeric/openxlsx-notes-pictures.biff8.xls",
        "the XLS save writes the blip-id flag that the original's picture references lack, so the drawing bytes differ"},
       {"data/writers/gnumeric/openxlsx-notes-pictures.xlsx", "picture anchors move a column; note authors"},
@@ -1073,10 +1069,8 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
       {"data/writers/gnumeric/writeexcel-charts.biff8.xls", "a chart sheet's chart moves between chart blocks"},
       {"data/writers/jexcelapi/copy-poi-3dFormulas.xls",
        "print areas of whole rows given twice are saved to XLSX once, to the last row of XLSX"},
-      {"data/writers/jexcelapi/notes.xls", "a blank cell holding a note is no cell in openpyxl's reading of the XLSX save"},
       {"data/writers/openxlsx/filters-panes.xlsx", "a data bar's x14 rule is not in the XLSX save"},
       {"data/writers/openxlsx/hyperlinks.xlsx", "formulas written with a leading \"=\" are saved without it"},
-      {"data/writers/openxlsx/names-merges.xlsx", "a blank cell at the first cell of a merged area"},
       {"data/writers/xlsx-populate/cells-formats.xlsx", "a six-digit fill colour reads as transparent in openpyxl, opaque in the save"},
   };
   for (size_t i = 0; i < entries.size(); ++i) {

@@ -81,7 +81,11 @@ What legitimately differs between the formats or the readers, and how it is comp
 - number formats are compared by their code; a built-in format that a file does not store is
   given the code openpyxl publishes for its id (the same table for both readers);
 - openpyxl keeps no cell inside a merged area but its first: such cells are compared only
-  between two XLS files;
+  between two XLS files; it makes a plain empty cell of its own at the first cell of a merged area
+  and at a comment's cell, which counts as a cell only where the sheet part writes one;
+- the notes of a BIFF5/7 file are NOTE records holding their text, which an XLS save writes as
+  BIFF8 notes in the sheet's drawing: where those are the original's only drawing records, the
+  save's drawing records are not compared with its, but must hold those notes' comments alone;
 - formula text is compared after normalising what writers spell differently for the same
   formula: spaces outside strings and sheet names, quotes around sheet names that need none,
   and the case of function and sheet-free names;
@@ -386,6 +390,7 @@ class Model:
         self.notes = None  # sorted [(sheet, row, col, text, author, shown)] as xlrd reads them
         self.drawings = None  # the drawing summary's lines, as sorted JSON texts
         self.drawing_objects = None  # each drawing object's sheet, type, anchor and placement, in order
+        self.old_notes_only = False  # a BIFF5/7 file whose only drawing records are its NOTE records
         # The form controls in LibreOffice's ODS conversion (sheet, kind, label, linked cell, state,
         # source range), for originals with form controls and their XLSX saves; None when not read.
         self.form_controls = None
@@ -637,6 +642,7 @@ def read_xls(data, model):
     except Exception:
         model.drawings = None  # a stream olefile cannot walk: compared by the other readers only
     model.drawing_objects = xls_drawing_objects(data)
+    model.old_notes_only = book.biff_version < 80 and bool(model.notes) and old_notes_only(data)
     chart_roundtrip.read_xls(data, model)
     filter_roundtrip.read_xls(data, book, model)
     print_setup_roundtrip.read_xls(data, book, model)
@@ -673,6 +679,36 @@ def picture_size(data):
         width, height = struct.unpack("<ii", data[4:12])
         return width, abs(height)
     return None
+
+
+def old_notes_only(data):
+    """Whether a BIFF5/7 file's only drawing records are NOTE records, which hold each note's text
+    in that form; None for a stream olefile cannot walk."""
+    try:
+        import olefile
+        ole = olefile.OleFileIO(io.BytesIO(data))
+        stream = ole.openstream("Workbook" if ole.exists("Workbook") else "Book").read()
+    except Exception:
+        return None
+    kinds = {rid for rid, _ in escher_summary.records(stream)
+             if rid in (escher_summary.OBJ, escher_summary.TXO, escher_summary.NOTE, escher_summary.MSODRAWING,
+                        escher_summary.MSODRAWINGGROUP)}
+    return kinds == {escher_summary.NOTE}
+
+
+def old_notes_as_drawing(orig, save):
+    """Whether an XLS save holds the notes of a BIFF5/7 original whose only drawing records are its
+    notes, and nothing else: the BIFF8 save makes each a comment of its sheet's drawing, with an
+    OBJ, a TXO and a NOTE record of the later form, which the original cannot have. The notes
+    themselves are compared as notes (xlrd reads both forms)."""
+    if not getattr(orig, "old_notes_only", False) or orig.notes is None or save.notes is None:
+        return False
+    if save.drawing_objects is None or orig.notes != save.notes:
+        return False
+    objects = [json.loads(o) for o in save.drawing_objects]
+    # Each sheet drawing starts with its group's own shape, which has no anchor.
+    others = [o for o in objects if o.get("type") != "comment" and not (o.get("type") == "shape" and o.get("anchor") is None)]
+    return not others and sum(1 for o in objects if o.get("type") == "comment") == len(orig.notes)
 
 
 def xls_backgrounds(data):
@@ -860,6 +896,16 @@ def read_xlsx(data, model, converted=False):
     hyperlinks = xlsx_hyperlinks(data)
     for ws in values._sheets:
         model.sheets.append((kinds.get(ws.title, "worksheet"), ws.title, ws.sheet_state))
+    # openpyxl makes a cell of its own, plain and empty, to hold a comment and at the first cell of
+    # each merged area; such a cell is the file's only where its sheet part writes it.
+    made = {}
+    for ws in values.worksheets:
+        starts = {(m.min_row, m.min_col) for m in ws.merged_cells.ranges}
+        for (r, c), cell in ws._cells.items():
+            if cell.value is None and not cell.has_style and (cell.comment is not None or (r, c) in starts) \
+                    and not isinstance(cell, openpyxl.cell.cell.MergedCell):
+                made.setdefault(ws.title, set()).add(cell.coordinate)
+    written = cells_written(data, made) if made else set()
     for ws in values.worksheets:
         s = ws.title
         merged = [(m.min_row - 1, m.min_col - 1, m.max_row - 1, m.max_col - 1) for m in ws.merged_cells.ranges]
@@ -867,8 +913,8 @@ def read_xlsx(data, model, converted=False):
         for (r, c), cell in ws._cells.items():
             if isinstance(cell, openpyxl.cell.cell.MergedCell):
                 continue
-            if cell.value is None and cell.comment is not None and not cell.has_style:
-                continue  # made by openpyxl to hold a comment (comments_roundtrip.py compares it)
+            if s in made and cell.coordinate in made[s] and (s, cell.coordinate) not in written:
+                continue  # made by openpyxl (comments_roundtrip.py compares the comment)
             value = openpyxl_value(cell, values.epoch)
             if (s, r, c) in uncached and (value == ("blank", None) or (s, r, c) in valueless):
                 value = ("uncached", None)  # a formula without a calculated result
@@ -975,6 +1021,26 @@ def formulas_without_value(data):
     except (zipfile.BadZipFile, ElementTree.ParseError, KeyError, ValueError):
         pass
     return cells
+
+
+def cells_written(data, wanted):
+    """Of the cells wanted (sheet name -> set of references such as "A1"), those whose sheet part
+    has a "c" element: {(sheet name, reference)}."""
+    found = set()
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            for title, part in filter_roundtrip._sheet_parts(z).items():
+                refs = wanted.get(title)
+                if not refs:
+                    continue
+                for _, c in ElementTree.iterparse(z.open(part)):
+                    if c.tag == _MAIN_NS + "c":
+                        if (c.get("r") or "").upper() in refs:
+                            found.add((title, c.get("r").upper()))
+                        c.clear()
+    except (zipfile.BadZipFile, ElementTree.ParseError, KeyError, ValueError):
+        pass
+    return found
 
 
 def xlsx_hyperlinks(data):
@@ -1656,10 +1722,11 @@ def compare(orig, save, left_out=()):
     if orig.notes is not None and save.notes is not None and orig.notes != save.notes:
         add("notes", "%r != %r" % ([x for x in orig.notes if x not in save.notes][:SHOWN],
                                    [x for x in save.notes if x not in orig.notes][:SHOWN]))
-    if orig.drawings is not None and save.drawings is not None and orig.drawings != save.drawings:
-        add("drawings", "%r != %r" % ([x for x in orig.drawings if x not in save.drawings][:SHOWN],
-                                      [x for x in save.drawings if x not in orig.drawings][:SHOWN]))
-    compare_drawing_objects(orig, save, add)
+    if not old_notes_as_drawing(orig, save):
+        if orig.drawings is not None and save.drawings is not None and orig.drawings != save.drawings:
+            add("drawings", "%r != %r" % ([x for x in orig.drawings if x not in save.drawings][:SHOWN],
+                                          [x for x in save.drawings if x not in orig.drawings][:SHOWN]))
+        compare_drawing_objects(orig, save, add)
     compare_form_controls(orig, save, add)
     compare_pictures(orig, save, add)
     frames_roundtrip.compare(orig.frames, save.frames, add, SHOWN, left_out)
