@@ -143,6 +143,25 @@ def walk(data, pos, end, depth, stats):
         pos = body + size
 
 
+def mark_blip_ids(data, pos, end, depth):
+    """Sets the blip-id flag (0x4000) on each pib property (0x0104) of the shape properties (OPT
+    records) in data, in place: a picture reference written without it names the same stored
+    picture, and the application writes it with the flag."""
+    while pos + 8 <= end:
+        pre, rid, size = struct.unpack_from("<HHI", data, pos)
+        body, stop = pos + 8, min(end, pos + 8 + size)
+        if pre & 0xF == 0xF and depth < 64:
+            mark_blip_ids(data, body, stop, depth + 1)
+        elif rid == 0xF00B:
+            for k in range(pre >> 4):
+                at = body + 6 * k
+                if at + 6 > stop:
+                    break
+                if struct.unpack_from("<H", data, at)[0] == 0x0104:
+                    struct.pack_into("<H", data, at, 0x4104)
+        pos = body + size
+
+
 def extract(bse):
     """The picture of a blip-store entry as a file, and its type."""
     kinds = {2: "emf", 3: "wmf", 4: "pict", 5: "jpeg", 6: "png", 7: "bmp", 0x11: "tiff"}
@@ -186,8 +205,10 @@ def extract(bse):
     return kind, data
 
 
-def summary(source):
-    """The summary's lines, as dicts, of an XLS file given as a path or as its bytes."""
+def summary(source, blip_ids=False):
+    """The summary's lines, as dicts, of an XLS file given as a path or as its bytes; with
+    blip_ids, each picture reference of a sheet drawing is compared with its blip-id flag set
+    (mark_blip_ids)."""
     ole = olefile.OleFileIO(source)
     name = "Workbook" if ole.exists("Workbook") else "Book"
     stream = ole.openstream(name).read()
@@ -246,6 +267,8 @@ def summary(source):
         last = None
     out = []
     for (kind, index), data in sorted(trees.items(), key=lambda kv: (kv[0][0], kv[0][1] if kv[0][1] is not None else -1)):
+        if blip_ids and kind == "drawing":
+            mark_blip_ids(data, 0, len(data), 0)
         stats = {"records": 0, "shapes": 0, "bse": []}
         walk(bytes(data), 0, len(data), 0, stats)
         out.append({"kind": "escher", "tree": kind, "sheet": index, "records": stats["records"],

@@ -638,7 +638,9 @@ def read_xls(data, model):
                           for n in book.name_obj_list}
     model.backgrounds = xls_backgrounds(data)
     try:
-        model.drawings = sorted(json.dumps(line, sort_keys=True) for line in escher_summary.summary(data))
+        # Gnumeric writes a picture's reference to its stored picture without the blip-id flag,
+        # which a save writes as the application does: that bit of the drawing is not compared.
+        model.drawings = sorted(json.dumps(line, sort_keys=True) for line in escher_summary.summary(data, blip_ids=True))
     except Exception:
         model.drawings = None  # a stream olefile cannot walk: compared by the other readers only
     model.drawing_objects = xls_drawing_objects(data)
