@@ -1052,7 +1052,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   const std::map<std::string, std::string> writerFaults = {
       {"data/writers/exceljs/copy-openpyxl-conditional-formatting.xlsx",
        "the XLSX save adds x14 twins to 2006 data bars that had none"},
-      {"data/writers/exceljs/copy-poi-DataValidations-49244.xlsx", "a validation formula naming \"NaN\" reads #NAME? in XLS"},
       {"data/writers/exceljs/filters-panes.xlsx", "the XLSX save puts a frozen view's selection in another pane"},
       {"data/writers/exceljs/pictures.xlsx", "openpyxl reads none of the original's pictures; the saves hold all three"},
       {"data/writers/gnumeric/codepage-maccentraleurope.biff7.xls", "openpyxl cannot read the XLSX save"},

@@ -93,9 +93,10 @@ What legitimately differs between the formats or the readers, and how it is comp
   LibreOffice writes differently: an error or boolean constant cell as a formula (only the cells
   xlrd reads formulas for are formula cells), a what-if data table as a formula in each cell
   (compared by the cells it covers), an error constant given as a function argument as nothing,
-  a function it does not know as "#NAME!(" or "(#NAME?,", no formula for a defined name it cannot
-  convert, and names of its own ("Excel_BuiltIn_*"), which are left out; it also writes sheet
-  names that look like cells unquoted, the last row of the XLS grid as 65536 (the library widens
+  a function it does not know as "#NAME!(" or "(#NAME?,", a validation formula that is only a
+  name no defined name defines as "#NAME?", no formula for a defined name it cannot convert,
+  and names of its own ("Excel_BuiltIn_*"), which are left out; it also writes sheet names that
+  look like cells unquoted, the last row of the XLS grid as 65536 (the library widens
   it to the last row of the XLSX grid), a reference into a deleted sheet as "#REF!", "#NAME!" for
   the book of a name of another workbook (and that name as a defined name without formula),
   newer functions without "_xlfn.", HYPGEOMDIST as HYPGEOM.DIST with a fifth argument 0, no
@@ -1142,6 +1143,26 @@ def validation(dv):
     return (validation_cells(dv.sqref), kind, operator, normalise_formula(dv.formula1), normalise_formula(formula2))
 
 
+_BARE_NAME = re.compile(r"^[A-Za-z_\\][A-Za-z0-9_.\\]*$")
+
+
+def undefined_names_as_errors(model, validations):
+    """The validations of a model read from the file itself, where the other side is LibreOffice's
+    conversion of an XLS file: a formula that is only a name no defined name of the workbook
+    defines is the error "#NAME?", which LibreOffice writes in its place (an XLS file keeps such a
+    name as a NAME record without a formula, which is what the name means: it has no value)."""
+    if model.formulas_by_libreoffice:
+        return validations
+    defined = {n[1].lower() for n in model.names or [] if n[2]}
+
+    def plain(f):
+        if f and _BARE_NAME.match(f) and not _CELL_LIKE.match(f) and f.upper() not in ("TRUE", "FALSE") \
+                and f.lower() not in defined:
+            return "#NAME?"
+        return f
+    return sorted((r, kind, op, plain(f1), plain(f2)) for r, kind, op, f1, f2 in validations)
+
+
 def validation_cells(sqref):
     """The cells of a validation however its sqref is split (LibreOffice splits it): per column,
     its rows as merged spans."""
@@ -1708,6 +1729,8 @@ def compare(orig, save, left_out=()):
     if orig.validations is not None and save.validations is not None and "validations" not in diffs:
         for s in sorted(set(orig.validations) | set(save.validations)):
             a, b = orig.validations.get(s, []), save.validations.get(s, [])
+            if a != b and cross:
+                a, b = undefined_names_as_errors(orig, a), undefined_names_as_errors(save, b)
             if a != b:
                 add("validations", "%s %r != %r" % (s, [x for x in a if x not in b][:SHOWN], [x for x in b if x not in a][:SHOWN]))
     if orig.validation_tips is not None and save.validation_tips is not None and "validations" not in diffs:
