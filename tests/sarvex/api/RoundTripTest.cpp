@@ -1067,7 +1067,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
        "print areas of whole rows given twice are saved to XLSX once, to the last row of XLSX"},
       {"data/writers/openxlsx/filters-panes.xlsx", "a data bar's x14 rule is not in the XLSX save"},
       {"data/writers/openxlsx/hyperlinks.xlsx", "formulas written with a leading \"=\" are saved without it"},
-      {"data/writers/xlsx-populate/cells-formats.xlsx", "a six-digit fill colour reads as transparent in openpyxl, opaque in the save"},
   };
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];

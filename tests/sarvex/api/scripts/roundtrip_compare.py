@@ -102,6 +102,8 @@ What legitimately differs between the formats or the readers, and how it is comp
   newer functions without "_xlfn.", HYPGEOMDIST as HYPGEOM.DIST with a fifth argument 0, no
   sheet-title names, and of a linked workbook's cached values only some;
 - openpyxl decodes _xHHHH_ escapes in shared strings but not in a formula's cached text;
+- openpyxl reads a six-digit colour (RRGGBB) as transparent; it is read as the opaque colour the
+  application shows and the saves write;
 - an XLS file keeps a defined name for each function newer than the format ("_xlfn."); an XLSX
   file needs none: they are left out;
 - a data validation's operator and second formula are compared only where they mean something,
@@ -141,6 +143,7 @@ from xml.etree import ElementTree
 
 import msoffcrypto
 import openpyxl
+import openpyxl.styles.colors
 import openpyxl.styles.stylesheet
 import openpyxl.worksheet._reader
 import openpyxl.reader.excel
@@ -298,6 +301,20 @@ def _normalise_numbers_without_dates(self):
 
 
 openpyxl.styles.stylesheet.Stylesheet._normalise_numbers = _normalise_numbers_without_dates
+
+# openpyxl reads a colour of six hexadecimal digits (RRGGBB, as xlsx-populate writes one) with the
+# alpha 00, a transparent colour; it is the colour alone, which the application shows opaque and
+# the saves write with the alpha FF (the model keeps no alpha of a cell's colours).
+_set_rgb = openpyxl.styles.colors.RGB.__set__
+
+
+def _set_rgb_six_digits_opaque(self, instance, value):
+    if isinstance(value, str) and len(value) == 6:
+        value = "FF" + value
+    _set_rgb(self, instance, value)
+
+
+openpyxl.styles.colors.RGB.__set__ = _set_rgb_six_digits_opaque
 
 # openpyxl keeps the range of array formulas only; a what-if data table's is kept the same way.
 _parse_formula = openpyxl.worksheet._reader.WorkSheetParser.parse_formula
