@@ -126,10 +126,13 @@ std::unique_ptr<TObjFormula> TObjFormula::Read(TWorkbookGlobals* globals, TFunct
   const std::span<const uint8_t> block = data.subspan(0, end);
   if (globals) cache = globals->FunctionCache.get();
   if (!cache) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  int32_t extraEnd = pos + 6 + tokenLength;
   result->Tokens = TTokenManipulator::CreateObjFmlaFromBiff8(globals ? globals->Names.get() : nullptr, -1, -1, cache,
-                                                             false, block, pos + 6, tokenLength);
+                                                             false, block, pos + 6, tokenLength, &extraEnd);
   if (!result->Tokens) result->Tokens = EmptyTokens();
-  result->Extra = Slice(data, static_cast<size_t>(pos + 6 + tokenLength), end);
+  // The bytes after the tokens' own extra data (array constants, memory rectangles), which the
+  // tokens write again.
+  result->Extra = Slice(data, static_cast<size_t>(extraEnd), end);
   pos = static_cast<int32_t>(end);
   return result;
 }
@@ -140,10 +143,13 @@ std::unique_ptr<TObjFormula> TObjFormula::Clone(TSheetInfo* sheetInfo) const {
   return std::make_unique<TObjFormula>(std::unique_ptr<TParsedTokenList>(Tokens->Clone(other && cache, cache)), Extra);
 }
 
-std::vector<uint8_t> TObjFormula::Encoded() const {
-  if (!Tokens || Tokens->Count() == 0) return {};
+std::vector<uint8_t> TObjFormula::Encoded(int32_t* tokenLength) const {
   int32_t rpnLength = 0;
-  return TFormulaConvertInternalToBiff8::GetTokenData(nullptr, *Tokens, TFormulaType::Normal, rpnLength);
+  std::vector<uint8_t> r;
+  if (Tokens && Tokens->Count() > 0)
+    r = TFormulaConvertInternalToBiff8::GetTokenData(nullptr, *Tokens, TFormulaType::Normal, rpnLength);
+  if (tokenLength) *tokenLength = rpnLength;
+  return r;
 }
 
 // The block after its size word: nothing when it holds neither tokens nor extra bytes, otherwise
@@ -157,11 +163,13 @@ static size_t BodySize(size_t encodedSize, size_t extraSize) {
 int32_t TObjFormula::BlockSize() const { return 2 + static_cast<int32_t>(BodySize(Encoded().size(), Extra.size())); }
 
 void TObjFormula::Write(IDataStream& dataStream) const {
-  const std::vector<uint8_t> encoded = Encoded();
+  int32_t tokenLength = 0;
+  const std::vector<uint8_t> encoded = Encoded(&tokenLength);
   const size_t body = BodySize(encoded.size(), Extra.size());
   dataStream.Write16(static_cast<uint16_t>(body));
   if (body == 0) return;
-  dataStream.Write16(static_cast<uint16_t>(encoded.size()));
+  // The length counts the tokens only: their extra data follows them.
+  dataStream.Write16(static_cast<uint16_t>(tokenLength));
   dataStream.Write32(uint32_t{0});
   if (!encoded.empty()) dataStream.Write(encoded, static_cast<int32_t>(encoded.size()));
   if (!Extra.empty()) dataStream.Write(Extra, static_cast<int32_t>(Extra.size()));

@@ -97,8 +97,9 @@ public:
   static std::unique_ptr<TObjFormula> Read(TWorkbookGlobals* globals, TFunctionCache* cache,
                                            std::span<const uint8_t> data, int32_t& pos);
   std::unique_ptr<TObjFormula> Clone(TSheetInfo* sheetInfo) const;
-  // The tokens as BIFF8 bytes (tokens, then their extra data).
-  std::vector<uint8_t> Encoded() const;
+  // The tokens as BIFF8 bytes (tokens, then their extra data); tokenLength, when given, gets the
+  // length of the tokens alone.
+  std::vector<uint8_t> Encoded(int32_t* tokenLength = nullptr) const;
   // Bytes the block writes, its size word included.
   int32_t BlockSize() const;
   void Write(IDataStream& dataStream) const;

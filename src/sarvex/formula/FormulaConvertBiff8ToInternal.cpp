@@ -508,6 +508,7 @@ TFormulaConvertBiff8ToInternal::ParseRPN(INameRecordList* names, int32_t row, in
   const bool fits = TFormulaBytes::Fits(start, length, static_cast<int64_t>(data.size()));
   const TFormulaBytes bytes(data, fits ? start + length : 0);
   TRpnReader reader(bytes, names, cache, relative, objectFormula, FLocalReferences, hasSubtotal, hasAggregate);
+  FExtraEnd = start + length;
   try {
     if (!fits) throw TUnreadable{start >= 0 && static_cast<size_t>(start) < data.size() ? data[static_cast<size_t>(start)] : 0};
     reader.Read(start);
@@ -523,6 +524,7 @@ TFormulaConvertBiff8ToInternal::ParseRPN(INameRecordList* names, int32_t row, in
     }
     XlsMessages::ThrowException(XlsErr::ErrBadFormula, {row + 1, col + 1, failure.TokenId});
   }
+  FExtraEnd = reader.X;
   reader.FixGotosAndMemTokens();
   return reader.Builder.ToParsedTokenList();
 }

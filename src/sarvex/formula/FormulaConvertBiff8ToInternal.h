@@ -50,6 +50,9 @@ public:
   std::unique_ptr<TParsedTokenList> ParseRPN(INameRecordList* names, int32_t row, int32_t col,
                                              std::span<const uint8_t> data, int32_t start, int32_t length,
                                              bool relative, TFunctionCache* cache);
+  // Where the extra data the last ParseRPN read ended: the end of its tokens when they have none,
+  // and when the formula could not be read.
+  int32_t ExtraEnd() const noexcept { return FExtraEnd; }
 
 private:
   class TRpnReader;
@@ -63,6 +66,7 @@ private:
   bool FObjectFormula = false;
   TFunctionCache* FCache = nullptr;
   const IReferences* FLocalReferences = nullptr;
+  int32_t FExtraEnd = 0;
 };
 
 } // namespace sarvex

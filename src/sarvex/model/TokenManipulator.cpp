@@ -24,11 +24,15 @@ std::unique_ptr<TParsedTokenList> TTokenManipulator::CreateObjFmlaFromBiff8(INam
                                                                             int32_t col, TFunctionCache* cache,
                                                                             bool relative,
                                                                             std::span<const uint8_t> data,
-                                                                            int32_t start, int32_t length) {
+                                                                            int32_t start, int32_t length,
+                                                                            int32_t* extraEnd) {
   bool hasSubtotal = false;
   bool hasAggregate = false;
   auto converter = TFormulaConvertBiff8ToInternal::Create();
-  return converter.ParseRPN(names, row, col, data, start, length, relative, true, cache, hasSubtotal, hasAggregate);
+  auto tokens =
+      converter.ParseRPN(names, row, col, data, start, length, relative, true, cache, hasSubtotal, hasAggregate);
+  if (extraEnd) *extraEnd = converter.ExtraEnd();
+  return tokens;
 }
 
 namespace {

@@ -32,11 +32,12 @@ public:
                                                            TFunctionCache* cache, bool relative,
                                                            std::span<const uint8_t> data, int32_t start,
                                                            int32_t length, bool& hasSubtotal, bool& hasAggregate);
-  // Reads a drawing object's formula, where tTbl is an embedded object.
+  // Reads a drawing object's formula, where tTbl is an embedded object. extraEnd, when given, is
+  // where the extra data of its tokens (array constants, memory rectangles) ended.
   static std::unique_ptr<TParsedTokenList> CreateObjFmlaFromBiff8(INameRecordList* names, int32_t row, int32_t col,
                                                                   TFunctionCache* cache, bool relative,
                                                                   std::span<const uint8_t> data, int32_t start,
-                                                                  int32_t length);
+                                                                  int32_t length, int32_t* extraEnd = nullptr);
   // The bytes SaveToStream writes after the length word: tokens and extra data.
   static int32_t TotalSizeWithArray(TParsedTokenList& tokens, TFormulaType kind);
   // Writes, when WriteLength is set, the length of the tokens as a word, then the tokens and their
