@@ -316,6 +316,10 @@ std::u16string TXlsxDrawingWriter::ChartDrawingName(int32_t chartId) {
 
 // ---- drawing parts
 
+bool TXlsxDrawingWriter::IsUnfollowedFreeform(const TEscherOPTRecord* opt) {
+  return opt && !opt->Is2007() && opt->Has(0x145) && !GetFreeformGeom(*opt);
+}
+
 bool TXlsxDrawingWriter::DrawingMustBeSaved(TSheetType sheetType, const RUrObj* obj, const TEscherOPTRecord* opt,
                                             bool isStrict) {
   if (!obj) return false;
@@ -332,7 +336,9 @@ bool TXlsxDrawingWriter::DrawingMustBeSaved(TSheetType sheetType, const RUrObj* 
   case TObjType::Button: case TObjType::Polygon: case TObjType::CheckBox: case TObjType::OptionButton:
   case TObjType::EditBox: case TObjType::Label: case TObjType::Spinner: case TObjType::ScrollBar:
   case TObjType::ListBox: case TObjType::GroupBox: case TObjType::MsoDrawing:
-    return sheetOrChart;
+    // A shape drawn by vertices and segments the writer cannot follow is passed over (the save
+    // leaves it out with a report) rather than written with another outline.
+    return sheetOrChart && !IsUnfollowedFreeform(opt);
   default: return false;
   }
 }

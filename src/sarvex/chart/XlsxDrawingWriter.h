@@ -171,6 +171,8 @@ public:
   // The custom geometry of a shape drawn by its own vertices and segments; null when the options
   // hold none or hold what it cannot follow.
   static IShapeGeomPtr GetFreeformGeom(const TEscherOPTRecord& opt);
+  // Whether a shape of an XLS drawing has vertices (and segments) GetFreeformGeom cannot follow.
+  static bool IsUnfollowedFreeform(const TEscherOPTRecord* opt);
   // The geometry the shape properties write: the kept DrawingML one, the freeform one, or the
   // preset of the shape type.
   IShapeGeomPtr ShapeGeometry(const TEscherOPTRecord& opt) const;

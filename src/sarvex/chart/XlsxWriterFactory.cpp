@@ -168,12 +168,8 @@ std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecor
   }
   if (obj->Get_IsActiveXWithData()) return u"ActiveX controls";
   if (obj->Get_IsOleObject()) return u"OLE objects";
-  // Objects the drawing writer passes over are left out, named (AddLeftOut).
-  if (!TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, obj, &opt, strict)) return {};
-  // A shape drawn by vertices and segments the writer cannot follow.
-  if (obj->Get_ObjType() != TObjType::Picture && obj->Get_ObjType() != TObjType::Group && !opt.Is2007() &&
-      opt.Has(0x145) && !TXlsxDrawingWriter::GetFreeformGeom(opt))
-    return u"freeform shapes";
+  // Objects the drawing writer passes over (a shape whose vertices it cannot follow among them)
+  // are left out, named (AddLeftOut).
   return {};
 }
 
@@ -195,7 +191,9 @@ void AddLeftOut(TSheetType sheetType, const TEscherOPTRecord& opt, const RUrObj&
   }
   if (TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, &obj, &opt, strict)) return;
   const bool picture = obj.Get_ObjType() == TObjType::Picture && !obj.Get_IsActiveX() && !obj.Get_IsOleObject();
-  const std::u16string kind = picture ? u"picture" : u"drawing object";
+  const std::u16string kind = picture                                         ? u"picture"
+                              : TXlsxDrawingWriter::IsUnfollowedFreeform(&opt) ? u"freeform shape"
+                                                                              : u"drawing object";
   const std::u16string name = opt.Get_ShapeName();
   TMemberGuard::Add(leftOut, name.empty() ? kind : kind + u" \"" + name + u"\"", sheet, 1,
                     picture && !opt.HasBlip() ? u"the file holds no image for it"

@@ -64,20 +64,20 @@ std::function<bool(TXlsFile&)> OpenCorpusXls(const char* name) {
   };
 }
 
-// A sample XLS file whose first picture entry names no stored picture (pib 0): a picture the
-// file holds no image for.
-bool OpenPictureWithoutImage(TXlsFile& x) {
-  const fs::path file = fs::path(morvaine::test::CorpusDir()) / "xls" / "poi-SimpleWithImages.xls";
-  if (!fs::exists(file)) return false;
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The pib entry with its blip-id flag (0x4104) pointing at stored picture 1.
-  const uint8_t pib[] = {0x04, 0x41, 0x01, 0x00, 0x00, 0x00};
-  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(pib), std::end(pib));
-  EXPECT_NE(at, bytes.end());
-  if (at != bytes.end()) at[2] = 0;
-  OpenBytes(x, bytes);
-  return true;
+// A sample XLS file with bytes after the first run of `find` replaced by `put`.
+std::function<bool(TXlsFile&)> OpenPatchedCorpusXls(const char* name, std::vector<uint8_t> find, size_t at,
+                                                    std::vector<uint8_t> put) {
+  return [=](TXlsFile& x) {
+    const fs::path file = fs::path(morvaine::test::CorpusDir()) / "xls" / name;
+    if (!fs::exists(file)) return false;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto found = std::search(bytes.begin(), bytes.end(), find.begin(), find.end());
+    EXPECT_NE(found, bytes.end());
+    if (found != bytes.end()) std::copy(put.begin(), put.end(), found + static_cast<std::ptrdiff_t>(at));
+    OpenBytes(x, bytes);
+    return true;
+  };
 }
 
 } // namespace
@@ -121,11 +121,21 @@ TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest)
        {"name \"crapName\" (XLSX has no form for a name without a formula)",
         "name \"myFunc\" (XLSX has no form for macro names)", "name \"myFunc2\" (XLSX has no form for macro names)"},
        1, 1, 1, u""},
+      // The first pib entry, with its blip-id flag (0x4104), made to name no stored picture.
       {"a picture of an XLS file without its image, saved as XLSX",
-       OpenPictureWithoutImage,
+       OpenPatchedCorpusXls("poi-SimpleWithImages.xls", {0x04, 0x41, 0x01, 0x00, 0x00, 0x00}, 2, {0}),
        TFileFormats::Xlsx,
        {"picture on sheet \"Sheet1\" (the file holds no image for it)"},
        1, 1, 1, u"", 3},
+      // The polygon's segments (134 of them, a move and lines) with the second made an escape the
+      // writer does not follow.
+      {"a freeform shape of an XLS file the writer cannot follow, saved as XLSX",
+       OpenPatchedCorpusXls("poi-DrawingAndComments.xls",
+                            {0x86, 0x00, 0xC0, 0x00, 0x02, 0x00, 0x00, 0x40, 0x01, 0x20}, 8, {0x01, 0xA1}),
+       TFileFormats::Xlsx,
+       {"freeform shape \"\u041f\u043e\u043b\u0438\u043b\u0438\u043d\u0438\u044f 2\" on sheet \"Sheet1\" (Sarvex "
+        "does not write it to XLSX yet)"},
+       1, 1, 1, u""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
