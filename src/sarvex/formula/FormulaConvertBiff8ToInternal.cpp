@@ -1,5 +1,6 @@
 #include "sarvex/formula/FormulaConvertBiff8ToInternal.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -156,7 +157,16 @@ public:
       p += ReadToken(id, p) + 1;
     }
     Offsets.Add(p, Builder.Get_Count());
+    ResolveOpenCalls();
   }
+
+  // Calls read from a fixed-count token whose function takes a variable count, by builder index.
+  struct TOpenCall {
+    int32_t Index;
+    uint8_t Id; // the variable-count id of the same class
+    const TCellFunctionData* Data;
+  };
+  std::vector<TOpenCall> FOpenCalls;
 
   // Jump targets and memory extents: byte positions to token indexes.
   void FixGotosAndMemTokens() {
@@ -386,6 +396,8 @@ private:
     if (future->Index() == AggregateFunctionIndex) FHasAggregate = true;
     Builder.RemoveAt(first);
     Offsets.RemovedToken(first);
+    for (TOpenCall& call : FOpenCalls)
+      if (call.Index > first) --call.Index;
     --argCount;
   }
 
@@ -397,12 +409,104 @@ private:
     while (wanted > 0) {
       if (pos <= 0) return -1;
       const TBaseParsedToken* token = Builder.Get_Item(--pos);
+      if (IsOpenCall(pos)) return -1; // its count is not known yet
       --wanted;
       wanted += dynamic_cast<const TIgnoreInCalcToken*>(token) ? 1 : token->ArgCount;
     }
     return pos;
   }
 
+  // The open calls are kept in the order of their indexes.
+  bool IsOpenCall(int32_t index) const {
+    return std::binary_search(FOpenCalls.begin(), FOpenCalls.end(), index,
+                              [](const auto& a, const auto& b) { return IndexOf(a) < IndexOf(b); });
+  }
+  static int32_t IndexOf(int32_t index) { return index; }
+  static int32_t IndexOf(const TOpenCall& call) { return call.Index; }
+
+  // Gives each open call the argument count that makes the formula leave exactly one value, with
+  // every token finding its operands. The counts are taken only when exactly one choice of them
+  // does so; otherwise, or when telling would take too long, the formula is not read.
+  void ResolveOpenCalls() {
+    if (FOpenCalls.empty()) return;
+    constexpr int64_t WorkLimit = 1 << 20;
+    int64_t work = 0;
+    // The depths of the operand stack reachable before the current token, each with the number
+    // of ways to reach it (2 standing for more than one).
+    std::map<int32_t, uint8_t> depths{{0, 1}};
+    std::vector<std::map<int32_t, uint8_t>> beforeCall(FOpenCalls.size());
+    size_t next = 0;
+    const int32_t count = Builder.Get_Count();
+    const uint8_t firstId = FOpenCalls.front().Id;
+    const auto ambiguous = [&] { throw TUnreadable{static_cast<uint8_t>(firstId - 1)}; };
+    for (int32_t i = 0; i < count; ++i) {
+      const TBaseParsedToken* token = Builder.Get_Item(i);
+      std::map<int32_t, uint8_t> after;
+      if (next < FOpenCalls.size() && FOpenCalls[next].Index == i) {
+        const TCellFunctionData* data = FOpenCalls[next].Data;
+        const int32_t low = std::max(data->MinArgCount(), 0);
+        const int32_t high = std::min(data->MaxArgCount(), 0x7F); // the count byte holds 7 bits
+        for (const auto& [depth, ways] : depths)
+          for (int32_t k = low; k <= std::min(high, depth); ++k) {
+            if (++work > WorkLimit) ambiguous();
+            uint8_t& w = after[depth - k + 1];
+            w = static_cast<uint8_t>(std::min(2, w + ways));
+          }
+        beforeCall[next++] = std::move(depths);
+      } else {
+        const bool neutral = dynamic_cast<const TIgnoreInCalcToken*>(token) != nullptr;
+        const int32_t take = neutral ? 0 : token->ArgCount;
+        const int32_t give = neutral ? 0 : 1;
+        for (const auto& [depth, ways] : depths) {
+          if (++work > WorkLimit) ambiguous();
+          if (depth >= take) after.emplace(depth - take + give, ways);
+        }
+      }
+      depths = std::move(after);
+    }
+    const auto end = depths.find(1);
+    if (end == depths.end() || end->second != 1) ambiguous();
+    // The one way back: walking from the end, each call takes the count that leads from a
+    // reachable depth before it to the depth after it; a single way to the end means one such count.
+    std::vector<int32_t> counts(FOpenCalls.size());
+    int32_t depthAfter = 1;
+    size_t j = FOpenCalls.size();
+    for (int32_t i = count - 1; i >= 0; --i) {
+      const TBaseParsedToken* token = Builder.Get_Item(i);
+      if (j > 0 && FOpenCalls[j - 1].Index == i) {
+        --j;
+        const TCellFunctionData* data = FOpenCalls[j].Data;
+        int32_t found = -1;
+        for (const auto& [depth, ways] : beforeCall[j]) {
+          const int32_t k = depth - depthAfter + 1;
+          if (k >= std::max(data->MinArgCount(), 0) && k <= std::min(data->MaxArgCount(), 0x7F) && k <= depth) {
+            if (found >= 0) ambiguous();
+            found = k;
+          }
+        }
+        if (found < 0) ambiguous();
+        counts[j] = found;
+        depthAfter += found - 1;
+      } else if (!dynamic_cast<const TIgnoreInCalcToken*>(token)) {
+        depthAfter += token->ArgCount - 1;
+      }
+    }
+    for (size_t j = 0; j < FOpenCalls.size(); ++j) {
+      const TOpenCall& call = FOpenCalls[j];
+      TBaseParsedToken* placeholder = Builder.Get_Item(call.Index);
+      Builder.Set_Item(call.Index,
+                       TParsedTokenListBuilder::GetParsedFormula(call.Id, call.Data, static_cast<uint8_t>(counts[j]), FCache));
+      TBaseParsedToken::FreeToken(placeholder);
+      ResolvedCalls.push_back({call.Data->Name(), counts[j]});
+    }
+    FOpenCalls.clear();
+  }
+
+public:
+  // The open calls given a count, for the trace.
+  std::vector<std::pair<std::u16string, int32_t>> ResolvedCalls;
+
+private:
   void ReadArray(uint8_t id) {
     const int32_t size = B.Size();
     B.Need(X, 3, size, id);
@@ -476,9 +580,14 @@ int32_t TFormulaConvertBiff8ToInternal::Evaluate(TRpnReader& r, uint8_t id, int3
     const TCellFunctionData* data = TXlsFunction::GetData(r.B.Word(q), found);
     if (!found || !data) throw TUnreadable{id};
     // Some writers store a call of a function that takes a variable count of arguments with the
-    // fixed-count token (Gnumeric for ERROR, JExcelAPI for INDEX), which says no count: how many
-    // arguments the call has cannot be told from the token, and the formula is not read.
-    if (data->MinArgCount() != data->MaxArgCount()) throw TUnreadable{id};
+    // fixed-count token (Gnumeric for ERROR, JExcelAPI for INDEX), which says no count. It becomes
+    // a variable-count call whose count the operands decide once the whole formula is read.
+    if (data->MinArgCount() != data->MaxArgCount()) {
+      r.FOpenCalls.push_back({r.Builder.Get_Count(), static_cast<uint8_t>(id + 1), data});
+      r.Add(TParsedTokenListBuilder::GetParsedFormula(static_cast<uint8_t>(id + 1), data,
+                                                      static_cast<uint8_t>(data->MinArgCount()), r.FCache));
+      return 2;
+    }
     r.Add(TParsedTokenListBuilder::GetParsedFormula(id, data, static_cast<uint8_t>(data->MinArgCount()), r.FCache));
     return 2;
   }
@@ -526,6 +635,16 @@ TFormulaConvertBiff8ToInternal::ParseRPN(INameRecordList* names, int32_t row, in
   }
   FExtraEnd = reader.X;
   reader.FixGotosAndMemTokens();
+  if (!reader.ResolvedCalls.empty() && TSarvexTrace::Get_HasListeners()) {
+    const std::u16string where = row >= 0 && col >= 0 ? u"The formula at row " + IntToString(row + 1) + u", column " +
+                                                             IntToString(col + 1)
+                                                       : std::u16string(u"A formula");
+    for (const auto& [name, count] : reader.ResolvedCalls)
+      TSarvexTrace::Write(std::make_unique<TRecoveryInvalidFormulaTokens>(
+          where + u" calls " + name + u", which takes a variable count of arguments, with a fixed-count token: it is read as a call with " +
+              IntToString(count) + (count == 1 ? u" argument." : u" arguments."),
+          names ? names->Get_RecoveryFileName() : std::u16string()));
+  }
   return reader.Builder.ToParsedTokenList();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FormulaWorkbook.h"
+#include "TokenText.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
@@ -334,6 +335,51 @@ TEST(FormulaBiff8Read, RecoveryReadsAnUnreadableFormulaAsEmpty) {
   // A bad array type is not recovered.
   EXPECT_EQ(AdapterError([&] { Read(wb, Hex("20 00 00 00 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 00"), 8); }),
             XlsErr::ErrBadToken);
+}
+
+// Gnumeric writes ERROR and JExcelAPI INDEX with the fixed-count token, which says no count: the
+// operands decide it where only one count leaves the formula one value, and the call is then a
+// variable-count one, so that it writes back with its count.
+TEST(FormulaBiff8Read, FixedCountCallsOfVariableCountFunctionsTakeTheirCountFromTheOperands) {
+  struct TCase {
+    const char* What;
+    std::string Bytes;
+    std::string Tokens; // empty: refused
+    std::string Written;
+  };
+  const std::vector<TCase> cases = {
+      {"INDEX at the end takes every operand", "25 00 00 09 00 00 00 01 00 1e 03 00 1e 02 00 41 1d 00",
+       "area25 $0,$0:$9,$1 | 3 | 2 | func42 INDEX/3",
+       "25 00 00 09 00 00 00 01 00 1e 03 00 1e 02 00 42 03 1d 00"},
+      {"the tokens that follow decide", "1e 05 00 1e 01 00 61 54 00 03", "5 | 1 | func62 ERROR/1 | +",
+       "1e 05 00 1e 01 00 62 01 54 00 03"},
+      {"inside a variable-count call", "1e 01 00 1e 02 00 41 54 00 22 02 04 00", "1 | 2 | func42 ERROR/1 | func22 SUM/2", ""},
+      {"two calls that could share the operands either way", "1e 01 00 1e 02 00 41 54 00 41 54 00", "", ""},
+      {"fewer operands than the function needs", "1e 01 00 41 1d 00", "", ""},
+      {"more operands than the function takes", "1e 01 00 1e 01 00 1e 01 00 41 54 00", "", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TFormulaWorkbook wb;
+    if (c.Tokens.empty()) {
+      EXPECT_EQ(AdapterError([&] { Read(wb, Hex(c.Bytes)); }), XlsErr::ErrBadFormula);
+      continue;
+    }
+    auto list = Read(wb, Hex(c.Bytes));
+    EXPECT_EQ(ListText(*list), c.Tokens);
+    if (!c.Written.empty()) EXPECT_EQ(Write(wb, *list), c.Written);
+  }
+  // Each call read so is reported.
+  struct TListener : ISarvexTraceListener {
+    std::vector<std::u16string> Messages;
+    void OnError(const TSarvexErrorInfo& info) override { Messages.push_back(info.Message()); }
+  } listener;
+  TFormulaWorkbook wb;
+  const TSarvexTrace::TListenerScope scope(listener);
+  Read(wb, Hex("1e 01 00 41 54 00"));
+  EXPECT_EQ(listener.Messages,
+            std::vector<std::u16string>{u"The formula at row 5, column 3 calls ERROR, which takes a variable count of "
+                                        u"arguments, with a fixed-count token: it is read as a call with 1 argument."});
 }
 
 TEST(FormulaBiff8Write, KindsOfFormulaRefuseSomeTokens) {
