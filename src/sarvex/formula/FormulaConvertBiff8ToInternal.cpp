@@ -158,6 +158,19 @@ public:
     }
     Offsets.Add(p, Builder.Get_Count());
     ResolveOpenCalls();
+    CheckOperands();
+  }
+
+  // A token that takes more operands than the tokens before it leave (a call whose count exceeds
+  // its arguments) makes the formula unreadable: which operand is missing cannot be told.
+  void CheckOperands() const {
+    int64_t depth = 0;
+    for (int32_t i = 0; i < Builder.Get_Count(); ++i) {
+      const TBaseParsedToken* token = Builder.Get_Item(i);
+      if (dynamic_cast<const TIgnoreInCalcToken*>(token)) continue;
+      if (token->ArgCount > depth) throw TUnreadable{static_cast<int32_t>(token->GetId())};
+      depth += 1 - token->ArgCount;
+    }
   }
 
   // Calls read from a fixed-count token whose function takes a variable count, by builder index.

@@ -515,6 +515,11 @@ std::vector<std::pair<int32_t, std::u16string>> TAutoFilter::RecordColumnsXml(in
     const bool legacy = r && r->Id == TAutoFilterCriteria::RecordId;
     const int32_t column = legacy && r->Data.size() >= 2 ? Word(r->Data, 0) : -1;
     if (legacy && std::find(dynamic.begin(), dynamic.end(), column) != dynamic.end()) continue;
+    // A record whose two conditions are unused and which is no top-n filter filters nothing: the
+    // column has no criteria to write (Gnumeric writes one for an above-average filter).
+    if (legacy && r->Data.size() >= 24 && (Word(r->Data, 2) & 0x10) == 0 && r->Data[4] == TAutoFilterCondition::Empty &&
+        r->Data[14] == TAutoFilterCondition::Empty)
+      continue;
     if (legacy && TAutoFilterCriteria::FromRecord(r->Data, c)) columns.emplace_back(c.Column, c.ToXml());
     else if (!r || DynamicFilterXml(*r, unused).empty()) ++notInXlsx;
   }

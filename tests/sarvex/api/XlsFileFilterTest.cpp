@@ -466,3 +466,21 @@ TEST(XlsFileFilter, ExcelFiltersReadAndConvert) {
     EXPECT_EQ(filter.RecordCriteriaNotInXlsx(), expected[s - 1].Refused);
   }
 }
+
+// Gnumeric writes an above-average filter as a record whose conditions are both unused (with an
+// operator byte of its own): it filters nothing, so the XLSX save has no criteria to write and is
+// not refused for it.
+TEST(XlsFileFilter, ACriteriaRecordWithoutConditionsFiltersNothing) {
+  TXlsFile xls;
+  NewBook(xls);
+  xls.SetAutoFilter(1, 1, 4);
+  std::vector<uint8_t> body(24, 0);
+  body[2] = 0x04;  // the first condition's simple flag
+  body[5] = 0x0C; // no operator of the format
+  FilterOf(xls).Records.Add(std::make_unique<TAutoFilterRecord>(0x009E, body));
+  EXPECT_EQ(FilterOf(xls).RecordCriteriaNotInXlsx(), 0);
+  EXPECT_TRUE(CriteriaXml(xls).empty());
+  TXlsFile back;
+  Reopen(xls, TFileFormats::Xlsx, back);
+  EXPECT_EQ(back.GetAutoFilterRange(), TXlsCellRange(1, 1, 1, 4));
+}

@@ -303,6 +303,8 @@ TEST(FormulaBiff8Read, BadInputRaisesTheReadersErrors) {
       {"jump into a token", "19 08 01 00 1e 01 00", 7, XlsErr::ErrExcelInvalid},
       {"jump past the end", "19 02 40 00", 4, XlsErr::ErrExcelInvalid},
       {"memory extent past the end", "29 09 00 1e 01 00", 6, XlsErr::ErrExcelInvalid},
+      {"a call counting more arguments than it has", "1e 01 00 1d 00 42 04 66 00", 9, XlsErr::ErrBadFormula},
+      {"an operator short of an operand", "1e 01 00 03", 4, XlsErr::ErrBadFormula},
   };
   TFormulaWorkbook wb;
   for (const TCase& c : cases) {
