@@ -134,6 +134,12 @@ gnumeric_convert "$corpus/xls/poi-SimpleWithImages.xls" poi-SimpleWithImages bif
 gnumeric_convert "$out/ruby-spreadsheet/codepage-cp1251.xls" codepage-cp1251 biff7
 gnumeric_convert "$out/ruby-spreadsheet/codepage-cp932.xls" codepage-cp932 biff7
 gnumeric_convert "$corpus/xls/phpss-maccentraleurope.biff5.xls" codepage-maccentraleurope biff7
+# Tables, a lookup into another workbook and filters of every kind, each once in the form whose
+# reading showed a fault.
+gnumeric_convert "$corpus/xlsx/poi-StructuredReferences.xlsx" poi-StructuredReferences biff8 xlsx
+gnumeric_convert "$corpus/xlsx/xlsxwriter-table08.xlsx" xlsxwriter-table08 biff8
+gnumeric_convert "$corpus/xls/poi-XRefCalc.xls" poi-XRefCalc biff8
+gnumeric_convert "$corpus/xls/sheetjs-AutoFilter.xls" sheetjs-AutoFilter biff8
 
 # ---- The list of files ---------------------------------------------------------------------------
 /usr/bin/python3 "$here/sources.py" "$out" \

@@ -64,8 +64,9 @@ def describe(folder, name):
             if base.startswith("codepage-"):
                 return "a workbook in code page %s converted to %s" % (base[len("codepage-"):], form)
             writer, _, what = base.partition("-")
-            source = "the public sample" if writer == "poi" else "the %s file" % writer
-            return "%s %s converted to %s" % (source, base if writer == "poi" else what, form)
+            public = writer in ("poi", "sheetjs", "xlsxwriter")
+            source = "the public sample" if public else "the %s file" % writer
+            return "%s %s converted to %s" % (source, base if public else what, form)
     stem = os.path.splitext(name)[0]
     if stem.startswith("copy-"):
         return "the public sample %s read and written back with one cell added" % stem[len("copy-"):]

@@ -7,7 +7,9 @@
 #include "runtime/AsciiText.h"
 #include "runtime/LargeBlock.h"
 #include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/CellAddress.h"
 #include "sarvex/core/RichString.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevConvert.h"
@@ -473,6 +475,22 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
       return TCell::Create(col, xf, kept.release());
     }
     return GetSimpleCell(ctx, col, xf, value, hasValue, inlineString.get(), type);
+  }
+  if (type == u"s" && hasValue && ctx.SST) {
+    // Gnumeric gives a formula's text result as a shared string: that string is the result.
+    const int64_t index = ParseIndex(value);
+    if (index < 0 || index > INT32_MAX) XlsxCellReaderFileInvalid();
+    TSSTEntry* entry = ctx.SST->AttachToSST(static_cast<int32_t>(index));
+    const std::u16string text = entry->Text();
+    entry->ReleaseRecVirt();
+    if (!ctx.FormulaResultAsSharedString && TSarvexTrace::Get_HasListeners())
+      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+          SarvexError::RecoveryInvalidRecordProperty,
+          u"The formula at " + TCellAddress(row + 1, col + 1).Get_CellRef() +
+              u" gives its text result as a shared string; it is read as the formula's text result."));
+    ctx.FormulaResultAsSharedString = true;
+    SetFormulaValue(*formula, text, true, u"str");
+    return TCell::Create(col, xf, formula.release());
   }
   SetFormulaValue(*formula, value, hasValue, type);
   return TCell::Create(col, xf, formula.release());

@@ -63,6 +63,8 @@ struct TXlsxSheetDataContext {
   TSharedFormulas Shared;
   // The cells of the row being read that wait to be placed, their room kept from row to row.
   std::vector<TCell> RowCells;
+  // A formula's result was given as a shared string, which is reported once per sheet.
+  bool FormulaResultAsSharedString = false;
 };
 
 class TXlsxCellReader {
