@@ -299,6 +299,30 @@ Body TXls95RecordLoader::ConvertName(const Body& body) {
   return out;
 }
 
+Body TXls95RecordLoader::ConvertValidation(const Body& body, const TEncoding& encoding) {
+  // The options; four texts with a 2-byte count and 8-bit characters; two formulas, each its
+  // length, a word and its tokens; then the cell ranges, as in BIFF8.
+  Body out = Prefix(body, 4);
+  size_t pos = 4;
+  for (int i = 0; i < 4; ++i) {
+    Need(body, pos + 2);
+    const size_t length = Word(body, pos);
+    out = Biff8String(std::move(out), OldText(body, pos + 2, length, encoding));
+    pos += 2 + length;
+  }
+  for (int i = 0; i < 2; ++i) {
+    Need(body, pos + 4);
+    const int32_t size = Word(body, pos);
+    const size_t at = out.size();
+    PutWord(out, 0);
+    PutWord(out, Word(body, pos + 2));
+    SetWord(out, at, static_cast<uint32_t>(AppendFormula(out, body, static_cast<int32_t>(pos) + 4, size, encoding, false)));
+    pos += 4 + static_cast<size_t>(size);
+  }
+  out.insert(out.end(), body.begin() + static_cast<std::ptrdiff_t>(pos), body.end());
+  return out;
+}
+
 void TXls95RecordLoader::AddNote(const Body& body) {
   TSheet* sheet = Dispatcher().CurrentSheet();
   if (!sheet) return; // a note outside a sheet has no cell
@@ -443,6 +467,9 @@ bool TXls95RecordLoader::Convert(int32_t& id, Body& body, bool inGlobals) {
   case 0x001C:
     AddNote(body);
     return false;
+  case 0x01BE: // a data validation, as Gnumeric writes one in BIFF7
+    body = ConvertValidation(body, encoding);
+    return true;
   case 0x003C: Invalid();
   case 0x002F: XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported);
   case TBOFRecord::Id_BOF:
@@ -458,7 +485,7 @@ bool TXls95RecordLoader::Convert(int32_t& id, Body& body, bool inGlobals) {
   case 0x0225: case 0x000C: case 0x000D: case 0x000E: case 0x000F: case 0x0010: case 0x0011: case 0x0022:
   case 0x0040: case 0x005F: case 0x008D: case 0x01B7: case 0x0012: case 0x0013: case 0x0019: case 0x0086:
   case 0x01AF: case 0x01BC: case 0x0063: case 0x00DD: case 0x008C: case 0x00DA: case 0x00E5: case 0x0060:
-  case Id_EOF:
+  case 0x01B2: case Id_EOF:
     return true;
   default:
     return false; // EXTERNSHEET, DIMENSIONS, INDEX and the rest are rebuilt or not kept

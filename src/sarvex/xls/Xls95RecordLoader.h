@@ -106,6 +106,8 @@ protected:
   // The encoding of a cell's text: its font's charset decides, else the workbook's.
   const TEncoding& CellEncoding(const std::vector<uint8_t>& body);
   void SkipSubstream();
+  // A BIFF8 DV body from a BIFF7 one: 8-bit texts without option byte, BIFF5 formula tokens.
+  std::vector<uint8_t> ConvertValidation(const std::vector<uint8_t>& body, const TEncoding& encoding);
   void AddNote(const std::vector<uint8_t>& body);
   // OBJ and IMDATA: a picture object waits for the IMDATA right after it, whose picture the
   // drawing layer adds to the sheet. pending is the object read just before (may be null).

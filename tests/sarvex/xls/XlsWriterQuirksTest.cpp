@@ -141,6 +141,18 @@ TEST(XlsWriterQuirksTest, OpensAndKeepsItsContentsThroughBothSaves) {
        [](TXlsFile& xls) {
          EXPECT_EQ(xls.GetCustomProperty(u"meta:initial-creator").Value, u"Morvaine Tests");
        }},
+      // Gnumeric: ERROR, a function of a variable argument count, called with the fixed-count
+      // token, which says no count, in a defined name and in a cell; the operands tell it.
+      {"gnumeric-names-biff8.xls", {SarvexError::RecoveryInvalidFormulaTokens, SarvexError::RecoveryInvalidFormulaTokens},
+       [](TXlsFile& xls) {
+         EXPECT_EQ(xls.GetNamedRange(u"Oops", 0)->RangeFormula, u"=ERROR()");
+         EXPECT_EQ(FormulaText(xls, 2, 2), u"=ERROR()");
+       }},
+      {"gnumeric-names-biff7.xls", {SarvexError::RecoveryInvalidFormulaTokens, SarvexError::RecoveryInvalidFormulaTokens},
+       [](TXlsFile& xls) {
+         EXPECT_EQ(xls.GetNamedRange(u"Oops", 0)->RangeFormula, u"=ERROR()");
+         EXPECT_EQ(FormulaText(xls, 2, 2), u"=ERROR()");
+       }},
   };
   const bool haveXlrd = morvaine::test::Shell("/usr/bin/python3 -c 'import xlrd'").Status == 0;
   const morvaine::test::TTempDir dir;
@@ -169,17 +181,6 @@ TEST(XlsWriterQuirksTest, OpensAndKeepsItsContentsThroughBothSaves) {
         EXPECT_EQ(XlrdCells(path), XlrdCells(FixturePath(c.File)));
       }
     }
-  }
-}
-
-// Gnumeric stores ERROR, which takes a variable count of arguments, with the fixed-count function
-// token, in a defined name and in a cell; the token says no count, so the formula cannot be read:
-// the open names it instead of failing inside.
-TEST(XlsWriterQuirksTest, FixedCountCallOfAVariableCountFunctionIsNamed) {
-  for (const char* file : {"gnumeric-names-biff8.xls", "gnumeric-names-biff7.xls"}) {
-    SCOPED_TRACE(file);
-    const std::string error = OpenError(ReadFixture(file));
-    EXPECT_NE(error.find("is not supported. Token Id: 0x61"), std::string::npos) << error;
   }
 }
 
