@@ -1054,6 +1054,8 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
        "the XLSX save adds x14 twins to 2006 data bars that had none"},
       {"data/writers/exceljs/filters-panes.xlsx", "the XLSX save puts a frozen view's selection in another pane"},
       {"data/writers/exceljs/pictures.xlsx", "openpyxl reads none of the original's pictures; the saves hold all three"},
+      {"data/writers/gnumeric/exceljs-filters-panes.biff8.xls",
+       "a name without formula (Gnumeric's for a table) is not in the XLS save"},
       {"data/writers/gnumeric/codepage-maccentraleurope.biff7.xls", "openpyxl cannot read the XLSX save"},
       {"data/writers/gnumeric/features.biff7.xls",
        "a sheet-level name in a formula, the filter's name and a validation of BIFF7; BIFF7 notes as BIFF8 drawings"},
@@ -1065,6 +1067,9 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
       {"data/writers/gnumeric/writeexcel-charts.biff8.xls", "a chart sheet's chart moves between chart blocks"},
       {"data/writers/jexcelapi/copy-poi-3dFormulas.xls",
        "print areas of whole rows given twice are saved to XLSX once, to the last row of XLSX"},
+      {"data/writers/jexcelapi/formulas.xls",
+       "LibreOffice reads ERROR, the macro-sheet function JExcelAPI writes for a formula it cannot parse, as "
+       "#NAME!(); the XLSX save writes ERROR(1)"},
       {"data/writers/openxlsx/filters-panes.xlsx", "a data bar's x14 rule is not in the XLSX save"},
       {"data/writers/openxlsx/hyperlinks.xlsx", "formulas written with a leading \"=\" are saved without it"},
   };

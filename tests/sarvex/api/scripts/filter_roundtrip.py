@@ -118,6 +118,8 @@ def _xls_criterion(body):
             conds.append([_OPERATORS.get(op, op), ("nonblank",)])
         else:
             conds.append([_OPERATORS.get(op, op), ("vt", vt, bytes(body[d + 2:d + 10]).hex())])
+    if not conds:
+        return None  # both conditions unused: the record filters nothing
     pos = 24
     for index, n in lengths:
         wide = body[pos] & 1 if pos < len(body) else 0

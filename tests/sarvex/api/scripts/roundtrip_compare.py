@@ -1405,6 +1405,14 @@ def compare_properties(orig, save, add):
             add("properties", "%s %r != %r" % (k, a.get(k), b.get(k)))
 
 
+def same_number_text(a, b):
+    """Whether two formula texts are each one number literal, of the same value."""
+    try:
+        return a != b and float(a) == float(b)
+    except (TypeError, ValueError):
+        return False
+
+
 def left_out_kind(member):
     """The kind of a left-out entry's member: its words before the item's name, column, formula or
     detail."""
@@ -1725,6 +1733,9 @@ def compare(orig, save, left_out=()):
         for key in sorted(set(a) | set(b)):
             x, y = a.get(key), b.get(key)
             if x == y or (x and y and x[1] == y[1] and cross and same_name_formula(x[0], y[0], orig.formulas_by_libreoffice)):
+                continue
+            # A constant given with more digits than the number needs (Gnumeric) is the same number.
+            if x and y and x[1] == y[1] and same_number_text(x[0], y[0]):
                 continue
             lo_side, own_side = (x, y) if orig.formulas_by_libreoffice else (y, x)
             if cross and lo_side is None and key[1] in _LIBREOFFICE_DROPS:
