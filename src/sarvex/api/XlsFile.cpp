@@ -30,6 +30,7 @@
 #include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/EmptyWorkbooks.h"
 #include "sarvex/model/FileEncryption.h"
+#include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/PaletteRecord.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/SaveData.h"
@@ -775,7 +776,20 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     // The engine is built first: a method or password it refuses fails the save before any byte.
     std::unique_ptr<TEncryptionEngine> engine = CreateEncryptionEngineForSave(
         Protection().OpenPassword(), Get_HasWorkbookPassword(), Protection().EncryptionType());
-    const std::vector<uint8_t> others = ModifyStandardAtts(WithPropertySets(*this, OtherStreams));
+    const std::vector<uint8_t> streams = ModifyStandardAtts(WithPropertySets(*this, OtherStreams));
+    // The project of an XLSM source goes into the macro storage; the stream names it with a
+    // project record for the time of the save.
+    bool xlsmMacros = false;
+    const std::vector<uint8_t> others = WithXlsmMacros(streams, xlsmMacros);
+    const bool addProject = xlsmMacros && !globals.Get_HasMacro();
+    struct TProjectRecord {
+      TWorkbookGlobals& Globals;
+      bool Added;
+      ~TProjectRecord() {
+        if (Added) Globals.ObProj.reset();
+      }
+    } projectRecord{globals, addProject};
+    if (addProject) globals.Set_HasMacro(true);
     TReadOnlyMemoryStream input(others);
     TOle2File file(input);
     file.PrepareForWrite(stream, u"Workbook", {});

@@ -148,7 +148,7 @@ public:
   // marks of every formula cleared.
   void SetRecalculating(bool value) override { FRecalculating = value; }
   void CleanFlags() override;
-  std::vector<uint8_t> GetMacroData() override { return MacroData; }
+  std::vector<uint8_t> GetMacroData() override;
   bool HasMacroXlsm() override { return !MacroData.empty(); }
   void SetMacrodata(std::span<const uint8_t> data) override { MacroData.assign(data.begin(), data.end()); }
   void Set_NeedsRecalc(bool value) final {
@@ -501,6 +501,9 @@ public:
   std::vector<uint8_t> GetGenericOtherStreams();
   // The other streams with the file dates refreshed for a save, unless preserved.
   std::vector<uint8_t> ModifyStandardAtts(const std::vector<uint8_t>& streams);
+  // The streams with the XLSM macro project as their macro storage, and whether it went in: a
+  // project that is no readable compound file is left out, reported.
+  std::vector<uint8_t> WithXlsmMacros(const std::vector<uint8_t>& streams, bool& written);
   // The kept streams in a canonical order, without the property sets and the macro project.
   std::vector<uint8_t> RepeatableOtherStreams() const;
   // A byte image of the workbook that depends on its content only: the kept streams in their

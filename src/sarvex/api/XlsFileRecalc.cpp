@@ -1,6 +1,7 @@
 // Recalculation without a calculation engine, the hooks an engine calls back, what-if tables,
 // user-defined functions, the macro project, web add-in panes and the workbook's table styles.
 #include <mutex>
+#include <new>
 
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
@@ -15,6 +16,7 @@
 #include "sarvex/model/DXFRecord.h"
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/FormulaRecord.h"
+#include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/NameRecord.h"
 #include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/Sheet.h"
@@ -24,6 +26,7 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xls/MemOle2.h"
 #include "sarvex/xls/Ole2File.h"
+#include "sarvex/xls/Ole2Tree.h"
 
 namespace sarvex {
 
@@ -31,6 +34,9 @@ using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
 
 namespace {
+
+// The storage of an XLS container that holds the workbook's macro project.
+constexpr std::u16string_view MacroStorage = u"_VBA_PROJECT_CUR";
 
 // Functions registered for every workbook of the process, guarded by their own lock.
 struct TSharedFunctions {
@@ -294,6 +300,41 @@ bool TXlsFile::HasMacros() {
   return Globals().Get_HasMacro() || HasMacroXlsm();
 }
 
+std::vector<uint8_t> TXlsFile::GetMacroData() {
+  if (!MacroData.empty() || OtherStreams.empty()) return MacroData;
+  // The macro storage of an XLS source, as a compound file of its own.
+  TReadOnlyMemoryStream input(OtherStreams);
+  TMemoryStream output;
+  {
+    TOle2File file(input, true);
+    if (file.NotXls97()) return {};
+    const std::u16string path = std::u16string(1, u'\0') + file.FindRoot()->Name() + std::u16string(1, u'\0') + std::u16string(MacroStorage);
+    const std::unique_ptr<TOle2Directory> storage = file.FindDirWithPath(path);
+    if (!storage || storage->ObjType() != STGTY::Storage) return {};
+    file.GetStorages(path, output);
+  }
+  return {output.Memory().begin(), output.Memory().end()};
+}
+
+std::vector<uint8_t> TXlsFile::WithXlsmMacros(const std::vector<uint8_t>& streams, bool& written) {
+  written = false;
+  if (MacroData.empty()) return streams;
+  TOle2Tree project;
+  try {
+    project = TOle2Tree::Load(MacroData);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    TMemberGuard::ReportLeftOut(*FWorkbook, {{u"macros", -1, 1, u"the macro project of the source is no compound file Sarvex can read"}},
+                                u"XLS");
+    return streams;
+  }
+  TOle2Tree tree = TOle2Tree::Load(streams);
+  tree.SetStorage(MacroStorage, project);
+  written = true;
+  return tree.Save();
+}
+
 void TXlsFile::RemoveMacros() {
   CheckFileOpen();
   // The streams are rebuilt first: a kept file that cannot be read leaves the macros in place.
@@ -303,7 +344,7 @@ void TXlsFile::RemoveMacros() {
     TMemoryStream output;
     {
       TOle2File file(input);
-      file.PrepareForWrite(output, u"Workbook", {u"_VBA_PROJECT_CUR", u"_VBA_PROJECT"});
+      file.PrepareForWrite(output, u"Workbook", {std::u16string(MacroStorage), u"_VBA_PROJECT"});
       file.FinishStream();
     }
     streams.assign(output.Memory().begin(), output.Memory().end());

@@ -656,7 +656,13 @@ void TBaseFormulaParser::GetFunction(std::u16string name, const std::u16string& 
     if (udf || mayEnter) {
       funcData = &TXlsFunction::GetData(UserDefinedFunctionIndex);
       const std::u16string functionName = udf ? udf->Function().Name() : name;
-      if ((udf && udf->Location == TUserDefinedFunctionLocation::Internal) || (!udf && mayEnter && !ReadingXlsx)) {
+      // A package's formula calls a function of the workbook's macro project through the macro
+      // name the package defines, when it has one.
+      INameRecordList* names = ReadingXlsx && !udf ? Xls->GetNameRecordList() : nullptr;
+      const int32_t macroName = names ? names->GetNamedRangeIndex(functionName, 0, true) : -1;
+      const bool ownMacro = macroName >= 0 && names->GetNameIsAddin(macroName);
+      if ((udf && udf->Location == TUserDefinedFunctionLocation::Internal) ||
+          (!udf && mayEnter && (!ReadingXlsx || ownMacro))) {
         int32_t index = -1;
         Xls->EnsureAddInInternalName(functionName, false, index);
         AddParsedName(index);

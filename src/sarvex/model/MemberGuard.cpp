@@ -211,7 +211,6 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   Add(uses, u"package parts Sarvex does not read", -1,
       static_cast<int32_t>(g.UnknownParts.size() + g.UnknownWorkbookParts.size()), KeptUnread);
   if (g.WorkbookExtensions) Add(uses, u"workbook extensions", -1, g.WorkbookExtensions->Count(), KeptUnread);
-  if (g.Workbook && g.Workbook->HasMacroXlsm()) Add(uses, u"XLSM macros", -1, 1);
   if (g.ChartFactory) g.ChartFactory->AddChartsNotInXls(workbook, uses);
   // The connections part, pivot caches and tables of an XLSX source are not converted: the cells
   // they filled are written.

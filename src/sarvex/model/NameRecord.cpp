@@ -179,6 +179,7 @@ void TNameRecord::CopyFieldsTo(TNameRecord& target) const {
   target.FDescription = FDescription;
   target.FHelpTopic = FHelpTopic;
   target.FStatusBar = FStatusBar;
+  target.MadeForFormula = MadeForFormula;
 }
 
 std::unique_ptr<TNameRecord> TNameRecord::CopyWithoutFormulaData() const {

@@ -114,6 +114,10 @@ public:
 
   // The name's 0-based position in its list, kept by the list.
   int32_t Position = 0;
+  // Made for a function a formula calls that the workbook had no name for (a binary formula
+  // calls it through a name; a package's formula text names it itself, so it is not written
+  // there).
+  bool MadeForFormula = false;
 
   std::unique_ptr<TBaseRecord> DoCopyTo(TSheetInfo* sheetInfo) const override;
   int32_t Get_GetId() const override { return FId; }

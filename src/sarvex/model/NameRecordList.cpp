@@ -301,7 +301,9 @@ int32_t TNameRecordList::AddAddin(std::u16string_view functionName, bool withErr
     const TNameRecord& name = *Get_Item(i);
     if (name.Get_IsAddin() && NoCase().EqualsText(name.Get_Name(), functionName)) return i;
   }
-  Add(TNameRecord::CreateAddin(functionName, withError));
+  std::unique_ptr<TNameRecord> name = TNameRecord::CreateAddin(functionName, withError);
+  name->MadeForFormula = true;
+  Add(std::move(name));
   return Get_Count() - 1;
 }
 

@@ -90,8 +90,6 @@ int32_t TWorkbookGlobals::RecalcVersion() const {
   return Workbook ? static_cast<int32_t>(Workbook->Get_RecalcVersion()) : RecalcAsRead;
 }
 
-bool TWorkbookGlobals::GetMacroRec() const { return !(Workbook && Workbook->HasMacroXlsm()); }
-
 int64_t TWorkbookGlobals::GetRecalcIdSize() const {
   if (RecalcOnLoad) return 12;
   const int32_t version = RecalcVersion();
@@ -114,7 +112,7 @@ int64_t TWorkbookGlobals::BodySize(int32_t sheetIndex, TEncryptionData*, bool ss
   size += TDSFRecord::StandardSize;
   size += SizeIf(Excel9File);
   if (whole) size += BoundSheets->TabIdsTotalSize();
-  if (GetMacroRec()) size += SizeIf(ObProj) + SizeIf(ObNoMacros);
+  size += SizeIf(ObProj) + SizeIf(ObNoMacros);
   size += SizeIf(CodeName);
   size += FnGroupNames->Get_TotalSize();
   size += SizeIf(OleSize);
@@ -179,10 +177,9 @@ void TWorkbookGlobals::SaveBody(IDataStream& dataStream, TSaveData& saveData, in
   TDSFRecord::SaveDSF(dataStream);
   SaveIf(Excel9File, dataStream, saveData);
   if (whole) BoundSheets->SaveTabIds(dataStream);
-  if (GetMacroRec()) {
-    SaveIf(ObProj, dataStream, saveData);
-    SaveIf(ObNoMacros, dataStream, saveData);
-  }
+  // The project of an XLSM source has its record for the time of an XLS save that writes it.
+  SaveIf(ObProj, dataStream, saveData);
+  SaveIf(ObNoMacros, dataStream, saveData);
   SaveIf(CodeName, dataStream, saveData);
   FnGroupNames->SaveToStream(dataStream, saveData);
   SaveIf(OleSize, dataStream, saveData);

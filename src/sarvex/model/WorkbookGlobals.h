@@ -173,9 +173,6 @@ public:
   void AddUnknownExtLst(std::unique_ptr<TFutureStorageRecord> xml);
   void DeleteCountry();
   void EnsureBookBool();
-  // Whether the macro project record is written: not when the owner's macros come from an
-  // XLSX macro part.
-  bool GetMacroRec() const;
   int64_t GetRecalcIdSize() const;
   void EnsureRequiredRecords(bool createBof);
 

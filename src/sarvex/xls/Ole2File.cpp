@@ -259,6 +259,18 @@ bool TOle2File::SelectStream(std::u16string_view name, bool avoidExceptions) {
   return true;
 }
 
+void TOle2File::SelectStreamAt(int32_t index) {
+  CheckReading(u"");
+  CheckOpen();
+  FSelected.reset();
+  if (index < 0 || index >= EntryCount() || TOle2Directory::GetType(FDirBytes, index * TOle2Directory::EntrySize) != STGTY::Stream)
+    XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
+  FSelected = std::make_unique<TOle2Directory>(EntryBytes(index));
+  FPosition = 0;
+  FHeldTo = 0;
+  CheckSelectedSize();
+}
+
 void TOle2File::CheckSelectedSize() const {
   // A size larger than the bytes that can hold it is refused before anyone allocates for it, and
   // a chain that meets one of its own sectors again before the size is covered is refused too.
@@ -1019,6 +1031,13 @@ void TOle2File::GetStorages(std::u16string_view path, TStream& output) {
     newIndex[e] = static_cast<int32_t>(order.size());
   };
   post(link(storage, 2), 0);
+  // Streams of a sound file share no sector, so together they are no larger than the file; the
+  // chains of a corrupt one may overlap and would make the copy many times its size.
+  int64_t total = 0;
+  for (const int32_t e : order)
+    if (TOle2Directory::GetType(FDirBytes, e * TOle2Directory::EntrySize) == STGTY::Stream)
+      total += TOle2Directory::GetSize(FDirBytes, e * TOle2Directory::EntrySize);
+  if (total > FSource->Size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
 
   std::vector<int64_t> fat;
   std::vector<int64_t> miniFat;

@@ -42,6 +42,8 @@ public:
   // A name starting with U+0000 is a path from the root; any other name is looked up among the
   // root's children. Only streams are selected.
   bool SelectStream(std::u16string_view name, bool avoidExceptions);
+  // Selects the stream of that directory entry (as ListEntries numbers them).
+  void SelectStreamAt(int32_t index);
   std::unique_ptr<TOle2Directory> FindDir(std::u16string_view name);
   std::unique_ptr<TOle2Directory> FindDirWithPath(std::u16string_view path);
   // Fills dirs with the flat directory list (with entry copies) and returns its line for the

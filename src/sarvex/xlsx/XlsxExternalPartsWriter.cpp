@@ -205,8 +205,10 @@ void TXlsxRecordWriter::WriteOleOrDDELink(const TSupBookRecord& book) {
 }
 
 void TXlsxRecordWriter::WriteMacros(bool macros) {
-  if (!macros || !FXls.HasMacroXlsm()) return;
+  if (!macros || !FXls.HasMacros()) return;
+  // The project of an XLSM source as read, or the macro storage of an XLS source.
   const std::vector<uint8_t> data = FXls.GetMacroData();
+  if (data.empty()) return;
   TStream& part = FDataStream.CreateBinPart(OpenXmlUri::VbaProject, u"application/vnd.ms-office.vbaProject");
   // The external links take the numbers before the macro project's.
   FDataStream.CreateRelationshipFromUri(OpenXmlUri::Workbook,

@@ -255,7 +255,8 @@ void TXlsxRecordWriter::WriteDefinedNames() {
   if (names.Get_Count() == 0) return;
   const std::u16string filterName = TXlsNamedRange::GetInternalName(
       static_cast<int32_t>(InternalNameRange::FilterDatabase));
-  // Macro names and names without a formula have no defined-name form: left out, one report each.
+  // Names without a formula have no defined-name form, but for macro names: left out, one report
+  // each.
   const auto leftOut = [&](const TNameRecord& name, std::u16string_view reason) {
     if (!TSarvexTrace::Get_HasListeners()) return;
     const int32_t scope = name.Get_ScopeSheet();
@@ -267,10 +268,8 @@ void TXlsxRecordWriter::WriteDefinedNames() {
   for (int32_t i = 0; i < names.Get_Count(); ++i) {
     const TNameRecord& name = *names.Get_Item(i);
     const int32_t scope = name.Get_ScopeSheet();
-    if (name.Get_IsAddin()) {
-      leftOut(name, u"XLSX has no form for macro names");
-      continue;
-    }
+    // A name made for a function a formula calls: the formula's text names the function.
+    if (name.MadeForFormula) continue;
     // The filter database of a sheet without auto-filter is left behind with its filter.
     if (name.Get_IsBuiltIn() && name.Get_Name() == filterName &&
         (scope < 0 || scope >= SheetCount() || !FWorkbook.Sheets->Get_Item(scope)->HasAutoFilter()))
@@ -281,11 +280,13 @@ void TXlsxRecordWriter::WriteDefinedNames() {
                                                           TVevConsts::Get_Max_FormulaStringConstant(), true, false,
                                                           false, true, nullptr)
                 : std::u16string();
-    if (text.empty()) {
+    const int32_t options = name.Get_OptionFlags();
+    // A macro name (a command, a function or a procedure of the macro project) may have none.
+    const bool macroName = (options & (TNameRecord::OptionFunction | TNameRecord::OptionVBProc | TNameRecord::OptionProc)) != 0;
+    if (text.empty() && !macroName) {
       leftOut(name, u"XLSX has no form for a name without a formula");
       continue;
     }
-    const int32_t options = name.Get_OptionFlags();
     FDataStream.WriteStartElement(u"definedName", false);
     FDataStream.WriteAtt(u"name", std::u16string_view(TXlsNamedRange::GetXlsxInternal(name.Get_Name())));
     FDataStream.WriteAtt(u"hidden", (options & 0x0001) != 0, false);

@@ -75,6 +75,7 @@ constexpr std::u16string_view KeptUnread = u"Sarvex does not read it, so it does
 // Members whose XLSX form, if any, Sarvex does not know.
 constexpr std::u16string_view NotConverted = u"Sarvex does not convert it to XLSX";
 constexpr std::u16string_view NoMacros = u"a .xlsx file holds no macros; .xlsm does";
+constexpr std::u16string_view NoMacroStorage = u"the XLS source has a macro project record but no macro storage";
 
 int32_t CountIds(const TMiscRecordList* list, std::initializer_list<int32_t> ids) {
   int32_t n = 0;
@@ -145,11 +146,11 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   // Pictures of a header group no sheet shows have no place in the package.
   G::Add(leftOut, u"header and footer pictures", -1,
          !sheetHeaderImages && g.HeaderImageGroup && !g.HeaderImageGroup->IsEmpty() ? 1 : 0);
-  // The project of an XLS file lives in its other streams, which this writer does not convert.
-  const bool xlsProject = g.Get_HasMacro() && !xls.HasMacroXlsm();
-  if (xlsProject) G::Add(macros ? refused : leftOut, u"macros", -1, 1, macros ? std::u16string_view() : NoMacros);
-  // A macro project of an XLSX source is written to macro-enabled packages only.
-  if (!macros && xls.HasMacroXlsm()) G::Add(leftOut, u"macros", -1, 1, NoMacros);
+  // A macro project (an XLSM source's, or the macro storage of an XLS source) is written to
+  // macro-enabled packages only. An XLS project record without its storage has nothing to write.
+  if (!macros && (g.Get_HasMacro() || xls.HasMacroXlsm())) G::Add(leftOut, u"macros", -1, 1, NoMacros);
+  if (macros && g.Get_HasMacro() && !xls.HasMacroXlsm() && xls.GetMacroData().empty())
+    G::Add(leftOut, u"macros", -1, 1, NoMacroStorage);
 
   G::Add(leftOut, u"deleted natural-language labels", -1, G::CountItems(g.LelRecords.get()));
   // Natural-language labels and the routing slip have no XLSX form; XLSX has elements for function

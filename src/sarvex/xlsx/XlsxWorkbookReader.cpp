@@ -269,6 +269,9 @@ void TXlsxRecordLoader::LoadNameDefinitions(TWorkbookGlobals& globals,
   for (int32_t i = 0; i < count; ++i) {
     TNameRecord& name = *globals.Names->Get_Item(i);
     const std::u16string& text = nameFormulas[static_cast<size_t>(i)];
+    // A macro name may stand without a formula.
+    constexpr int32_t macroFlags = TNameRecord::OptionFunction | TNameRecord::OptionVBProc | TNameRecord::OptionProc;
+    if (text.empty() && (name.Get_OptionFlags() & macroFlags) != 0) continue;
     const int32_t scope = name.Get_ScopeSheet();
     const int32_t sheet = scope >= 0 && scope < globals.Get_SheetCount() ? scope : 0;
     try {

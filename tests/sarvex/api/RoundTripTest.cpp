@@ -639,7 +639,8 @@ TSaved SaveAs(TXlsFile& xls, const fs::path& path, const std::string& format) {
   {
     TSarvexTrace::TListenerScope scope(trace);
     try {
-      xls.Save(path.u16string(), FileFormat(format), u',');
+      // A workbook with macros is saved as a macro-enabled package, whose extension says so.
+      xls.Save(path.u16string(), path.extension() == ".xlsm" ? TFileFormats::Xlsm : FileFormat(format), u',');
       saved.Path = path.string();
     } catch (const ESarvexException& e) {
       (IsInternalError(e) ? saved.Failed : saved.Refused) = OneLine(e.what());
@@ -774,8 +775,10 @@ void OpenAndSave(TEntry& entry, const fs::path& dir, int index) {
   } catch (const std::exception& e) {
     view = {{"the original's cells cannot be walked", OneLine(e.what())}};
   }
+  const bool macros = xls.HasMacros();
   for (const std::string format : {"xls", "xlsx"})
-    entry.Saves[format] = SaveAs(xls, dir / (std::to_string(index) + "." + format), format);
+    entry.Saves[format] =
+        SaveAs(xls, dir / (std::to_string(index) + "." + (format == "xlsx" && macros ? "xlsm" : format)), format);
   // The library reads its own XLS save as it read the original.
   TSaved& xlsSave = entry.Saves["xls"];
   if (xlsSave.Path.empty()) return;

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "CfbBuilder.h"
+#include "Ole2Contents.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/Ole2File.h"
+#include "sarvex/xls/Ole2Tree.h"
 #include "../core/ErrorOf.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.
@@ -415,3 +420,142 @@ TEST(Ole2WriterTest, BodiesGoThroughTheEncryptionEngineAndHeadersDoNot) {
 }
 
 } // namespace file_Ole2WriterTest
+
+// The in-memory tree writer: its own names.
+namespace file_Ole2TreeTest {
+
+using namespace sarvex;
+using sarvex::test::BuildCfb;
+using sarvex::test::Pattern;
+using sarvex::test::TCfbItem;
+using morvaine::runtime::TReadOnlyMemoryStream;
+using Contents = std::map<std::u16string, std::vector<uint8_t>>;
+
+namespace {
+
+// Whether every sibling tree of the directory is a search tree in the compound-file order and
+// keeps the red-black rules (a red entry has black children; every path has as many black ones).
+bool ValidTrees(const std::vector<uint8_t>& bytes) {
+  TReadOnlyMemoryStream stream(bytes);
+  TOle2File file(stream);
+  const TDirEntryList dirs = file.ListDirs(false);
+  const auto less = [](const std::u16string& a, const std::u16string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b; // the test's names are upper case
+  };
+  bool ok = true;
+  // Returns the black height; checks order within (lo, hi).
+  std::function<int(int32_t, const std::u16string*, const std::u16string*, bool)> walk =
+      [&](int32_t e, const std::u16string* lo, const std::u16string* hi, bool parentRed) -> int {
+    if (e < 0) return 1;
+    const TOneDirEntry& d = *dirs[static_cast<size_t>(e)];
+    if ((lo && !less(*lo, d.Name)) || (hi && !less(d.Name, *hi))) ok = false;
+    const bool red = d.Color == 0;
+    if (red && parentRed) ok = false;
+    const int l = walk(d.Left, lo, &d.Name, red), r = walk(d.Right, &d.Name, hi, red);
+    if (l != r) ok = false;
+    if (d.ObjType == STGTY::Storage || d.ObjType == STGTY::Root) walk(d.Child, nullptr, nullptr, false);
+    return l + (red ? 0 : 1);
+  };
+  walk(0, nullptr, nullptr, false);
+  return ok;
+}
+
+} // namespace
+
+// The contents of another compound file become a storage: small and large streams, a nested
+// storage and the kept streams of the file itself, byte for byte; a storage of the same name
+// (in other case) is replaced.
+TEST(Ole2Tree, PutsAnotherFilesContentsIntoAStorage) {
+  const std::vector<uint8_t> workbook = BuildCfb({{u"Workbook", 2, {}},
+                                                  {u"\x05SummaryInformation", 2, Pattern(300, 1)},
+                                                  {u"BIG", 2, Pattern(5000, 2)},
+                                                  {u"_vba_project_cur", 1, {}},
+                                                  {u"OLD", 2, Pattern(10, 3), 4}})
+                                             .Bytes;
+  const std::vector<uint8_t> project = BuildCfb({{u"PROJECT", 2, Pattern(400, 4)},
+                                                 {u"VBA", 1, {}},
+                                                 {u"dir", 2, Pattern(4096, 5), 2},
+                                                 {u"Module1", 2, Pattern(64, 6), 2},
+                                                 {u"EMPTY", 2, {}, 2}})
+                                            .Bytes;
+  TOle2Tree tree = TOle2Tree::Load(workbook);
+  tree.SetStorage(u"_VBA_PROJECT_CUR", TOle2Tree::Load(project));
+  const std::vector<uint8_t> saved = tree.Save();
+
+  const Contents expected = {
+      {u"Workbook", {}},
+      {u"\x05SummaryInformation", Pattern(300, 1)},
+      {u"BIG", Pattern(5000, 2)},
+      {u"_VBA_PROJECT_CUR/", {}},
+      {u"_VBA_PROJECT_CUR/PROJECT", Pattern(400, 4)},
+      {u"_VBA_PROJECT_CUR/VBA/", {}},
+      {u"_VBA_PROJECT_CUR/VBA/dir", Pattern(4096, 5)},
+      {u"_VBA_PROJECT_CUR/VBA/Module1", Pattern(64, 6)},
+      {u"_VBA_PROJECT_CUR/VBA/EMPTY", {}},
+  };
+  EXPECT_EQ(sarvex::test::Ole2Contents(saved), expected);
+  // The copying writer takes the result as its source
+  TReadOnlyMemoryStream input(saved);
+  morvaine::runtime::TMemoryStream output;
+  {
+    TOle2File file(input);
+    file.PrepareForWrite(output, u"Workbook", {});
+    file.FinishStream();
+  }
+  // (which pads the stream it writes)
+  Contents copied = sarvex::test::Ole2Contents({output.Memory().begin(), output.Memory().end()});
+  Contents others = expected;
+  copied.erase(u"Workbook");
+  others.erase(u"Workbook");
+  EXPECT_EQ(copied, others);
+}
+
+// Sibling trees of any size are ordered search trees that keep the red-black rules, and a file
+// of more FAT sectors than the header lists goes on in DIFAT sectors.
+TEST(Ole2Tree, WritesValidTreesAndLargeFiles) {
+  for (const size_t siblings : {1u, 2u, 3u, 7u, 8u, 20u}) {
+    SCOPED_TRACE(siblings);
+    std::vector<TCfbItem> items;
+    for (size_t i = 0; i < siblings; ++i)
+      items.push_back({std::u16string(1 + i % 3, static_cast<char16_t>(u'A' + i)), 2, Pattern(1 + i, static_cast<uint8_t>(i))});
+    const std::vector<uint8_t> saved = TOle2Tree::Load(BuildCfb(items).Bytes).Save();
+    EXPECT_TRUE(ValidTrees(saved));
+    EXPECT_EQ(sarvex::test::Ole2Contents(saved).size(), siblings);
+  }
+  // 110 FAT sectors and more (7.2 MB of stream), written first by the copying writer.
+  const std::vector<uint8_t> big = Pattern(110 * 128 * 512, 9);
+  const std::vector<uint8_t> source = BuildCfb({{u"Workbook", 2, {}}, {u"Small", 2, Pattern(100, 2)}}).Bytes;
+  TReadOnlyMemoryStream input(source);
+  morvaine::runtime::TMemoryStream large;
+  {
+    TOle2File file(input);
+    file.PrepareForWrite(large, u"Workbook", {});
+    file.WriteRaw(big, static_cast<int32_t>(big.size()));
+    file.FinishStream();
+  }
+  const std::vector<uint8_t> saved = TOle2Tree::Load({large.Memory().begin(), large.Memory().end()}).Save();
+  auto read = sarvex::test::Ole2Contents(saved);
+  EXPECT_EQ(read[u"Workbook"], big);
+  EXPECT_EQ(read[u"Small"], Pattern(100, 2));
+  EXPECT_GT(saved[72], 0) << "DIFAT sectors";
+}
+
+// What is no compound file, or a corrupt one, is refused with the reader's error.
+TEST(Ole2Tree, RefusesWhatIsNoCompoundFile) {
+  const std::vector<uint8_t> standIn = {'n', 'o', 't', ' ', 'a', ' ', 'f', 'i', 'l', 'e'};
+  EXPECT_THROW(TOle2Tree::Load(standIn), ESarvexException);
+  auto layout = BuildCfb({{u"A", 2, Pattern(5000, 1)}});
+  layout.PutU32(layout.FatEntryOffset(layout.StreamStart[0]), static_cast<uint32_t>(layout.StreamStart[0]));
+  EXPECT_THROW(TOle2Tree::Load(layout.Bytes), ESarvexException);
+  // Streams that all claim one chain: together far larger than the file.
+  std::vector<TCfbItem> items = {{u"A", 2, Pattern(5000, 1)}};
+  for (char16_t c = u'B'; c <= u'H'; ++c) items.push_back({std::u16string(1, c), 2, {}});
+  auto shared = BuildCfb(items);
+  for (int i = 1; i < static_cast<int>(items.size()); ++i) {
+    shared.PutU32(shared.EntryOffset(i) + 116, static_cast<uint32_t>(shared.StreamStart[0]));
+    shared.PutU32(shared.EntryOffset(i) + 120, 5000);
+  }
+  EXPECT_THROW(TOle2Tree::Load(shared.Bytes), ESarvexException);
+}
+
+} // namespace file_Ole2TreeTest

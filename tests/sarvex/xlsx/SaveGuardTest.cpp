@@ -87,8 +87,6 @@ TEST(SaveGuardTest, MembersNotWrittenYetRefuseTheSaveBeforeItsFirstByte) {
   const TCase cases[] = {
       {{"chart sheet", [](TXlsFile& x) { return OpenSample(x, "phpss-chartsheet.xls"); }},
        "sheets of a kind Sarvex does not read"},
-      {{"macros of an XLS file as XLSM", [](TXlsFile& x) { return OpenSample(x, "poi-SimpleMacro.xls"); }}, "macros",
-       TFileFormats::Xlsm},
       {{"header picture in a strict file",
         [](TXlsFile& x) {
           x.Drawings = &BuiltInDrawings();
@@ -214,7 +212,8 @@ TEST(SaveGuardTest, MembersWithoutAPlaceAreLeftOutOnceEachOnTheTrace) {
     EXPECT_EQ(read.Status, 0) << read.Out;
   }
 
-  // The other way round: an XLS stream has no place for the macro project of an XLSM file.
+  // The other way round: a macro project that is no compound file cannot become the macro
+  // storage of an XLS file.
   TXlsFile xls;
   NewBook(xls);
   TLeftOut plain, withMacros;
@@ -230,7 +229,7 @@ TEST(SaveGuardTest, MembersWithoutAPlaceAreLeftOutOnceEachOnTheTrace) {
     TSarvexTrace::TListenerScope scope(withMacros);
     xls.Save(out, TFileFormats::Xls);
   }
-  EXPECT_EQ(withMacros.Count, (std::map<std::string, int>{{"XLSM macros", 1}}));
+  EXPECT_EQ(withMacros.Count, (std::map<std::string, int>{{"macros", 1}}));
 }
 
 // The printer-driver settings of a sheet become its printer-settings part: the settings without

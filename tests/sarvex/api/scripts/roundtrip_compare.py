@@ -67,6 +67,11 @@ openpyxl's of a package) are compared once XLS saves write them (COMPARE_XLS_PRO
 custom document properties and the hyperlink base (the user-defined property section of an XLS
 file through olefile, docProps/custom.xml and app.xml of a package) always are
 (custom_props_roundtrip.py).
+A macro project is compared by its modules (the PROJECT stream's lines, read with olefile from the
+VBA storage of an XLS file or the vbaProject part of a package; a workbook with macros is saved as
+.xlsm) and its macro names by name, scope and function and vbProcedure flags (xlrd's Name objects,
+openpyxl's DefinedName objects); LibreOffice's conversion drops macro names, so the defined names
+compared by formula leave them out.
 
 What legitimately differs between the formats or the readers, and how it is compared:
 - numbers are compared exactly as doubles (openpyxl's conversion of date-formatted numbers to
@@ -435,6 +440,11 @@ class Model:
         self.views = None  # sheet -> (zoom in percent, grid lines shown)
         self.breaks = None  # sheet -> (sorted rows, sorted columns) of the manual page breaks
         self.name_scopes = None  # XLS only: sorted [(scope: sheet index or -1, name)] as xlrd reads them
+        # The macro project's modules (sorted), None without a project; the names that are functions
+        # or procedures of the project: {(scope sheet or "", name, function, vbProcedure)}, by xlrd
+        # of an XLS file and by openpyxl of a package.
+        self.macros = None
+        self.macro_names = None
 
 
 def cell_key(sheet, row, col):
@@ -649,6 +659,8 @@ def read_xls(data, model):
     model.breaks = {sheet.name: (sorted(b[0] for b in sheet.horizontal_page_breaks),
                                  sorted(b[0] for b in sheet.vertical_page_breaks)) for sheet in book.sheets()}
     model.name_scopes = sorted((n.scope, n.name) for n in book.name_obj_list)
+    model.macro_names = {(book.sheet_names()[n.scope] if 0 <= n.scope < book.nsheets else "", n.name, bool(n.func),
+                          bool(n.vbasic)) for n in book.name_obj_list if n.func or n.vbasic}
     # LibreOffice's conversion, which gives the names compared, shows every name: their hidden
     # flags are xlrd's.
     sheet_names = book.sheet_names()
@@ -905,6 +917,7 @@ def read_xlsx(data, model, converted=False):
     values = load_openpyxl(data, True)
     formulas = load_openpyxl(data, False)
     model.doc_properties = xlsx_properties(formulas)
+    model.macro_names = xlsx_macro_names(formulas)
     model.openpyxl_cells = True
     model.date1904 = values.epoch == openpyxl.utils.datetime.MAC_EPOCH
     if not values._sheets:
@@ -1273,8 +1286,10 @@ def read_formula_parts(wb, model, libreoffice):
     for defn in wb.defined_names.definedName:
         # An XLS file keeps a name for each function newer than the format ("_xlfn." in the file,
         # "_xlfn_" in LibreOffice's conversion); an XLSX file needs none. LibreOffice adds
-        # "Excel_BuiltIn_" names of its own.
-        if defn.name.startswith(("_xlfn.", "_xlfn_")) or (libreoffice and defn.name.startswith("Excel_BuiltIn_")):
+        # "Excel_BuiltIn_" names of its own. Macro names, which LibreOffice's conversion drops, are
+        # compared apart (compare_macros).
+        if defn.name.startswith(("_xlfn.", "_xlfn_")) or (libreoffice and defn.name.startswith("Excel_BuiltIn_")) or \
+                defn.function or defn.vbProcedure:
             continue
         scope = ""
         if defn.localSheetId is not None:
@@ -1326,7 +1341,7 @@ def read_file(job):
                 raise Unreadable("not a zip package")
             plain, converted = xlsx_roundtrip.converted_if_strict(data)
             read_xlsx(plain, model, converted)
-        model.macros = has_macro_project(data, fmt)
+        model.macros = macro_modules(data, fmt)
         model.custom_props = custom_props_roundtrip.custom_properties(data, fmt)
         if fmt == "xls":
             model.doc_properties = ole_properties(data)
@@ -1337,16 +1352,48 @@ def read_file(job):
         return None, "%s: %s" % (type(e).__name__, e)
 
 
-def has_macro_project(data, fmt):
-    """Whether the file holds a macro project: the VBA storage of an XLS file, the vbaProject part
-    of a package."""
+def macro_modules(data, fmt):
+    """The modules of the file's macro project, sorted: the PROJECT stream's Module=, Document=,
+    Class= and BaseClass= lines, read with olefile from the VBA storage of an XLS file or the
+    vbaProject part of a package; None when it holds no project (or one olefile cannot read)."""
     try:
+        import olefile
         if fmt == "xls":
-            import olefile
-            return olefile.OleFileIO(io.BytesIO(data)).exists("_VBA_PROJECT_CUR")
-        return "xl/vbaProject.bin" in zipfile.ZipFile(io.BytesIO(data)).namelist()
+            ole, root = olefile.OleFileIO(io.BytesIO(data)), ["_VBA_PROJECT_CUR"]
+        else:
+            z = zipfile.ZipFile(io.BytesIO(data))
+            if "xl/vbaProject.bin" not in z.namelist():
+                return None
+            ole, root = olefile.OleFileIO(io.BytesIO(z.read("xl/vbaProject.bin"))), []
+        if not ole.exists("/".join(root + ["PROJECT"])):
+            return None
+        text = ole.openstream(root + ["PROJECT"]).read().decode("latin-1")
     except Exception:
-        return False
+        return None
+    modules = []
+    for line in text.splitlines():
+        key, _, value = line.partition("=")
+        if key in ("Module", "Document", "Class", "BaseClass") and value:
+            modules.append(value.split("/&H")[0])
+    return tuple(sorted(modules))
+
+
+def xlsx_macro_names(wb):
+    """The names of a package that are functions or procedures of its macro project."""
+    sheets = wb.sheetnames
+    return {(sheets[d.localSheetId] if d.localSheetId is not None and d.localSheetId < len(sheets) else "", d.name,
+             bool(d.function), bool(d.vbProcedure)) for d in wb.defined_names.definedName if d.function or d.vbProcedure}
+
+
+def compare_macros(orig, save, add, left_out):
+    """The macro project's modules and the macro names of a save against the original's: every
+    macro name of the original is in the save with its flags (a save may add the names a formula
+    needs for the functions it calls)."""
+    if orig.macros is not None and orig.macros != save.macros and not any(m == "macros" for m, _ in left_out):
+        add("macros", "modules %r != %r" % (orig.macros, save.macros))
+    if orig.macro_names is not None and save.macro_names is not None:
+        for n in sorted(orig.macro_names - save.macro_names):
+            add("macro names", "%r missing or with other flags" % (n,))
 
 
 # The document properties compared between an original and its XLS save: olefile's metadata
@@ -1429,7 +1476,7 @@ def left_out_kind(member):
 
 def unreported(e, orig, fmt, save, count):
     """Members of the original that a save lacks without a left-out entry: charts of the other
-    format, tables in an XLS save, a macro project in an XLSX save."""
+    format, tables in an XLS save (a macro project missing is found by compare_macros)."""
     entries = [tuple(x) for x in save.get("left_out", [])]
     missing = []
     if count and fmt != chart_roundtrip.chart_kind(orig):
@@ -1441,8 +1488,6 @@ def unreported(e, orig, fmt, save, count):
             for _, t in tables:
                 if ('table "%s"' % t[0], sheet) not in entries:
                     missing.append("table %s on %s without an entry" % (t[0], sheet))
-    if fmt == "xlsx" and getattr(orig, "macros", False) and not any(m == "macros" for m, _ in entries):
-        missing.append("the macro project without an entry")
     return missing
 
 
@@ -1672,6 +1717,7 @@ def compare(orig, save, left_out=()):
 
     compare_properties(orig, save, add)
     custom_props_roundtrip.compare(getattr(orig, "custom_props", None), getattr(save, "custom_props", None), add)
+    compare_macros(orig, save, add, left_out)
     xlsx_roundtrip.align_conversion(orig, save)
 
     if orig.encrypted != save.encrypted:
@@ -1838,7 +1884,8 @@ def summarise(diffs):
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
                  "drawing objects", "form controls", "pictures", "shapes", "forms", "outline", "background",
-                 "sheet views", "page breaks", "name scopes", "package") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + \
+                 "sheet views", "page breaks", "name scopes", "macros", "macro names",
+                 "package") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + \
             filter_roundtrip.KINDS + print_setup_roundtrip.KINDS + table_roundtrip.KINDS + pivot_roundtrip.KINDS + \
             comments_roundtrip.KINDS + chart_roundtrip.KINDS + window_roundtrip.KINDS:
         items = diffs.get(kind)

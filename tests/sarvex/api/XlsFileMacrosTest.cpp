@@ -1,0 +1,183 @@
+// Macro projects and macro names move between the binary and the package formats: the macro
+// storage of an XLS file becomes the vbaProject part of a macro-enabled package and back, with
+// the code names of the workbook and its sheets; macro names keep their flags both ways.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "MissingRequirement.h"
+#include "WorkbookFixtures.h"
+#include "runtime/Stream.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/model/NameRecord.h"
+#include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "../xls/Ole2Contents.h"
+
+// This file's own names, apart from those of the test files compiled with it in one batch.
+namespace file_XlsFileMacrosTest {
+
+using namespace sarvex;
+using morvaine::runtime::TMemoryStream;
+using morvaine::runtime::TReadOnlyMemoryStream;
+using morvaine::runtime::Utf16ToUtf8;
+using sarvex::test::ModelOf;
+using sarvex::test::Ole2Contents;
+
+namespace {
+
+struct TEntries : ISarvexTraceListener {
+  std::vector<std::string> Lines;
+  void OnError(const TSarvexErrorInfo& info) override {
+    if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info))
+      Lines.push_back(Utf16ToUtf8(left->Description()));
+  }
+};
+
+void WithLayers(TXlsFile& xls) {
+  xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
+  xls.XlsxReader = &BuiltInXlsxReader();
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+}
+
+// Saves in the format and opens the save in a new object; the left-out entries of the save.
+std::vector<std::string> SaveAndOpen(TXlsFile& xls, TFileFormats format, TXlsFile& back) {
+  TEntries entries;
+  TMemoryStream out;
+  {
+    TSarvexTrace::TListenerScope scope(entries);
+    xls.Save(out, format);
+  }
+  WithLayers(back);
+  TReadOnlyMemoryStream in(out.Memory());
+  back.Open(in);
+  return entries.Lines;
+}
+
+struct TCodeNames {
+  std::u16string Workbook;
+  std::vector<std::u16string> Sheets;
+  bool operator==(const TCodeNames&) const = default;
+};
+
+TCodeNames CodeNames(TXlsFile& xls) {
+  TCodeNames names{ModelOf(xls).Globals->Get_CodeName(), {}};
+  for (int32_t s = 1; s <= xls.Get_SheetCount(); ++s) {
+    xls.Set_ActiveSheet(s);
+    names.Sheets.push_back(xls.Get_SheetCodeName());
+  }
+  xls.Set_ActiveSheet(1);
+  return names;
+}
+
+// Each name with its option flags and whether it has a formula.
+std::vector<std::string> Names(TXlsFile& xls) {
+  std::vector<std::string> out;
+  const TNameRecordList& names = *ModelOf(xls).Globals->Names;
+  for (int32_t i = 0; i < names.Get_Count(); ++i) {
+    const TNameRecord& name = *names.Get_Item(i);
+    out.push_back(Utf16ToUtf8(name.Get_Name()) + " " + std::to_string(name.Get_OptionFlags()) +
+                  (name.Get_HasFormulaData() ? " formula" : ""));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+} // namespace
+
+// The macro storage of an XLS file is written as the package's project and read back as it is;
+// saved as XLS again it is the macro storage, with the project record and the code names.
+TEST(XlsFileMacros, ProjectMovesBetweenTheMacroStorageAndThePackagePart) {
+  TXlsFile xls;
+  WithLayers(xls);
+  if (!sarvex::test::OpenSample(xls, "poi-SimpleMacro.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  const std::vector<uint8_t> project = xls.GetMacroData();
+  ASSERT_FALSE(project.empty());
+  const auto contents = Ole2Contents(project);
+  EXPECT_TRUE(contents.count(u"PROJECT") && contents.count(u"VBA/dir")) << contents.size();
+  const TCodeNames codeNames = CodeNames(xls);
+  EXPECT_EQ(codeNames.Workbook, u"ThisWorkbook");
+
+  TXlsFile xlsm;
+  EXPECT_EQ(SaveAndOpen(xls, TFileFormats::Xlsm, xlsm), std::vector<std::string>{});
+  EXPECT_TRUE(xlsm.HasMacroXlsm());
+  EXPECT_EQ(xlsm.GetMacroData(), project);
+  EXPECT_EQ(CodeNames(xlsm), codeNames);
+
+  TXlsFile again;
+  EXPECT_EQ(SaveAndOpen(xlsm, TFileFormats::Xls, again), std::vector<std::string>{});
+  EXPECT_TRUE(again.HasMacros());
+  EXPECT_FALSE(again.HasMacroXlsm());
+  EXPECT_EQ(Ole2Contents(again.GetMacroData()), contents);
+  EXPECT_EQ(CodeNames(again), codeNames);
+  // The XLSM object goes on without a project record of its own.
+  EXPECT_FALSE(ModelOf(xlsm).Globals->Get_HasMacro());
+
+  // Without macros in the target, the project is left out, reported.
+  TXlsFile plain;
+  EXPECT_EQ(SaveAndOpen(again, TFileFormats::Xlsx, plain),
+            std::vector<std::string>{"macros (a .xlsx file holds no macros; .xlsm does)"});
+  EXPECT_FALSE(plain.HasMacros());
+}
+
+// A project that is no compound file cannot become a macro storage: it is left out of the XLS
+// save, reported, and the stream gets no project record.
+TEST(XlsFileMacros, ProjectThatIsNoCompoundFileIsLeftOutOfAnXlsSave) {
+  TXlsFile xls;
+  WithLayers(xls);
+  xls.NewFile(1, TExcelFileFormat::v2010);
+  const uint8_t standIn[] = {'s', 't', 'a', 'n', 'd', '-', 'i', 'n'};
+  xls.SetMacrodata(standIn);
+  TXlsFile back;
+  EXPECT_EQ(SaveAndOpen(xls, TFileFormats::Xls, back),
+            std::vector<std::string>{"macros (the macro project of the source is no compound file Sarvex can read)"});
+  EXPECT_FALSE(back.HasMacros());
+}
+
+// Macro names (functions and procedures of the project, with no formula) keep their flags in a
+// package and back; a name made only for a function a formula calls is not written to a package,
+// whose formula text names the function.
+TEST(XlsFileMacros, MacroNamesKeepTheirFlagsInBothFormats) {
+  TXlsFile xls;
+  WithLayers(xls);
+  if (!sarvex::test::OpenSample(xls, "poi-testNames.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  const std::vector<std::string> names = Names(xls);
+  ASSERT_NE(std::find(names.begin(), names.end(), "myFunc 14"), names.end());
+  TXlsFile xlsx;
+  const std::vector<std::string> leftOut = SaveAndOpen(xls, TFileFormats::Xlsm, xlsx);
+  EXPECT_EQ(leftOut, std::vector<std::string>{"name \"crapName\" (XLSX has no form for a name without a formula)"});
+  std::vector<std::string> expected = names;
+  std::erase(expected, "crapName 0");
+  EXPECT_EQ(Names(xlsx), expected);
+  // The cells' calls of the project's functions go through the macro names, which keeps them.
+  TXlsFile again;
+  SaveAndOpen(xlsx, TFileFormats::Xls, again);
+  EXPECT_EQ(Names(again), expected);
+
+  TXlsFile made;
+  WithLayers(made);
+  made.NewFile(1, TExcelFileFormat::v2010);
+  made.SetCellFromString(1, 1, u"=CONCAT(\"a\",\"b\")");
+  ASSERT_EQ(Names(made), std::vector<std::string>{"_xlfn.CONCAT 11 formula"});
+  TMemoryStream out;
+  made.Save(out, TFileFormats::Xlsx);
+  TXlsFile read;
+  WithLayers(read);
+  TReadOnlyMemoryStream in(out.Memory());
+  read.Open(in);
+  // Read back, the name is made again for the formula: the package had none.
+  ASSERT_EQ(ModelOf(read).Globals->Names->Get_Count(), 1);
+  EXPECT_TRUE(ModelOf(read).Globals->Names->Get_Item(0)->MadeForFormula);
+}
+
+} // namespace file_XlsFileMacrosTest
