@@ -6,6 +6,7 @@
 #include "runtime/Unicode.h"
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/model/References.h"
 #include "sarvex/model/SupBook.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -206,8 +207,14 @@ void TXlsxRecordWriter::WriteOleOrDDELink(const TSupBookRecord& book) {
 
 void TXlsxRecordWriter::WriteMacros(bool macros) {
   if (!macros || !FXls.HasMacros()) return;
-  // The project of an XLSM source as read, or the macro storage of an XLS source.
-  const std::vector<uint8_t> data = FXls.GetMacroData();
+  // The project of an XLSM source as read, or the macro storage of an XLS source. A damaged storage
+  // is left out: the save check reports it.
+  std::vector<uint8_t> data;
+  try {
+    data = FXls.GetMacroData();
+  } catch (const ESarvexException&) {
+    return;
+  }
   if (data.empty()) return;
   TStream& part = FDataStream.CreateBinPart(OpenXmlUri::VbaProject, u"application/vnd.ms-office.vbaProject");
   // The external links take the numbers before the macro project's.

@@ -268,8 +268,9 @@ void TXlsxRecordWriter::WriteDefinedNames() {
   for (int32_t i = 0; i < names.Get_Count(); ++i) {
     const TNameRecord& name = *names.Get_Item(i);
     const int32_t scope = name.Get_ScopeSheet();
-    // A name made for a function a formula calls: the formula's text names the function.
-    if (name.MadeForFormula) continue;
+    // A name made for a function a formula calls, or the stand-in of a binary file for a function
+    // newer than its format: the formula's text names the function.
+    if (name.MadeForFormula || (name.Get_IsAddin() && name.Get_Name().starts_with(u"_xlfn."))) continue;
     // The filter database of a sheet without auto-filter is left behind with its filter.
     if (name.Get_IsBuiltIn() && name.Get_Name() == filterName &&
         (scope < 0 || scope >= SheetCount() || !FWorkbook.Sheets->Get_Item(scope)->HasAutoFilter()))

@@ -12,6 +12,7 @@
 #include "sarvex/model/NoteList.h"
 
 #include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/CustomView.h"
@@ -76,6 +77,7 @@ constexpr std::u16string_view KeptUnread = u"Sarvex does not read it, so it does
 constexpr std::u16string_view NotConverted = u"Sarvex does not convert it to XLSX";
 constexpr std::u16string_view NoMacros = u"a .xlsx file holds no macros; .xlsm does";
 constexpr std::u16string_view NoMacroStorage = u"the XLS source has a macro project record but no macro storage";
+constexpr std::u16string_view DamagedMacroStorage = u"the macro storage of the XLS source is damaged";
 
 int32_t CountIds(const TMiscRecordList* list, std::initializer_list<int32_t> ids) {
   int32_t n = 0;
@@ -149,8 +151,13 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   // A macro project (an XLSM source's, or the macro storage of an XLS source) is written to
   // macro-enabled packages only. An XLS project record without its storage has nothing to write.
   if (!macros && (g.Get_HasMacro() || xls.HasMacroXlsm())) G::Add(leftOut, u"macros", -1, 1, NoMacros);
-  if (macros && g.Get_HasMacro() && !xls.HasMacroXlsm() && xls.GetMacroData().empty())
-    G::Add(leftOut, u"macros", -1, 1, NoMacroStorage);
+  if (macros && g.Get_HasMacro() && !xls.HasMacroXlsm()) {
+    try {
+      if (xls.GetMacroData().empty()) G::Add(leftOut, u"macros", -1, 1, NoMacroStorage);
+    } catch (const ESarvexException&) {
+      G::Add(leftOut, u"macros", -1, 1, DamagedMacroStorage);
+    }
+  }
 
   G::Add(leftOut, u"deleted natural-language labels", -1, G::CountItems(g.LelRecords.get()));
   // Natural-language labels and the routing slip have no XLSX form; XLSX has elements for function

@@ -69,16 +69,17 @@ for ws in book.worksheets:
         print("%s\t_xlnm.Print_Titles\t%s" % (ws.title, ws.print_titles))
 )PY";
 
-// The same lines from the names the workbook object gives; add-in names are no defined names of
-// an XLSX file.
+// The same lines from the names the workbook object gives: macro names without a formula read as
+// None; the stand-ins for newer functions are no defined names of an XLSX file.
 std::vector<std::string> ExpectedNames(TXlsFile& xls) {
   std::vector<std::string> lines;
   for (int32_t i = 1; i <= xls.Get_NamedRangeCount(); ++i) {
     const std::unique_ptr<TXlsNamedRange> range = xls.GetNamedRange(i);
-    if ((range->OptionFlags & 0x0A) == 0x0A || range->RangeFormula.empty()) continue;
+    const bool addin = (range->OptionFlags & 0x0A) == 0x0A;
+    if ((addin && range->Name.starts_with(u"_xlfn.")) || (!addin && range->RangeFormula.empty())) continue;
     const std::string scope = range->NameSheetIndex > 0 ? Utf16ToUtf8(xls.GetSheetName(range->NameSheetIndex)) : "-";
     const std::string name = Utf16ToUtf8(TXlsNamedRange::GetXlsxInternal(range->Name));
-    std::string formula = Utf16ToUtf8(range->RangeFormula.substr(1));
+    std::string formula = range->RangeFormula.empty() ? "None" : Utf16ToUtf8(range->RangeFormula.substr(1));
     // openpyxl gives a sheet's print area and titles without the sheet in front of each part.
     if (name == "_xlnm.Print_Area" || name == "_xlnm.Print_Titles") {
       std::string parts;

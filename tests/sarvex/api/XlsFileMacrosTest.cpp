@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "MissingRequirement.h"
+#include "TestPaths.h"
 #include "WorkbookFixtures.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
@@ -142,6 +146,36 @@ TEST(XlsFileMacros, ProjectThatIsNoCompoundFileIsLeftOutOfAnXlsSave) {
   EXPECT_EQ(SaveAndOpen(xls, TFileFormats::Xls, back),
             std::vector<std::string>{"macros (the macro project of the source is no compound file Sarvex can read)"});
   EXPECT_FALSE(back.HasMacros());
+}
+
+// A macro storage whose directory loops cannot become a package's project: a macro-enabled save
+// leaves it out, reported, and writes the rest.
+TEST(XlsFileMacros, DamagedMacroStorageIsLeftOutOfAMacroEnabledSave) {
+  const std::filesystem::path file = std::filesystem::path(morvaine::test::CorpusDir()) / "xls" / "poi-SimpleMacro.xls";
+  if (!std::filesystem::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // The entry "PROJECTwm" of the storage gets the storage's own entry (2) as its right sibling.
+  const std::u16string_view name = u"PROJECTwm";
+  size_t at = 0;
+  for (size_t i = 0; i + 128 <= bytes.size() && at == 0; i += 128) {
+    bool same = bytes[i + 64] == (name.size() + 1) * 2;
+    for (size_t k = 0; same && k < name.size(); ++k) same = bytes[i + 2 * k] == name[k] && bytes[i + 2 * k + 1] == 0;
+    if (same) at = i;
+  }
+  ASSERT_NE(at, 0u);
+  bytes[at + 72] = 2;
+  bytes[at + 73] = bytes[at + 74] = bytes[at + 75] = 0;
+
+  TXlsFile xls;
+  WithLayers(xls);
+  TReadOnlyMemoryStream damaged(bytes);
+  xls.Open(damaged);
+  TXlsFile xlsm;
+  EXPECT_EQ(SaveAndOpen(xls, TFileFormats::Xlsm, xlsm),
+            std::vector<std::string>{"macros (the macro storage of the XLS source is damaged)"});
+  EXPECT_FALSE(xlsm.HasMacros());
+  EXPECT_EQ(xlsm.Get_SheetCount(), xls.Get_SheetCount());
 }
 
 // Macro names (functions and procedures of the project, with no formula) keep their flags in a
