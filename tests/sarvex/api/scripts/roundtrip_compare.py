@@ -71,7 +71,8 @@ A macro project is compared by its modules (the PROJECT stream's lines, read wit
 VBA storage of an XLS file or the vbaProject part of a package; a workbook with macros is saved as
 .xlsm) and its macro names by name, scope and function and vbProcedure flags (xlrd's Name objects,
 openpyxl's DefinedName objects); LibreOffice's conversion drops macro names, so the defined names
-compared by formula leave them out.
+compared by formula leave them out. The "_xlfn." names an XLS file keeps for functions newer than
+the format are no macro names: a package's formula text names the function.
 
 What legitimately differs between the formats or the readers, and how it is compared:
 - numbers are compared exactly as doubles (openpyxl's conversion of date-formatted numbers to
@@ -660,7 +661,8 @@ def read_xls(data, model):
                                  sorted(b[0] for b in sheet.vertical_page_breaks)) for sheet in book.sheets()}
     model.name_scopes = sorted((n.scope, n.name) for n in book.name_obj_list)
     model.macro_names = {(book.sheet_names()[n.scope] if 0 <= n.scope < book.nsheets else "", n.name, bool(n.func),
-                          bool(n.vbasic)) for n in book.name_obj_list if n.func or n.vbasic}
+                          bool(n.vbasic)) for n in book.name_obj_list
+                         if (n.func or n.vbasic) and not n.name.startswith("_xlfn.")}
     # LibreOffice's conversion, which gives the names compared, shows every name: their hidden
     # flags are xlrd's.
     sheet_names = book.sheet_names()
@@ -1382,7 +1384,8 @@ def xlsx_macro_names(wb):
     """The names of a package that are functions or procedures of its macro project."""
     sheets = wb.sheetnames
     return {(sheets[d.localSheetId] if d.localSheetId is not None and d.localSheetId < len(sheets) else "", d.name,
-             bool(d.function), bool(d.vbProcedure)) for d in wb.defined_names.definedName if d.function or d.vbProcedure}
+             bool(d.function), bool(d.vbProcedure)) for d in wb.defined_names.definedName
+            if (d.function or d.vbProcedure) and not d.name.startswith("_xlfn.")}
 
 
 def compare_macros(orig, save, add, left_out):
