@@ -652,9 +652,11 @@ TEST(SSTTest, ALargeFileTableReadsGrowsAndDropsLikeASmallOne) {
   // are let go.
   std::vector<std::u16string> kept;
   std::vector<TSSTEntry*> keptEntries;
+  // The index is a copy: taken once, not once per string.
+  const std::vector<TSSTEntry*> index = sst.IndexData();
   for (size_t i = 0; i < strings.size(); ++i) {
     if (i == 50'000) continue;  // the repeat: the same entry as string 3
-    TSSTEntry* e = sst.IndexData()[i];
+    TSSTEntry* e = index[i];
     while (e->RefCount > 0) e->ReleaseRecVirt();
     if (i % 100 == 0) {
       kept.push_back(Wide(strings[i]));
