@@ -143,7 +143,6 @@ namespace {
 // another part.
 std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecord& opt, const RUrObj* obj,
                                     bool strict) {
-  const bool legacyControls = !strict && (sheetType == TSheetType::Worksheet || sheetType == TSheetType::Dialog);
   switch (obj->Get_ObjType()) {
   case TObjType::Comment: return {};
   // A chart read from an XLS file has no chart part: it is left out of the package (the save
@@ -151,18 +150,16 @@ std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecor
   case TObjType::Chart:
     return obj->IsXlsxChart() && !TXlsxDrawingWriter::XlsxChartOf(*obj) ? u"charts" : std::u16string_view();
   // Form controls live in the legacy drawing, which worksheets and dialog sheets of transitional
-  // packages have; a dialog sheet's frame lives there too.
+  // packages have; a dialog sheet's frame lives there too. Elsewhere they are left out
+  // (FormControlLeftOut).
   case TObjType::Button: case TObjType::CheckBox: case TObjType::OptionButton: case TObjType::Label:
   case TObjType::Spinner: case TObjType::ScrollBar: case TObjType::ListBox: case TObjType::GroupBox:
-    return legacyControls ? std::u16string_view() : u"form controls";
-  case TObjType::ComboBox:
-    return obj->Get_IsSpecialDropdown() || legacyControls ? std::u16string_view() : u"form controls";
-  case TObjType::Dialog:
-    return legacyControls && sheetType == TSheetType::Dialog ? std::u16string_view() : u"form controls";
+  case TObjType::ComboBox: case TObjType::Dialog:
+    return {};
   // An edit box of a dialog sheet is a control of its legacy drawing; elsewhere it is drawn as a
   // shape.
   case TObjType::EditBox:
-    if (sheetType == TSheetType::Dialog) return legacyControls ? std::u16string_view() : u"form controls";
+    if (sheetType == TSheetType::Dialog) return {};
     break;
   default: break;
   }
@@ -171,6 +168,29 @@ std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecor
   // Objects the drawing writer passes over (a shape whose vertices it cannot follow among them)
   // are left out, named (AddLeftOut).
   return {};
+}
+
+// Why a form control of the sheet is left out: a package without legacy drawings (Strict Open
+// XML), or a sheet whose legacy drawing the writer does not write controls to; empty when it is
+// written.
+std::u16string_view FormControlLeftOut(TSheetType sheetType, const RUrObj& obj, bool strict) {
+  bool control = false;
+  switch (obj.Get_ObjType()) {
+  case TObjType::Button: case TObjType::CheckBox: case TObjType::OptionButton: case TObjType::Label:
+  case TObjType::Spinner: case TObjType::ScrollBar: case TObjType::ListBox: case TObjType::GroupBox:
+    control = true;
+    break;
+  case TObjType::ComboBox: control = !obj.Get_IsSpecialDropdown(); break;
+  case TObjType::Dialog: control = true; break;
+  case TObjType::EditBox: control = sheetType == TSheetType::Dialog; break;
+  default: break;
+  }
+  if (!control) return {};
+  if (strict) return u"Sarvex does not write it to Strict Open XML yet";
+  const bool written = obj.Get_ObjType() == TObjType::Dialog
+                           ? sheetType == TSheetType::Dialog
+                           : sheetType == TSheetType::Worksheet || sheetType == TSheetType::Dialog;
+  return written ? std::u16string_view() : u"Sarvex does not write it to XLSX yet";
 }
 
 // An object the drawing writer passes over: a picture that shows no picture of the file, or an
@@ -213,7 +233,15 @@ void AddNotWritten(TSheetType sheetType, const TEscherOPTRecord& opt, bool stric
                       opt.Get_ShapeName().empty() ? u"ActiveX control"
                                                   : u"ActiveX control \"" + opt.Get_ShapeName() + u"\"",
                       sheet, 1, u"Sarvex does not convert ActiveX controls between the formats: its picture is written");
-  else if (const std::u16string_view member = NotWrittenMember(sheetType, opt, obj, strict); !member.empty())
+  else if (const std::u16string_view reason = FormControlLeftOut(sheetType, *obj, strict); !reason.empty()) {
+    const std::u16string name = opt.Get_ShapeName();
+    // The drawing part may still show the control as a shape, as its writer does in a package of
+    // either kind.
+    const bool shape = TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, obj, &opt, strict);
+    TMemberGuard::Add(leftOut,
+                      u"form control \"" + (name.empty() ? TXlsxDrawingWriter::DefaultObjectName(opt, *obj) : name) + u"\"",
+                      sheet, 1, shape ? std::u16string(reason) + u": its shape is written" : std::u16string(reason));
+  } else if (const std::u16string_view member = NotWrittenMember(sheetType, opt, obj, strict); !member.empty())
     TMemberGuard::Add(refused, member, sheet, 1);
   // An edit box is written as a legacy control, without the list box it is linked to.
   else if (obj->Get_ObjType() == TObjType::EditBox && sheetType == TSheetType::Dialog &&

@@ -135,6 +135,19 @@ TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest)
        {"freeform shape \"\u041f\u043e\u043b\u0438\u043b\u0438\u043d\u0438\u044f 2\" on sheet \"Sheet1\" (Sarvex "
         "does not write it to XLSX yet)"},
        1, 1, 1, u""},
+      // A dialog sheet's frame and buttons live in the legacy drawing, which the save writes only
+      // to transitional packages.
+      {"form controls of an XLS dialog sheet, saved as Strict Open XML",
+       [](TXlsFile& x) {
+         if (!OpenCorpusXls("sheetjs-BlankSheetTypes.xls")(x)) return false;
+         x.Set_StrictOpenXml(true);
+         return true;
+       },
+       TFileFormats::Xlsx,
+       {"form control \"DialogBox 1025\" on sheet \"Dialog1\" (Sarvex does not write it to Strict Open XML yet)",
+        "form control \"Button 1026\" on sheet \"Dialog1\" (Sarvex does not write it to Strict Open XML yet)",
+        "form control \"Button 1027\" on sheet \"Dialog1\" (Sarvex does not write it to Strict Open XML yet)"},
+       1, 1, 1, u""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
