@@ -255,8 +255,8 @@ void TXlsxRecordWriter::WriteDefinedNames() {
   if (names.Get_Count() == 0) return;
   const std::u16string filterName = TXlsNamedRange::GetInternalName(
       static_cast<int32_t>(InternalNameRange::FilterDatabase));
-  // Names without a formula have no defined-name form, but for macro names: left out, one report
-  // each.
+  // Names without a formula, but for macro names, are left out, one report each: Sarvex does not
+  // write them without text.
   const auto leftOut = [&](const TNameRecord& name, std::u16string_view reason) {
     if (!TSarvexTrace::Get_HasListeners()) return;
     const int32_t scope = name.Get_ScopeSheet();
@@ -285,7 +285,7 @@ void TXlsxRecordWriter::WriteDefinedNames() {
     // A macro name (a command, a function or a procedure of the macro project) may have none.
     const bool macroName = (options & (TNameRecord::OptionFunction | TNameRecord::OptionVBProc | TNameRecord::OptionProc)) != 0;
     if (text.empty() && !macroName) {
-      leftOut(name, u"XLSX has no form for a name without a formula");
+      leftOut(name, u"Sarvex does not write a name without a formula to XLSX yet");
       continue;
     }
     FDataStream.WriteStartElement(u"definedName", false);

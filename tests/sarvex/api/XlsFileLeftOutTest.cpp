@@ -118,7 +118,7 @@ TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest)
       {"names of an XLS file without a formula, saved as XLSX",
        OpenCorpusXls("poi-testNames.xls"),
        TFileFormats::Xlsx,
-       {"name \"crapName\" (XLSX has no form for a name without a formula)"},
+       {"name \"crapName\" (Sarvex does not write a name without a formula to XLSX yet)"},
        1, 1, 1, u""},
       // The first pib entry, with its blip-id flag (0x4104), made to name no stored picture.
       {"a picture of an XLS file without its image, saved as XLSX",

@@ -189,7 +189,7 @@ TEST(XlsFileMacros, MacroNamesKeepTheirFlagsInBothFormats) {
   ASSERT_NE(std::find(names.begin(), names.end(), "myFunc 14"), names.end());
   TXlsFile xlsx;
   const std::vector<std::string> leftOut = SaveAndOpen(xls, TFileFormats::Xlsm, xlsx);
-  EXPECT_EQ(leftOut, std::vector<std::string>{"name \"crapName\" (XLSX has no form for a name without a formula)"});
+  EXPECT_EQ(leftOut, std::vector<std::string>{"name \"crapName\" (Sarvex does not write a name without a formula to XLSX yet)"});
   std::vector<std::string> expected = names;
   std::erase(expected, "crapName 0");
   EXPECT_EQ(Names(xlsx), expected);
