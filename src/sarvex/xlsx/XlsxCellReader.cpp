@@ -9,8 +9,8 @@
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/RichString.h"
-#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevConvert.h"
 #include "sarvex/core/VevDateTime.h"
@@ -471,7 +471,7 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
         member && member->IsExp(anchor) && type != u"s" && type != u"inlineStr") {
       auto kept = TFormulaRecord::Create(row, col, TXlsCellRange::Null(), member->CloneData(), nullptr,
                                          TFormula::Create(), member->OptionFlags, ctx.Dates1904, 0, member->Get_bx());
-      SetFormulaValue(*kept, value, hasValue, type);
+      SetFormulaValue(ctx, row, col, *kept, value, hasValue, type);
       return TCell::Create(col, xf, kept.release());
     }
     return GetSimpleCell(ctx, col, xf, value, hasValue, inlineString.get(), type);
@@ -489,10 +489,10 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
           u"The formula at " + TCellAddress(row + 1, col + 1).Get_CellRef() +
               u" gives its text result as a shared string; it is read as the formula's text result."));
     ctx.FormulaResultAsSharedString = true;
-    SetFormulaValue(*formula, text, true, u"str");
+    SetFormulaValue(ctx, row, col, *formula, text, true, u"str");
     return TCell::Create(col, xf, formula.release());
   }
-  SetFormulaValue(*formula, value, hasValue, type);
+  SetFormulaValue(ctx, row, col, *formula, value, hasValue, type);
   return TCell::Create(col, xf, formula.release());
 }
 
@@ -628,17 +628,30 @@ std::unique_ptr<TFormulaRecord> TXlsxCellReader::GetFormula(TXlsxSheetDataContex
   return formula;
 }
 
-void TXlsxCellReader::SetFormulaValue(TFormulaRecord& formula, const std::u16string& value, bool hasValue,
-                                      const std::u16string& type) {
+void TXlsxCellReader::SetFormulaValue(TXlsxSheetDataContext& ctx, int32_t row, int32_t col, TFormulaRecord& formula,
+                                      const std::u16string& value, bool hasValue, const std::u16string& type) {
   if (!hasValue) {
     formula.Result = TSingleFormulaValue();
     return;
   }
+  const auto trace = [&](std::u16string what) {
+    if (!TSarvexTrace::Get_HasListeners()) return;
+    TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+        SarvexError::RecoveryInvalidRecordProperty,
+        u"The formula in cell " + TCellAddress(row + 1, col + 1).Get_CellRef() + u" " + what));
+  };
   if (type == u"b")
     formula.Result = TSingleFormulaValue(VevConvert::ToXlsxBoolean(Trim(value)));
-  else if (type == u"e")
-    formula.Result = TSingleFormulaValue(TFormulaMessages::StringToErrCode(Trim(value), true));
-  else if (type == u"str")
+  else if (type == u"e") {
+    const std::u16string_view text = Trim(value);
+    const TVevFormulaErrorValue error = TFormulaMessages::StringToErrCode(text, false);
+    if (TFormulaMessages::ErrString(error) == text)
+      formula.Result = TSingleFormulaValue(error);
+    else {
+      formula.Result = TSingleFormulaValue();
+      trace(u"caches the unknown error \"" + std::u16string(text) + u"\"; it is read without a result.");
+    }
+  } else if (type == u"str")
     formula.Result = TSingleFormulaValue(value);
   else if (type == u"s" || type == u"inlineStr")
     XlsxCellReaderFileInvalid();

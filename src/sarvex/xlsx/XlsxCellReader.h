@@ -82,8 +82,10 @@ public:
   // The formula of an "f" element, or null when its text is empty; the cursor ends after it.
   static std::unique_ptr<TFormulaRecord> GetFormula(TXlsxSheetDataContext& ctx, int32_t row, int32_t col,
                                                     TArrayAndTableFmlaData& arrayData);
-  static void SetFormulaValue(TFormulaRecord& formula, const std::u16string& value, bool hasValue,
-                              const std::u16string& type);
+  // The cached result of a formula cell at row, col (0-based). An error literal the application
+  // does not know (other writers make some up) reads as no result, with a trace entry.
+  static void SetFormulaValue(TXlsxSheetDataContext& ctx, int32_t row, int32_t col, TFormulaRecord& formula,
+                              const std::u16string& value, bool hasValue, const std::u16string& type);
   // The 0-based range of the "ref" attribute; names of sheets or books make the file invalid, and
   // so does a range over 2^20 cells.
   static TXlsCellRange ReadFormulaReferences(TOpenXmlReader& reader);

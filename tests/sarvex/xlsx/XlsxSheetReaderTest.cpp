@@ -217,6 +217,38 @@ TEST(XlsxSheetReaderTest, SharedFormulasIntoASheetPointAtTheirCellsInTheXlsSave)
   }
 }
 
+// Other writers cache a formula's text result as a shared string, or an error literal they made
+// up: the first reads the string's text, the second no result, each with a trace entry.
+TEST(XlsxSheetReaderTest, FormulaResultsOfOtherWriters) {
+  struct TCollect : ISarvexTraceListener {
+    std::vector<std::u16string> Messages;
+    void OnError(const TSarvexErrorInfo& e) override { Messages.push_back(e.Message()); }
+  } listener;
+  TSarvexTrace::TListenerScope scope(listener);
+  TXlsFile xls;
+  xls.NewFile(1, TExcelFileFormat::v2016);
+  TWorkbook& model = sarvex::test::ModelOf(xls);
+  const std::u16string_view strings[] = {u"first", u"second"};
+  model.Globals->SST->LoadXmlTexts(strings);
+  TMemoryStream s = Package(Data("<row r=\"1\"><c r=\"A1\" t=\"s\"><f>\"sec\"&amp;\"ond\"</f><v>1</v></c>"
+                                 "<c r=\"B1\" t=\"e\"><f>SUBTOTAL(9,A2)</f><v>#\"SUBTOTAL(9,A2)\"</v></c>"
+                                 "<c r=\"C1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c></row>"));
+  bool strict = false;
+  TOpenXmlReader reader(s, true, nullptr, u"t.xlsx", 0, false, true, strict);
+  TXlsxRecordLoader loader(reader, &xls, model.Globals->SST.get());
+  model.Sheets->DeleteSheets(0, 1);
+  loader.ReadSheet(u"rId1", *model.Sheets, *model.Globals);
+  EXPECT_EQ(Describe(xls, 1, 1), "=\"sec\"&\"ond\"|'second'");
+  EXPECT_EQ(Describe(xls, 1, 2), "=SUBTOTAL(9,A2)|");
+  EXPECT_EQ(Describe(xls, 1, 3), "=1/0|#7");
+  ASSERT_EQ(listener.Messages.size(), 2u);
+  EXPECT_NE(listener.Messages[0].find(u"A1"), std::u16string::npos);
+  EXPECT_NE(listener.Messages[1].find(u"B1"), std::u16string::npos);
+  // An index past the shared strings is still refused.
+  TXlsFile other;
+  EXPECT_NE(ErrorCodeOf([&] { Load(other, Data("<row r=\"1\"><c r=\"A1\" t=\"s\"><f>1</f><v>5</v></c></row>")); }), -1);
+}
+
 TEST(XlsxSheetReaderTest, DataTableKeepsItsInputs) {
   TXlsFile xls;
   TWorkbook& model = Load(xls, Data("<row r=\"2\"><c r=\"B2\"><f t=\"dataTable\" ref=\"B2:C3\" dt2D=\"1\" dtr=\"1\" r1=\"A1\" "
