@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 
 #include "sarvex/core/Md5Stream.h"
 #include "sarvex/core/SarvexException.h"
@@ -44,6 +45,30 @@ int32_t FrameToEmu(int32_t from, int32_t to) {
   return static_cast<int32_t>(emu);
 }
 
+// The left, top, right and bottom of a metafile: its placeable header's, else the window its
+// first records set (zeros when they set none).
+std::array<int32_t, 4> WmfBounds(std::span<const uint8_t> data) {
+  if (data.size() >= 4 && static_cast<uint32_t>(GetInt32(data, 0)) == XlsMetafiles::PlaceableKey)
+    return {GetInt16(data, 6), GetInt16(data, 8), GetInt16(data, 10), GetInt16(data, 12)};
+  int32_t orgX = 0, orgY = 0, extX = 0, extY = 0;
+  // The window is set among the first records; a handful are looked at.
+  size_t at = 18;
+  for (int records = 0; records < 16 && at + 10 <= data.size(); ++records) {
+    const uint32_t words = static_cast<uint32_t>(GetInt32(data, at));
+    const uint16_t function = static_cast<uint16_t>(GetInt16(data, at + 4));
+    if (words < 3 || words > (data.size() - at) / 2) break;
+    if (function == 0x020B) {
+      orgY = GetInt16(data, at + 6);
+      orgX = GetInt16(data, at + 8);
+    } else if (function == 0x020C) {
+      extY = GetInt16(data, at + 6);
+      extX = GetInt16(data, at + 8);
+    }
+    at += static_cast<size_t>(words) * 2;
+  }
+  return {orgX, orgY, orgX + extX, orgY + extY};
+}
+
 } // namespace
 
 // ---- conversion
@@ -70,7 +95,7 @@ void EscherGraphToBSE::LoadDataWMF(std::span<const uint8_t> data, TXlsImgType im
   if (data.size() > INT32_MAX) throw EIntOverflow(u"Arithmetic overflow");
   EscherGraphToBSEPut32(stream, static_cast<uint32_t>(data.size()));
   if (imageType == TXlsImgType::Wmf) {
-    for (size_t at : {6, 8, 10, 12}) EscherGraphToBSEPut32(stream, static_cast<uint32_t>(static_cast<int32_t>(GetInt16(data, at))));
+    for (const int32_t bound : WmfBounds(data)) EscherGraphToBSEPut32(stream, static_cast<uint32_t>(bound));
     EscherGraphToBSEPut32(stream, 0x00FFF018);
     EscherGraphToBSEPut32(stream, 0x00FFF018);
   } else {

@@ -43,6 +43,13 @@ TXlsImgType TImageUtils::GetImageType(std::span<const uint8_t> data, size_t offs
   if (CompareHeader(data, png, offset)) return TXlsImgType::Png;
   if (CompareHeader(data, jpeg, offset)) return TXlsImgType::Jpeg;
   if (CompareHeader(data, wmf, offset)) return TXlsImgType::Wmf;
+  // A metafile without the placeable header starts with its own: type 1 (memory) or 2 (disk),
+  // a header of 9 words and version 0x0100 or 0x0300.
+  static constexpr uint8_t wmfMemory[] = {0x01, 0x00, 0x09, 0x00, 0x00};
+  static constexpr uint8_t wmfDisk[] = {0x02, 0x00, 0x09, 0x00, 0x00};
+  if ((CompareHeader(data, wmfMemory, offset) || CompareHeader(data, wmfDisk, offset)) && data.size() - offset > 18 &&
+      (data[offset + 5] == 0x01 || data[offset + 5] == 0x03))
+    return TXlsImgType::Wmf;
   if (CompareHeader(data, bmp, offset)) return TXlsImgType::Bmp;
   if (CompareHeader(data, tiffMotorola, offset) || CompareHeader(data, tiffIntel, offset)) return TXlsImgType::Tiff;
   if (CompareHeader(data, gif, offset)) return TXlsImgType::Gif;

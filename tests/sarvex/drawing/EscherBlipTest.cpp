@@ -9,6 +9,7 @@
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherGraphToBSE.h"
 #include "sarvex/styles/ImageCodec.h"
+#include "sarvex/styles/ImageUtils.h"
 
 using namespace sarvex;
 
@@ -133,6 +134,36 @@ TEST(EscherBlipTest, APlaceableMetafileIsStoredCompressedAndComesBackWhole) {
   EXPECT_EQ(BitOps::GetCardinal(body, 36 + 8 + 16), static_cast<int64_t>(wmf.size()));
   EXPECT_LT(entry->TotalDataSize, static_cast<int32_t>(wmf.size()));
   EXPECT_EQ(Extract(*entry), wmf);
+}
+
+// A metafile without the placeable header (one writer names it .emf) is known by its own header
+// and measured by the window its first records set; it comes back behind a placeable header.
+TEST(EscherBlipTest, AMetafileWithoutPlaceableHeaderIsMeasuredByItsWindow) {
+  std::vector<uint8_t> wmf;
+  // Header: disk metafile, 9 words, version 0x0300, size, 0 objects, largest record, 0.
+  for (uint32_t v : {1u, 9u, 0x0300u}) Put16(wmf, v);
+  Put32(wmf, 0);
+  Put16(wmf, 0);
+  Put32(wmf, 5);
+  Put16(wmf, 0);
+  // SETWINDOWORG (y, x) = (-20, -10), SETWINDOWEXT (y, x) = (300, 400), then end of file.
+  Put32(wmf, 5), Put16(wmf, 0x020B), Put16(wmf, static_cast<uint16_t>(-20)), Put16(wmf, static_cast<uint16_t>(-10));
+  Put32(wmf, 5), Put16(wmf, 0x020C), Put16(wmf, 300), Put16(wmf, 400);
+  Put32(wmf, 3), Put16(wmf, 0);
+  wmf[6] = static_cast<uint8_t>(wmf.size() / 2);
+  ASSERT_EQ(TImageUtils::GetImageType(wmf), TXlsImgType::Wmf);
+  std::vector<uint8_t> notWmf = wmf;
+  notWmf[5] = 0x02; // no such version
+  EXPECT_EQ(TImageUtils::GetImageType(notWmf), TXlsImgType::Unknown);
+
+  TStore store;
+  const TEscherBSERecord* entry = store.Add(wmf, TXlsImgType::Wmf);
+  const std::vector<uint8_t> back = Extract(*entry);
+  ASSERT_EQ(back.size(), wmf.size() + 22);
+  EXPECT_EQ(std::vector<uint8_t>(back.begin() + 22, back.end()), wmf);
+  // Placeable bounds: left, top, right, bottom.
+  const auto at = [&](size_t p) { return static_cast<int16_t>(back[p] | back[p + 1] << 8); };
+  EXPECT_EQ((std::vector<int>{at(6), at(8), at(10), at(12)}), (std::vector<int>{-10, -20, 390, 280}));
 }
 
 TEST(EscherBlipTest, NamedEntriesAndSecondUidsAreHonouredAndAnEntryWithoutBlipGivesNothing) {
