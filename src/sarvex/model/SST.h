@@ -202,6 +202,8 @@ public:
   void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> storage) {
     TFutureStorage::Add(FutureStorage, std::move(storage));
   }
+  // Whether index is one of the file's string indexes.
+  bool IsFileIndex(int64_t index) const { return index >= 0 && static_cast<uint64_t>(index) < FFileCount; }
   // The entry of a file string index, with one more reference.
   TSSTEntry* AttachToSST(int32_t index);
   // The file's string index while loading: the entry of each string of the file, in the file's

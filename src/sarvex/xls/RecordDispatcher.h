@@ -157,7 +157,7 @@ public:
       const int32_t col = word(2);
       switch (id) {
       case 0x00FD:
-        if (col <= MaxPlacedCol && FPlacedSST) {
+        if (col <= MaxPlacedCol && FPlacedSST && FPlacedSST->IsFileIndex(static_cast<uint32_t>(cardinal(6)))) {
           const int32_t xf = PlacedXF(word(4));
           AddPlaced(TCell::Hold(col, xf, FPlacedSST->AttachToSST(cardinal(6))));
           return;

@@ -127,6 +127,19 @@ bool IsConditionalFormatId(int32_t id) {
   return id == 0x01B0 || id == 0x01B1 || id == 0x0879 || id == 0x087A || id == 0x087B;
 }
 
+// The shared string a text cell names; a file whose string table lacks the index (a copy by one
+// writer) gets a blank cell there, keeping its format, with a trace entry.
+TBaseRowColRecord* StringCell(TSST& sst, int64_t index, int32_t row, int32_t col) {
+  if (sst.IsFileIndex(index)) return sst.AttachToSST(static_cast<int32_t>(index));
+  if (TSarvexTrace::Get_HasListeners())
+    TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+        SarvexError::RecoveryInvalidRecordProperty,
+        u"The text cell at row " + Number(row + 1) + u", column " + Number(col + 1) + u" names string " +
+            Number(static_cast<int32_t>(std::min<int64_t>(index, INT32_MAX))) +
+            u", which the string table lacks: it was read as a blank cell."));
+  return TBlankRecord::Shared();
+}
+
 } // namespace
 
 IChartSheet* RecordDispatcher::CurrentChart() {
@@ -212,7 +225,7 @@ void RecordDispatcher::PlaceInPlaceGeneral(int32_t id, std::span<const uint8_t> 
   if (FPlacedCount + MaxPlacedPerRecord > FPlaced.size()) FlushPlacedCells();
   switch (id) {
   case 0x00FD: {
-    if (size < 10 || !cellInGrid || !FPlacedSST) break;
+    if (size < 10 || !cellInGrid || !FPlacedSST || !FPlacedSST->IsFileIndex(static_cast<uint32_t>(cardinal(6)))) break;
     const int32_t xf = PlacedXF(word(4));
     AddPlaced(TCell::Create(col, xf, FPlacedSST->AttachToSST(static_cast<int32_t>(cardinal(6)))));
     return;
@@ -332,7 +345,7 @@ void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<cons
     // The loader's string table: the workbook's own, or a separate one in virtual mode.
     TSST* sst = FLoader.SST ? FLoader.SST : FGlobals->SST.get();
     if (body.size() < 10 || !sst) RecordDispatcherSheetInvalid();
-    addCell(sst->AttachToSST(static_cast<int32_t>(cardinal(6))));
+    addCell(StringCell(*sst, static_cast<uint32_t>(cardinal(6)), row, col));
     return;
   }
   case 0x0203:
@@ -443,7 +456,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       return;
     case 0x00FD:
       if (body.size() < 10 || !sst) RecordDispatcherSheetInvalid();
-      addCell(sst->AttachToSST(static_cast<int32_t>(BitOps::GetCardinal(body, 6))));
+      addCell(StringCell(*sst, BitOps::GetCardinal(body, 6), row, col));
       return;
     default: {
       // The record only lends its cells: the buffer goes back to the loader for the next record.
