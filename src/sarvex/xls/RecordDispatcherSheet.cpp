@@ -93,7 +93,7 @@ void LoadHyperlink(TSheet& sheet, TLoaderInfo& info, int32_t id, const Body& bod
   sheet.Hyperlinks->Add(std::move(link));
 }
 
-std::u16string Number(int32_t value) {
+std::u16string Number(int64_t value) {
   const std::string digits = std::to_string(value);
   return std::u16string(digits.begin(), digits.end());
 }
@@ -135,7 +135,7 @@ TBaseRowColRecord* StringCell(TSST& sst, int64_t index, int32_t row, int32_t col
     TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
         SarvexError::RecoveryInvalidRecordProperty,
         u"The text cell at row " + Number(row + 1) + u", column " + Number(col + 1) + u" names string " +
-            Number(static_cast<int32_t>(std::min<int64_t>(index, INT32_MAX))) +
+            Number(index) +
             u", which the string table lacks: it was read as a blank cell."));
   return TBlankRecord::Shared();
 }

@@ -259,7 +259,6 @@ TEST(SheetLoad, RecordsTheModelCannotHoldRefuseTheFile) {
       {0x0203, Bytes(10, 0), XlsErr::ErrExcelInvalid},   // NUMBER too short
       {0x0203, {0, 0, 0, 1, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0}, XlsErr::ErrExcelInvalid}, // column 256
       {0x00BD, {0, 0, 0xFF, 0, 15, 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 1}, XlsErr::ErrExcelInvalid}, // MULRK past 255
-      {0x00FD, {0, 0, 0, 0, 15, 0, 5, 0, 0, 0}, XlsErr::ErrExcelInvalid}, // LABELSST past the SST
       {0x00FD, {0, 0, 0, 0, 15, 0, 0, 0, 0}, XlsErr::ErrExcelInvalid},    // LABELSST too short
       {0x0201, {0, 0, 0, 0, 15}, XlsErr::ErrExcelInvalid},                // BLANK without its format
       {0x027E, {0, 0, 0, 0, 15, 0, 0, 0, 0}, XlsErr::ErrExcelInvalid},    // RK too short
@@ -450,7 +449,7 @@ TEST(SheetLoad, CellsGatheredByRowLoadAsWhenPlacedOneByOne) {
        XlsErr{-1}},
       {"a row longer than the grid", longRow, XlsErr{-1}},
       {"ROW too short", {rk(2, 0, 0x10), {0x0208, Bytes(14, 0)}}, XlsErr::ErrExcelInvalid},
-      {"LABELSST past the SST", {rk(1, 0, 0x10), {0x00FD, {1, 0, 3, 0, 15, 0, 5, 0, 0, 0}}}, XlsErr::ErrExcelInvalid},
+      {"LABELSST past the SST", {rk(1, 0, 0x10), {0x00FD, {1, 0, 3, 0, 15, 0, 5, 0, 0, 0}}, rk(1, 4, 0x20)}, XlsErr{-1}},
       {"RK in column 256", {rk(1, 0, 0x10), rk(1, 256, 0x20)}, XlsErr::ErrExcelInvalid},
       {"MULRK past column 255",
        {rk(1, 0, 0x10), {0x00BD, {1, 0, 0xFE, 0, 15, 0, 0, 0, 0xF0, 0x3F, 15, 0, 0, 0, 0, 0x40, 15, 0, 0, 0, 0x08, 0x40, 0, 1}}},
@@ -557,6 +556,35 @@ struct TRangeTraces : ISarvexTraceListener {
 };
 
 } // namespace
+
+// A text cell naming a string the file's table lacks (a copy by the spreadsheet gem writes such
+// cells) reads as a blank cell, with a trace entry naming the cell, whether the
+// record comes amid a row's cells or alone.
+TEST(SheetLoad, TextCellPastTheStringTableReadsAsBlank) {
+  struct TTraces : ISarvexTraceListener {
+    std::vector<std::u16string> Messages;
+    void OnError(const TSarvexErrorInfo& e) override { Messages.push_back(e.Message()); }
+  };
+  for (const bool alone : {false, true}) {
+    SCOPED_TRACE(alone);
+    TTraces listener;
+    TSarvexTrace::TListenerScope scope(listener);
+    TSheetRead read(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) {
+      w.Rec(0x027E, {1, 0, 0, 0, 15, 0, 0, 0, 0xF0, 0x3F});       // RK A2
+      w.Rec(0x00FD, {1, 0, 3, 0, 15, 0, 0xFF, 0xFF, 0xFF, 0xFF}); // LABELSST D2, string 4294967295
+      if (alone) w.Rec(0x003C, {9});
+      w.Rec(0x00FD, {2, 0, 1, 0, 15, 0, 7, 0, 0, 0});             // LABELSST B3, string 7
+    })));
+    read.Run();
+    const std::vector<std::string> cells = CellsOf(*read.Sheets.Get_Item(0));
+    const std::string blank = std::to_string(static_cast<int>(TCellValue().Kind));
+    EXPECT_EQ(cells, (std::vector<std::string>{"1,0:0=" + std::to_string(static_cast<int>(TCellValue(1.0).Kind)) + "1",
+                                               "1,3:0=" + blank, "2,1:0=" + blank}));
+    ASSERT_EQ(listener.Messages.size(), 2u);
+    EXPECT_NE(listener.Messages[0].find(u"row 2, column 4 names string 4294967295"), std::u16string::npos);
+    EXPECT_NE(listener.Messages[1].find(u"row 3, column 2 names string 7"), std::u16string::npos);
+  }
+}
 
 // A note past the last column is left out and a second note on a cell replaces the first, each
 // with a trace entry.
