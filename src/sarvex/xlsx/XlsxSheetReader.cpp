@@ -369,7 +369,10 @@ void TSheetPartReader::ReadSelection() {
   TWindow& w = Window();
   if (!w.Selection) w.Selection = std::make_unique<TSheetSelection>();
   const int32_t pane = GetPanePosition(R.GetAttribute(u"pane"));
-  std::vector<TXlsCellRange> ranges = R.GetAttributeAsSeriesOfRanges(u"sqref", false);
+  // A selection without sqref selects A1, the attribute's default (other writers leave it out
+  // for the active pane of a frozen view).
+  std::vector<TXlsCellRange> ranges = R.HasAttribute(u"sqref") ? R.GetAttributeAsSeriesOfRanges(u"sqref", false)
+                                                               : std::vector<TXlsCellRange>{TXlsCellRange(0, 0, 0, 0)};
   int32_t row = -1, col = -1;
   if (!R.GetAttribute(u"activeCell").empty()) {
     const TCellAddress a = R.GetAttributeAsAddress(u"activeCell");

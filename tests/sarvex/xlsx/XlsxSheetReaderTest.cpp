@@ -319,6 +319,23 @@ TEST(XlsxSheetReaderTest, SheetSettings) {
   EXPECT_TRUE(sheet.UnreadFeatures.empty());
 }
 
+// A selection that leaves out sqref selects A1, the attribute's default: the frozen view's
+// selection stays in its pane through the XLSX save.
+TEST(XlsxSheetReaderTest, SelectionWithoutRangesSelectsA1InItsPane) {
+  TXlsFile xls;
+  TWorkbook& model = Load(xls, Sheet("<sheetViews><sheetView workbookViewId=\"0\">"
+                                     "<pane xSplit=\"1\" ySplit=\"1\" topLeftCell=\"B2\" activePane=\"bottomRight\" state=\"frozen\"/>"
+                                     "<selection pane=\"bottomRight\"/></sheetView></sheetViews><sheetData/>"));
+  const TSheetSelection& selection = *FirstSheet(model).Window->Selection;
+  ASSERT_EQ(selection.GetSelection(0).size(), 1u);
+  EXPECT_EQ(selection.GetSelection(0)[0].Bottom, 0);
+  EXPECT_EQ(selection.GetSelection(0)[0].Right, 0);
+  EXPECT_EQ(selection.GetActiveCellBase1(0).Row(), 1);
+  EXPECT_EQ(selection.GetActiveCellBase1(0).Col(), 1);
+  const std::string saved = SavedSheetXml(xls);
+  EXPECT_NE(saved.find("<selection pane=\"bottomRight\" activeCell=\"A1\" sqref=\"A1\""), std::string::npos) << saved;
+}
+
 TEST(XlsxSheetReaderTest, DefaultColumnWidthFromTheDigitWidth) {
   // Base width 8 with the 7-pixel digit of the default font: 9.140625 characters.
   for (const char* attr : {"baseColWidth=\"8\"", "defaultColWidth=\"9.140625\""}) {
