@@ -11,7 +11,12 @@ What legitimately differs between an original and a save, and how it is compared
   default's spelling are the same;
 - colour tints are compared to 12 significant digits (the writer writes 15), and the system
   colour indexed="64" of a differential format as the automatic colour it stands for;
-- an x14 data bar's showValue is compared in the 2006 form, which owns it;
+- an x14 data bar's showValue is compared in the 2006 form, which owns it; its other attributes
+  at the schema's defaults are the same as left out;
+- a 2006 data bar without an x14 twin (none, or an id naming no x14 rule) stands for the twin a
+  writer gives it: the same lengths and thresholds, no axis, gradient fill, no border and the
+  automatic negative colour (the 2006 form names none); a writer that writes data bars in both
+  forms, as the spreadsheet application does, writes that twin;
 - a text rule written without its text (or operator) holds them in its condition: they are
   compared as the condition gives them.
 
@@ -184,16 +189,41 @@ def _sheet_parts(z):
     return out
 
 
+# The x14 data bar's attributes at the schema's defaults.
+_X14_DATABAR_DEFAULTS = {"minLength": "10", "maxLength": "90", "border": "0", "gradient": "1", "direction": "context",
+                         "negativeBarColorSameAsPositive": "0", "negativeBarBorderColorSameAsPositive": "1",
+                         "axisPosition": "automatic"}
+_BOOLEAN_SPELLING = {"true": "1", "false": "0"}
+
+
 def _element_tuple(element, shift):
     """An element without rule ids: tag, attributes, text (shifted) and children, recursively."""
+    bar = element.tag == X14 + "dataBar"
     attrs = tuple(sorted((k, _round(v) if k == "tint" else v) for k, v in element.attrib.items()
-                         if k != "id" and not (k == "showValue" and element.tag == X14 + "dataBar")))
+                         if k != "id" and not (bar and (k == "showValue" or
+                                                        _BOOLEAN_SPELLING.get(v, v) == _X14_DATABAR_DEFAULTS.get(k)))))
     text = (element.text or "").strip()
     if element.tag in (XM + "f",):
         text = shift_text(text, shift)
     elif element.tag == XM + "sqref":
         text = shift_sqref(text, shift)
     return (element.tag, attrs, text, tuple(_element_tuple(c, shift) for c in element))
+
+
+def _implied_twin(cf_rule, sqref, shift):
+    """The x14 twin a 2006 data bar stands for, as a rule tuple (see the notes above)."""
+    bar = cf_rule.find(MAIN + "dataBar")
+    twin = ElementTree.Element(X14 + "cfRule", {"type": "dataBar"})
+    attrs = {"axisPosition": "none"}
+    for name, default in (("minLength", "10"), ("maxLength", "90")):
+        attrs[name] = bar.get(name, default) if bar is not None else default
+    x14_bar = ElementTree.SubElement(twin, X14 + "dataBar", attrs)
+    for cfvo in bar.findall(MAIN + "cfvo") if bar is not None else ():
+        item = ElementTree.SubElement(x14_bar, X14 + "cfvo", {k: v for k, v in cfvo.attrib.items() if k != "val"})
+        if cfvo.get("val") is not None:
+            ElementTree.SubElement(item, XM + "f").text = cfvo.get("val")
+    ElementTree.SubElement(x14_bar, X14 + "negativeFillColor", {"auto": "1"})
+    return (sqref, "linked", _element_tuple(twin, shift))
 
 
 def rules_x14(data, shift=None):
@@ -204,7 +234,14 @@ def rules_x14(data, shift=None):
             root = ElementTree.fromstring(z.read(part))
             twins = {(i.text or "").strip().upper() for ext in root.iter(MAIN + "ext") if ext.get("uri") == DATABAR_EXT
                      for i in ext.iter(X14 + "id")}
+            x14_ids = {(r.get("id") or "").upper() for ext in root.iter(MAIN + "ext") if ext.get("uri") == CF_EXT
+                       for r in ext.iter(X14 + "cfRule")}
             rules = []
+            for cf in root.findall(MAIN + "conditionalFormatting"):
+                for rule in cf.findall(MAIN + "cfRule"):
+                    ids = {(i.text or "").strip().upper() for i in rule.iter(X14 + "id")}
+                    if rule.get("type") == "dataBar" and not ids & x14_ids:
+                        rules.append(_implied_twin(rule, shift_sqref(cf.get("sqref", ""), shift), shift))
             for ext in root.iter(MAIN + "ext"):
                 if ext.get("uri") != CF_EXT:
                     continue
