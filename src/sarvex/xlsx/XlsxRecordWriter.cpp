@@ -228,7 +228,8 @@ void TXlsxRecordWriter::WriteBoundSheet(int32_t index) {
   if (FWorkbook.SheetType(index) == TSheetType::Other) return;
   TWorkbookGlobals& globals = Get_Globals();
   FDataStream.WriteStartElement(u"sheet", false);
-  FDataStream.WriteAtt(u"name", std::u16string_view(globals.GetSheetName(index)));
+  // The name is required, so an empty one (as some writers leave a sheet) is written too.
+  FDataStream.WriteAtt(u"name", std::u16string_view(globals.GetSheetName(index)), false);
   FDataStream.WriteAtt(u"sheetId", globals.BoundSheets->GetTabId(index));
   FDataStream.WriteRelationship(u"id", index + 1);
   const int32_t options = globals.SheetOptionFlags(index);

@@ -1056,7 +1056,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
       {"data/writers/exceljs/pictures.xlsx", "openpyxl reads none of the original's pictures; the saves hold all three"},
       {"data/writers/gnumeric/exceljs-filters-panes.biff8.xls",
        "a name without formula (Gnumeric's for a table) is not in the XLS save"},
-      {"data/writers/gnumeric/codepage-maccentraleurope.biff7.xls", "openpyxl cannot read the XLSX save"},
       {"data/writers/gnumeric/exceljs-filters-panes.xlsx",
        "a made-up cached error reads as no result; a conditional-format rule's priority changes"},
       {"data/writers/gnumeric/features.xlsx", "a name's number 0.175 is saved as 0.174999999999999999997"},

@@ -25,6 +25,7 @@
 #include "sarvex/model/ProtectionRecords.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
@@ -137,6 +138,18 @@ TEST(XlsxRecordWriter, PartsComeInPackageOrderWithFixedRelationshipNumbers) {
   const std::string workbook = p.Part(u"xl/workbook.xml");
   EXPECT_TRUE(Has(workbook, "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"flId1\" />")) << workbook;
   EXPECT_FALSE(Has(workbook, "calcId")) << workbook;
+}
+
+// A sheet whose name is empty (a file of another writer can name it so) is written with the
+// empty name, as the attribute is required.
+TEST(XlsxRecordWriter, EmptySheetNameIsWrittenAsTheRequiredAttribute) {
+  TXlsFile xls;
+  FillSample(xls);
+  xls.GetWorkbook().Globals->BoundSheets->BoundSheets.SetSheetName(0, u"");
+  TPackage p;
+  Save(xls, p);
+  const std::string workbook = p.Part(u"xl/workbook.xml");
+  EXPECT_TRUE(Has(workbook, "<sheet name=\"\" sheetId=\"1\" r:id=\"flId1\" />")) << workbook;
 }
 
 TEST(XlsxRecordWriter, SharedStringsCountEveryUseAndCellsWriteTheirValues) {

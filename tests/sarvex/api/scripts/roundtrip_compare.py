@@ -870,15 +870,34 @@ _reading_writer_original = [False]
 
 def load_openpyxl(data, data_only):
     try:
-        return openpyxl.load_workbook(io.BytesIO(data), data_only=data_only, keep_links=True)
+        return with_empty_sheet_names(openpyxl.load_workbook(io.BytesIO(data), data_only=data_only, keep_links=True),
+                                      data)
     except Exception as e:
         error = e
     if _reading_writer_original[0]:
         try:
-            return openpyxl.load_workbook(io.BytesIO(without_writer_quirks(data)), data_only=data_only, keep_links=True)
+            return with_empty_sheet_names(openpyxl.load_workbook(io.BytesIO(without_writer_quirks(data)),
+                                                                 data_only=data_only, keep_links=True), data)
         except Exception:
             pass
     raise Unreadable("openpyxl: %s: %s" % (type(error).__name__, error))
+
+
+def with_empty_sheet_names(wb, data):
+    """openpyxl names a sheet the package names "" (as a save of a workbook whose sheet has an
+    empty name does) "Sheet" or "SheetN": the sheet keeps the package's empty name."""
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            book = ElementTree.fromstring(z.read("xl/workbook.xml"))
+    except (KeyError, zipfile.BadZipFile, ElementTree.ParseError):
+        return wb
+    names = [sheet.get("name") for sheet in book.iter(
+        "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}sheet")]
+    if "" in names and len(names) == len(wb._sheets):
+        for ws, name in zip(wb._sheets, names):
+            if name == "":
+                ws._WorkbookChild__title = ""  # the title setter refuses an empty title
+    return wb
 
 
 _RELATIONSHIPS = "http://schemas.openxmlformats.org/package/2006/relationships"
