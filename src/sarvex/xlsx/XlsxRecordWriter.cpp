@@ -1,11 +1,13 @@
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <type_traits>
 
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexTrace.h"
+#include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/VevConsts.h"
@@ -265,6 +267,9 @@ void TXlsxRecordWriter::WriteDefinedNames() {
         FXls.Get_ActiveFileName(), u"name \"" + name.Get_Name() + u"\"",
         scope >= 0 && scope < SheetCount() ? globals.GetSheetName(scope) : std::u16string(), std::u16string(reason)));
   };
+  // The text written for each name and scope: a file can define a name twice in one scope (JExcelAPI's
+  // copies give each print area twice), which XLSX cannot hold; the first definition is written.
+  std::map<std::pair<int32_t, std::u16string>, std::u16string> written;
   FDataStream.WriteStartElement(u"definedNames");
   for (int32_t i = 0; i < names.Get_Count(); ++i) {
     const TNameRecord& name = *names.Get_Item(i);
@@ -287,6 +292,12 @@ void TXlsxRecordWriter::WriteDefinedNames() {
     const bool macroName = (options & (TNameRecord::OptionFunction | TNameRecord::OptionVBProc | TNameRecord::OptionProc)) != 0;
     if (text.empty() && !macroName) {
       leftOut(name, u"Sarvex does not write a name without a formula to XLSX yet");
+      continue;
+    }
+    const auto [first, isNew] = written.try_emplace({scope, String_ToUpperInvariant(name.Get_Name())}, text);
+    if (!isNew) {
+      // The same definition again loses nothing; another one is reported.
+      if (first->second != text) leftOut(name, u"XLSX holds one definition of a name in each scope; the first was written");
       continue;
     }
     FDataStream.WriteStartElement(u"definedName", false);

@@ -1068,8 +1068,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
       {"data/writers/gnumeric/poi-SimpleWithImages.xlsx", "pictures without a name are saved named \"Picture #\""},
       {"data/writers/gnumeric/writeexcel-charts.biff7.xls", "BIFF7 charts are neither read nor left out with an entry"},
       {"data/writers/gnumeric/writeexcel-charts.biff8.xls", "a chart sheet's chart moves between chart blocks"},
-      {"data/writers/jexcelapi/copy-poi-3dFormulas.xls",
-       "print areas of whole rows given twice are saved to XLSX once, to the last row of XLSX"},
       {"data/writers/jexcelapi/formulas.xls",
        "LibreOffice reads ERROR, the macro-sheet function JExcelAPI writes for a formula it cannot parse, as "
        "#NAME!(); the XLSX save writes ERROR(1)"},

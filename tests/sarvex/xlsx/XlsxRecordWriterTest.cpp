@@ -16,6 +16,7 @@
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/Cell.h"
 #include "sarvex/model/CellRecord.h"
 #include "sarvex/model/ExcelString.h"
@@ -27,6 +28,9 @@
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/NameRecord.h"
+#include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/OtherRecords.h"
@@ -150,6 +154,39 @@ TEST(XlsxRecordWriter, EmptySheetNameIsWrittenAsTheRequiredAttribute) {
   Save(xls, p);
   const std::string workbook = p.Part(u"xl/workbook.xml");
   EXPECT_TRUE(Has(workbook, "<sheet name=\"\" sheetId=\"1\" r:id=\"flId1\" />")) << workbook;
+}
+
+// A name defined twice in one scope (JExcelAPI's copies give each print area twice) is written once,
+// the first definition; a second definition that differs is reported as left out.
+TEST(XlsxRecordWriter, NameDefinedTwiceInOneScopeIsWrittenOnce) {
+  TXlsFile xls;
+  FillSample(xls);
+  xls.SetNamedRange(TXlsNamedRange::Create(u"Rate", 0, 0, u"=2"));
+  xls.SetNamedRange(TXlsNamedRange::Create(u"Local", 1, 0, u"=Sheet1!$A$1"));
+  TWorkbook& model = xls.GetWorkbook();
+  TNameRecordList& names = *model.Globals->Names;
+  // Added to the list as a file's records are, past the workbook API that replaces a name.
+  names.Add(TNameRecord::Create(TXlsNamedRange::Create(u"RATE", 0, 0, u"=2"), &xls, model.Globals.get()));
+  names.Add(TNameRecord::Create(TXlsNamedRange::Create(u"Rate", 0, 0, u"=3"), &xls, model.Globals.get()));
+  names.Add(TNameRecord::Create(TXlsNamedRange::Create(u"Rate", 1, 0, u"=4"), &xls, model.Globals.get()));
+  ASSERT_EQ(names.Get_Count(), 5);
+  struct TLeftOut : ISarvexTraceListener {
+    std::vector<std::u16string> Members;
+    void OnError(const TSarvexErrorInfo& e) override {
+      if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&e)) Members.push_back(left->Member);
+    }
+  } leftOut;
+  TPackage p;
+  {
+    TSarvexTrace::TListenerScope scope(leftOut);
+    Save(xls, p);
+  }
+  const std::string workbook = p.Part(u"xl/workbook.xml");
+  EXPECT_TRUE(Has(workbook, "<definedNames><definedName name=\"Rate\">2</definedName>"
+                            "<definedName name=\"Local\" localSheetId=\"0\">Sheet1!$A$1</definedName>"
+                            "<definedName name=\"Rate\" localSheetId=\"0\">4</definedName></definedNames>"))
+      << workbook;
+  EXPECT_EQ(leftOut.Members, (std::vector<std::u16string>{u"name \"Rate\""}));
 }
 
 TEST(XlsxRecordWriter, SharedStringsCountEveryUseAndCellsWriteTheirValues) {

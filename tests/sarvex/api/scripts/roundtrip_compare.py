@@ -1301,6 +1301,11 @@ def read_formula_parts(wb, model, libreoffice):
             model.validation_tips[s] = sorted(validation_tips(dv) for dv in ws.data_validations.dataValidation)
         if ws.print_area:
             area = ws.print_area if isinstance(ws.print_area, str) else ",".join(ws.print_area)
+            if libreoffice:
+                # LibreOffice joins the areas of a print area defined twice for one sheet (JExcelAPI's
+                # copies write each NAME record twice), giving the same area twice; XLSX holds one.
+                areas = re.findall(r"(?:'(?:[^']|'')*'|[^,])+", area)
+                area = ",".join(a for i, a in enumerate(areas) if a not in areas[:i])
             names.append((s, "_xlnm.Print_Area", normalise_formula(area), None))
         if ws.print_titles:
             names.append((s, "_xlnm.Print_Titles", normalise_formula(ws.print_titles), None))
