@@ -1053,7 +1053,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // taught what legitimately differs); a listed file that no longer fails fails the test, so the
   // list cannot go stale.
   const std::map<std::string, std::string> writerFaults = {
-      {"data/writers/exceljs/pictures.xlsx", "openpyxl reads none of the original's pictures; the saves hold all three"},
       {"data/writers/gnumeric/exceljs-filters-panes.biff8.xls",
        "a name without formula (Gnumeric's for a table) is not in the XLS save"},
       {"data/writers/gnumeric/exceljs-filters-panes.xlsx",
@@ -1071,7 +1070,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
       {"data/writers/jexcelapi/formulas.xls",
        "LibreOffice reads ERROR, the macro-sheet function JExcelAPI writes for a formula it cannot parse, as "
        "#NAME!(); the XLSX save writes ERROR(1)"},
-      {"data/writers/openxlsx/hyperlinks.xlsx", "formulas written with a leading \"=\" are saved without it"},
   };
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];

@@ -868,7 +868,31 @@ _WRITER_ORIGINALS = set()
 _reading_writer_original = [False]
 
 
+# An "editAs" on a one-cell or absolute anchor (exceljs writes one), which the schema gives
+# two-cell anchors alone: openpyxl drops every picture of the drawing for it, the application and
+# LibreOffice read them.
+_ANCHOR_EDIT_AS = re.compile(rb'(<(?:[A-Za-z_][\w.-]*:)?(?:oneCellAnchor|absoluteAnchor))\s+editAs="[^"]*"')
+
+
+def without_anchor_edit_as(data):
+    source = zipfile.ZipFile(io.BytesIO(data))
+    drawings = [n for n in source.namelist() if n.startswith("xl/drawings/") and n.endswith(".xml")
+                and _ANCHOR_EDIT_AS.search(source.read(n))]
+    if not drawings:
+        return data
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as package:
+        for info in source.infolist():
+            body = source.read(info.filename)
+            if info.filename in drawings:
+                body = _ANCHOR_EDIT_AS.sub(rb"\1", body)
+            package.writestr(info, body)
+    return out.getvalue()
+
+
 def load_openpyxl(data, data_only):
+    if _reading_writer_original[0]:
+        data = without_anchor_edit_as(data)
     try:
         return with_empty_sheet_names(openpyxl.load_workbook(io.BytesIO(data), data_only=data_only, keep_links=True),
                                       data)
@@ -1286,6 +1310,11 @@ def read_formula_parts(wb, model, libreoffice):
                 continue
             key = (s, r - 1, c - 1)
             text = cell.value if isinstance(cell.value, str) else str(cell.value)
+            if not libreoffice and text.startswith("=="):
+                # A cell formula written with its leading "=" (R's openxlsx writes one where it is
+                # given one) reads as the formula after it, in the application as in the library;
+                # openpyxl puts its own "=" before it.
+                text = text[1:]
             attrs = ws.formula_attributes.get(cell.coordinate) or {}
             if attrs.get("t") == "dataTable" or (libreoffice and text.startswith(("=TABLE(", "=MULTIPLE.OPERATIONS("))):
                 found[key] = ("table",)  # LibreOffice writes a data table as a formula in each cell
