@@ -1057,7 +1057,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
        "a name without formula (Gnumeric's for a table) is not in the XLS save"},
       {"data/writers/gnumeric/exceljs-filters-panes.xlsx",
        "a made-up cached error reads as no result; a conditional-format rule's priority changes"},
-      {"data/writers/gnumeric/features.xlsx", "a name's number 0.175 is saved as 0.174999999999999999997"},
       {"data/writers/gnumeric/features.biff7.xls",
        "a sheet-level name in a formula, the filter's name and a validation of BIFF7; BIFF7 notes as BIFF8 drawings"},
       {"data/writers/gnumeric/openxlsx-notes-pictures.biff8.xls",
