@@ -41,20 +41,15 @@
 namespace sarvex {
 
 namespace {
+
+namespace R = LeftOutReason;
 // "This file has a not implemented kind of record: {0}".
 constexpr XlsErr ErrNotImplementedRecord{26};
 
-// XLS holds these, but Sarvex converts them in neither direction.
-constexpr std::u16string_view NoConnectionsConverted = u"Sarvex does not convert data connections between the formats";
-constexpr std::u16string_view NoPivotCachesConverted = u"Sarvex does not convert pivot caches between the formats";
-constexpr std::u16string_view NoPivotTablesConverted = u"Sarvex does not convert pivot tables between the formats";
-constexpr std::u16string_view NoQueryTablesConverted = u"Sarvex does not convert query tables between the formats";
-constexpr std::u16string_view NoTableStylesConverted = u"Sarvex does not convert custom table styles between the formats";
+// XLS holds it, but Sarvex converts it in neither direction.
 constexpr std::u16string_view NoCellMetadataConverted = u"Sarvex does not convert cell metadata between the formats";
 // XLS tables are written to XLSX; the other way is missing.
 constexpr std::u16string_view NoTablesToXls = u"Sarvex does not convert XLSX tables to XLS yet";
-// Kept as XML Sarvex does not read: whether XLS has a form for it is not known.
-constexpr std::u16string_view KeptUnread = u"Sarvex does not read it, so it does not convert it";
 // XLSX members whose XLS form, if any, Sarvex does not know.
 constexpr std::u16string_view NotConverted = u"Sarvex does not convert it to XLS";
 
@@ -199,27 +194,27 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   const TWorkbookGlobals& g = *workbook.Globals;
   // Slicers, timelines, ribbon customisation, custom XML parts and web add-ins exist in XLSX
   // files only: for them XLS has no place.
-  if (g.XlsxTableStyles) Add(uses, u"XLSX table styles", -1, g.XlsxTableStyles->Get_Count(), NoTableStylesConverted);
+  if (g.XlsxTableStyles) Add(uses, u"XLSX table styles", -1, g.XlsxTableStyles->Get_Count(), R::TableStylesNotConverted);
   Add(uses, u"slicer caches", -1, static_cast<int32_t>(g.SlicerCaches.size() + g.SlicerCacheExtensions.size()));
   Add(uses, u"timeline caches", -1, static_cast<int32_t>(g.TimelineCaches.size()));
-  if (g.StylesExtensions) Add(uses, u"style extensions", -1, g.StylesExtensions->Count(), KeptUnread);
+  if (g.StylesExtensions) Add(uses, u"style extensions", -1, g.StylesExtensions->Count(), R::KeptUnread);
   if (g.RecentColors) Add(uses, u"recent colours", -1, g.RecentColors->Count(), NotConverted);
   if (!g.UserCustomization.empty()) Add(uses, u"ribbon customisation", -1, 1);
   Add(uses, u"custom XML parts", -1, g.CustomXMLData->Get_Count());
   Add(uses, u"custom data stores", -1, g.CustomData->Get_Count(), NotConverted);
   Add(uses, u"web add-in task panes", -1, static_cast<int32_t>(g.WebAddinTaskPanes.size()));
   Add(uses, u"package parts Sarvex does not read", -1,
-      static_cast<int32_t>(g.UnknownParts.size() + g.UnknownWorkbookParts.size()), KeptUnread);
-  if (g.WorkbookExtensions) Add(uses, u"workbook extensions", -1, g.WorkbookExtensions->Count(), KeptUnread);
+      static_cast<int32_t>(g.UnknownParts.size() + g.UnknownWorkbookParts.size()), R::KeptUnread);
+  if (g.WorkbookExtensions) Add(uses, u"workbook extensions", -1, g.WorkbookExtensions->Count(), R::KeptUnread);
   if (g.ChartFactory) g.ChartFactory->AddChartsNotInXls(workbook, uses);
   // The connections part, pivot caches and tables of an XLSX source are not converted: the cells
   // they filled are written.
   for (const std::u16string& name : TXlsxKeptSheetParts::AttributeValues(g.XlsxConnections, u"connection", u"name"))
     Add(uses, name.empty() ? u"data connection" : u"data connection \"" + name + u"\"", -1, 1,
-        NoConnectionsConverted);
+        R::ConnectionsNotConverted);
   if (g.XlsxPivotCaches)
     for (const auto& cache : *g.XlsxPivotCaches)
-      Add(uses, u"pivot cache " + Number(cache->CacheId), -1, 1, NoPivotCachesConverted);
+      Add(uses, u"pivot cache " + Number(cache->CacheId), -1, 1, R::PivotCachesNotConverted);
   // A BIFF8 stream holds the 16-bit legacy password hash only, which cannot be made from a hash of
   // another kind: without the legacy hash beside it, the protection is written without password.
   const auto hashOnly = [](const TXlsxPasswordHash& hash, const TPasswordHashRecord* legacy) {
@@ -234,7 +229,7 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(i);
     if (sheet.Protection)
       Add(uses, u"sheet password", i, hashOnly(sheet.Protection->Hash, sheet.Protection->Password.get()), NoPasswordForm);
-    if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count(), KeptUnread);
+    if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count(), R::KeptUnread);
     if (sheet.XlsxParts) {
       Add(uses, u"slicers", i, sheet.XlsxParts->SlicerCount());
       Add(uses, u"timelines", i, sheet.XlsxParts->Timelines.Get_Count());
@@ -243,12 +238,12 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
     if (sheet.XlsxPivotTables)
       for (const auto& table : *sheet.XlsxPivotTables)
         Add(uses, table->Name().empty() ? u"pivot table" : u"pivot table \"" + table->Name() + u"\"", i, 1,
-            NoPivotTablesConverted);
+            R::PivotTablesNotConverted);
     if (const TWindow* window = sheet.Window.get())
       Add(uses, u"sheet view extensions", i,
           (window->FutureStorage ? window->FutureStorage->Count() : 0) +
               (window->ViewsFutureStorage ? window->ViewsFutureStorage->Count() : 0),
-          KeptUnread);
+          R::KeptUnread);
     if (sheet.DataValidations) {
       Add(uses, u"data validations referring to other sheets", i, sheet.DataValidations->CountOtherSheetRefs());
       Add(uses, u"data validations with texts over 255 characters", i, sheet.DataValidations->CountLongTexts());
@@ -258,11 +253,11 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
       const TXlsxTable& table = sheet.Tables->Item(k);
       Add(uses, u"table \"" + table.DisplayName + u"\"", i, 1, NoTablesToXls);
       if (table.QueryTable)
-        Add(uses, u"query table of table \"" + table.DisplayName + u"\"", i, 1, NoQueryTablesConverted);
+        Add(uses, u"query table of table \"" + table.DisplayName + u"\"", i, 1, R::QueryTablesNotConverted);
     }
-    if (sheet.FutureStorage) Add(uses, u"unrecognised sheet XML", i, sheet.FutureStorage->Count(), KeptUnread);
+    if (sheet.FutureStorage) Add(uses, u"unrecognised sheet XML", i, sheet.FutureStorage->Count(), R::KeptUnread);
     if (sheet.CellMetadata) Add(uses, u"cell metadata", i, sheet.CellMetadata->Count(), NoCellMetadataConverted);
-    if (sheet.XlsxParts) Add(uses, u"cell extensions", i, sheet.XlsxParts->CellXml.Count(), KeptUnread);
+    if (sheet.XlsxParts) Add(uses, u"cell extensions", i, sheet.XlsxParts->CellXml.Count(), R::KeptUnread);
     // A chart sheet is written as its chart's records: what else a file put in it has no place.
     if (sheet.Get_SheetType() == TSheetType::Chart) {
       int32_t cells = 0;

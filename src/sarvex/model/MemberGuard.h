@@ -26,6 +26,22 @@ struct TMemberUse {
   std::u16string Reason;
 };
 
+// Reasons of left-out reports that both saves give: members both formats hold, in forms Sarvex
+// converts in neither direction, and records it keeps without reading them.
+namespace LeftOutReason {
+inline constexpr std::u16string_view ConnectionsNotConverted =
+    u"Sarvex does not convert data connections between the formats";
+inline constexpr std::u16string_view PivotCachesNotConverted =
+    u"Sarvex does not convert pivot caches between the formats";
+inline constexpr std::u16string_view PivotTablesNotConverted =
+    u"Sarvex does not convert pivot tables between the formats";
+inline constexpr std::u16string_view QueryTablesNotConverted =
+    u"Sarvex does not convert query tables between the formats";
+inline constexpr std::u16string_view TableStylesNotConverted =
+    u"Sarvex does not convert custom table styles between the formats";
+inline constexpr std::u16string_view KeptUnread = u"Sarvex does not read it, so it does not convert it";
+} // namespace LeftOutReason
+
 class TMemberGuard {
 public:
   // Members kept as records: the records whose id is one of heads count as items; a list with

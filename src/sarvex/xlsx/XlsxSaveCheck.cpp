@@ -40,6 +40,8 @@
 namespace sarvex {
 
 namespace {
+
+namespace R = LeftOutReason;
 int32_t HyperlinkFrames(const TSheet& sheet) {
   int32_t count = 0;
   if (sheet.Hyperlinks)
@@ -61,18 +63,11 @@ constexpr int32_t ChartObjectType = 5;
 // XLSX holds charts as chart parts, which Sarvex does not build from XLS chart records.
 constexpr std::u16string_view NoXlsxChartForm = u"Sarvex does not convert charts between the formats";
 // Members XLSX holds too, which Sarvex converts in neither direction.
-constexpr std::u16string_view NoPivotCachesConverted = u"Sarvex does not convert pivot caches between the formats";
-constexpr std::u16string_view NoPivotTablesConverted = u"Sarvex does not convert pivot tables between the formats";
-constexpr std::u16string_view NoQueryTablesConverted = u"Sarvex does not convert query tables between the formats";
-constexpr std::u16string_view NoConnectionsConverted = u"Sarvex does not convert data connections between the formats";
-constexpr std::u16string_view NoTableStylesConverted = u"Sarvex does not convert custom table styles between the formats";
 constexpr std::u16string_view NoCubeMetadataConverted = u"Sarvex does not convert cube metadata between the formats";
 constexpr std::u16string_view NoRtdConverted = u"Sarvex does not convert real-time data links between the formats";
 constexpr std::u16string_view NoRevisionsConverted = u"Sarvex does not convert revision logs between the formats";
 // Members XLSX has an element for, which this writer does not write yet.
 constexpr std::u16string_view NotWrittenYet = u"Sarvex does not write it to XLSX yet";
-// Records Sarvex keeps without knowing what they hold.
-constexpr std::u16string_view KeptUnread = u"Sarvex does not read it, so it does not convert it";
 // Members whose XLSX form, if any, Sarvex does not know.
 constexpr std::u16string_view NotConverted = u"Sarvex does not convert it to XLSX";
 constexpr std::u16string_view NoMacros = u"a .xlsx file holds no macros; .xlsm does";
@@ -165,16 +160,16 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   // publishing, the embedded size and the web options, which this writer does not write yet.
   G::Add(leftOut, u"function group names", -1, CountIds(g.FnGroupNames.get(), {FnGroupNameId, FnGroup12Id}),
          NotWrittenYet);
-  G::Add(leftOut, u"pivot caches", -1, G::CountItems(g.PivotCacheRecords.get(), {0x00D5}), NoPivotCachesConverted);
+  G::Add(leftOut, u"pivot caches", -1, G::CountItems(g.PivotCacheRecords.get(), {0x00D5}), R::PivotCachesNotConverted);
   G::Add(leftOut, u"routing slip", -1, G::CountItems(g.RoutingRecords.get()) > 0 ? 1 : 0);
   G::Add(leftOut, u"custom workbook views", -1, G::CountItems(g.UserViews.get()), NotWrittenYet);
   G::Add(leftOut, u"cube metadata", -1, G::CountItems(g.MetaData.get()), NoCubeMetadataConverted);
   G::Add(leftOut, u"real-time data links", -1, G::CountItems(g.RealTimeData.get()), NoRtdConverted);
   G::Add(leftOut, u"web publishing items", -1, G::CountItems(g.WebPublish.get()), NotWrittenYet);
   G::Add(leftOut, u"shared features", -1, G::CountItems(g.FeatureHeaders.get()), NotWrittenYet);
-  G::Add(leftOut, u"data connections", -1, G::CountItems(g.DataConnections.get()), NoConnectionsConverted);
-  G::Add(leftOut, u"custom table styles", -1, CountIds(g.TableStyles.get(), TableStyleId), NoTableStylesConverted);
-  G::Add(leftOut, u"unrecognised records", -1, G::CountItems(g.UnknownRecords.get()), KeptUnread);
+  G::Add(leftOut, u"data connections", -1, G::CountItems(g.DataConnections.get()), R::ConnectionsNotConverted);
+  G::Add(leftOut, u"custom table styles", -1, CountIds(g.TableStyles.get(), TableStyleId), R::TableStylesNotConverted);
+  G::Add(leftOut, u"unrecognised records", -1, G::CountItems(g.UnknownRecords.get()), R::KeptUnread);
   G::Add(leftOut, u"embedded workbook size", -1, g.OleSize ? 1 : 0, NotWrittenYet);
   G::Add(leftOut, u"web options", -1, g.WOpt ? 1 : 0, NotWrittenYet);
   G::Add(leftOut, u"chart colour palette", -1, g.ClrtClient ? 1 : 0, NotConverted);
@@ -237,7 +232,7 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     // part has places for them that this writer does not fill yet.
     if (sheet.Features11 && type == TSheetType::Worksheet) {
       const TFeatureTables tables = TablesFromFeatureRecords(*sheet.Features11);
-      G::Add(leftOut, u"unreadable table records", s, tables.Unreadable, KeptUnread);
+      G::Add(leftOut, u"unreadable table records", s, tables.Unreadable, R::KeptUnread);
       G::Add(leftOut, u"table area formats", s, tables.AreaFormats, NotWrittenYet);
       G::Add(leftOut, u"table filter criteria", s, tables.FilterCriteria, NotWrittenYet);
       G::Add(leftOut, u"table sort settings", s, tables.SortSettings, NotWrittenYet);
@@ -264,13 +259,13 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     G::Add(leftOut, u"label ranges", s, sheet.LRng ? 1 : 0);
     if (sheet.QueryTables)
       G::Add(leftOut, u"query tables", s, G::CountItems(&sheet.QueryTables->QueryRecords, {0x01AD}),
-             NoQueryTablesConverted);
+             R::QueryTablesNotConverted);
     if (sheet.PivotViews)
       G::Add(leftOut, u"pivot tables", s, G::CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}),
-             NoPivotTablesConverted);
+             R::PivotTablesNotConverted);
     G::Add(leftOut, u"web publishing items", s, G::CountItems(sheet.WebPublish.get()), NotWrittenYet);
     G::Add(leftOut, u"sheet features", s, G::CountItems(sheet.Features.get()), NotWrittenYet);
-    G::Add(leftOut, u"unrecognised records", s, G::CountItems(sheet.UnknownRecords.get()), KeptUnread);
+    G::Add(leftOut, u"unrecognised records", s, G::CountItems(sheet.UnknownRecords.get()), R::KeptUnread);
     const TBaseProtectRecord* windows = sheet.Protection ? sheet.Protection->WindowProtect.get() : nullptr;
     G::Add(leftOut, u"sheet window protection", s, windows && windows->Get_Protected() ? 1 : 0);
   }
