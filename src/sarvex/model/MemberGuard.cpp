@@ -230,6 +230,7 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
     if (sheet.Protection)
       Add(uses, u"sheet password", i, hashOnly(sheet.Protection->Hash, sheet.Protection->Password.get()), NoPasswordForm);
     if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count(), R::KeptUnread);
+    Add(uses, u"chart", i, sheet.ChartsNotRead, OldChartsNotRead);
     if (sheet.XlsxParts) {
       Add(uses, u"slicers", i, sheet.XlsxParts->SlicerCount());
       Add(uses, u"timelines", i, sheet.XlsxParts->Timelines.Get_Count());

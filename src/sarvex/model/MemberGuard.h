@@ -15,6 +15,9 @@ class TMiscRecordList;
 class TSheet;
 class TWorkbook;
 
+// Why a chart of a BIFF5/BIFF7 source is left out of either save.
+inline constexpr std::u16string_view OldChartsNotRead = u"Sarvex does not read the charts of BIFF5 and BIFF7 files";
+
 // One kind of member found in a workbook.
 struct TMemberUse {
   std::u16string Member;

@@ -301,6 +301,9 @@ public:
   std::unique_ptr<ISheetDrawing> HeaderImage;
   // The chart of a chart sheet or of a chart object's sheet; null while the sheet holds none.
   std::unique_ptr<TCoreChartDef> Chart;
+  // Charts of a BIFF5/BIFF7 source that were not read (the sheet's embedded ones and a chart
+  // sheet's own): each save leaves each of them out with a report.
+  int32_t ChartsNotRead = 0;
   // NOTE records kept as read until notes are modelled.
   std::unique_ptr<TNoteList> Notes;
   std::unique_ptr<TPivotViewList> PivotViews;

@@ -14,6 +14,7 @@
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/References.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XFCRCRecord.h"
 #include "sarvex/model/XFRecord.h"
@@ -131,7 +132,10 @@ std::unique_ptr<TBOFRecord> TXls95RecordLoader::LoadBOFRecord() {
   if (id != TBOFRecord::Id_BOF) return nullptr;
   std::unique_ptr<TBOFRecord> bof = TBOFRecord::CreateFromBiff5(body);
   if (bof->Get_BOFType() != TBOFRecord::Globals) ++FSheetIndex;
-  if (bof->Get_BOFType() == TBOFRecord::Chart) Dropped(u"A chart sheet of the file was left empty: its chart was not read.");
+  if (bof->Get_BOFType() == TBOFRecord::Chart) {
+    Dropped(u"A chart sheet of the file was left empty: its chart was not read.");
+    FChartSheetPending = true;
+  }
   return bof;
 }
 
@@ -153,6 +157,10 @@ std::unique_ptr<TBaseRecord> TXls95RecordLoader::LoadChartRecord(TRCX* rcx) {
   Body body;
   std::unique_ptr<TContinueRecord> chain;
   Dispatcher().SetLastId(ProcessHeader(rcx, body, chain));
+  if (TSheet* sheet = FChartSheetPending ? Dispatcher().CurrentSheet() : nullptr) {
+    ++sheet->ChartsNotRead;
+    FChartSheetPending = false;
+  }
   return nullptr;
 }
 
@@ -260,7 +268,7 @@ Body TXls95RecordLoader::ConvertName(const Body& body) {
   Need(body, 14);
   const TEncoding& encoding = FEncoding.Get();
   const size_t nameLength = body[3];
-  const std::u16string name = OldText(body, 14, nameLength, encoding);
+  std::u16string name = OldText(body, 14, nameLength, encoding);
   size_t pos = 14 + nameLength;
   Body formula;
   int32_t formulaSize = 0;
@@ -282,6 +290,16 @@ Body TXls95RecordLoader::ConvertName(const Body& body) {
     pos += length;
   }
   Body out = Prefix(body, 4);
+  // Gnumeric writes the auto-filter's range as a name spelled "_FilterDatabase" without the
+  // built-in flag; it is the built-in name the filter is found by.
+  if (!(body[0] & 0x20) && name == u"_FilterDatabase") {
+    out[0] |= 0x20;
+    name = std::u16string(1, u'\x0D');
+    if (TSarvexTrace::Get_HasListeners())
+      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+          SarvexError::RecoveryInvalidName,
+          u"The name \"_FilterDatabase\" is stored without the built-in flag; it is read as the built-in name of the auto-filter's range."));
+  }
   if (name.size() > 0xFF) Invalid();
   out[3] = static_cast<uint8_t>(name.size());
   PutWord(out, static_cast<uint32_t>(formulaSize));
@@ -296,6 +314,21 @@ Body TXls95RecordLoader::ConvertName(const Body& body) {
   out.insert(out.end(), formula.begin(), formula.end());
   for (const std::u16string& text : texts)
     if (!text.empty()) PutChars(out, text);
+  return out;
+}
+
+Body TXls95RecordLoader::ConvertFilterCriteria(const Body& body, const TEncoding& encoding) {
+  // The column, the options and two conditions of 10 bytes; a text condition (type 6) gives its
+  // length at byte 6 and its characters follow the conditions, in their order.
+  Body out = Prefix(body, 24);
+  size_t pos = 24;
+  for (int i = 0; i < 2; ++i) {
+    const size_t d = 4 + 10 * static_cast<size_t>(i);
+    if (out[d] != 6) continue;
+    const size_t length = out[d + 6];
+    PutChars(out, OldText(body, pos, length, encoding));
+    pos += length;
+  }
   return out;
 }
 
@@ -467,6 +500,9 @@ bool TXls95RecordLoader::Convert(int32_t& id, Body& body, bool inGlobals) {
   case 0x001C:
     AddNote(body);
     return false;
+  case 0x009E: // AUTOFILTER: the texts of its conditions have no option byte
+    body = ConvertFilterCriteria(body, encoding);
+    return true;
   case 0x01BE: // a data validation, as Gnumeric writes one in BIFF7
     body = ConvertValidation(body, encoding);
     return true;
@@ -475,6 +511,7 @@ bool TXls95RecordLoader::Convert(int32_t& id, Body& body, bool inGlobals) {
   case TBOFRecord::Id_BOF:
     // A substream inside a sheet is an embedded chart.
     Dropped(u"A chart of an old-format sheet was left out: charts of such files are not read.");
+    if (TSheet* sheet = Dispatcher().CurrentSheet()) ++sheet->ChartsNotRead;
     SkipSubstream();
     return false;
   // Records whose BIFF5 body is the BIFF8 one.
@@ -485,7 +522,7 @@ bool TXls95RecordLoader::Convert(int32_t& id, Body& body, bool inGlobals) {
   case 0x0225: case 0x000C: case 0x000D: case 0x000E: case 0x000F: case 0x0010: case 0x0011: case 0x0022:
   case 0x0040: case 0x005F: case 0x008D: case 0x01B7: case 0x0012: case 0x0013: case 0x0019: case 0x0086:
   case 0x01AF: case 0x01BC: case 0x0063: case 0x00DD: case 0x008C: case 0x00DA: case 0x00E5: case 0x0060:
-  case 0x01B2: case Id_EOF:
+  case 0x01B2: case 0x009B: case 0x009D: case Id_EOF:
     return true;
   default:
     return false; // EXTERNSHEET, DIMENSIONS, INDEX and the rest are rebuilt or not kept

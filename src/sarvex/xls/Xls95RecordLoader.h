@@ -107,6 +107,8 @@ protected:
   const TEncoding& CellEncoding(const std::vector<uint8_t>& body);
   void SkipSubstream();
   // A BIFF8 DV body from a BIFF7 one: 8-bit texts without option byte, BIFF5 formula tokens.
+  // A BIFF8 AUTOFILTER body from a BIFF5 one, whose texts have no option byte.
+  std::vector<uint8_t> ConvertFilterCriteria(const std::vector<uint8_t>& body, const TEncoding& encoding);
   std::vector<uint8_t> ConvertValidation(const std::vector<uint8_t>& body, const TEncoding& encoding);
   void AddNote(const std::vector<uint8_t>& body);
   // OBJ and IMDATA: a picture object waits for the IMDATA right after it, whose picture the
@@ -127,6 +129,8 @@ protected:
   std::unique_ptr<TxBaseRecord> FPendingPicture;
   // The 0-based index of the sheet being read; -1 in the globals.
   int32_t FSheetIndex = -1;
+  // A chart sheet began whose chart is not read: its sheet counts it with its first record.
+  bool FChartSheetPending = false;
 };
 
 } // namespace sarvex

@@ -198,6 +198,7 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     // chart records are not converted: each is left out, named; a chart sheet stays a sheet
     // without its chart.
     if (sheet.Chart && !sheet.Chart->IsEmpty()) G::Add(leftOut, u"chart", s, 1, NoXlsxChartForm);
+    G::Add(leftOut, u"chart", s, sheet.ChartsNotRead, OldChartsNotRead);
     if (ISheetObjects* objects = sheet.Drawing ? sheet.Drawing->Objects() : nullptr)
       for (int32_t i = 0; i < objects->ObjectCount(); ++i)
         if (objects->GetObjectType(i, u"") == ChartObjectType && !(drawingWriter && drawingWriter->WritesChart(sheet, i)))

@@ -1058,13 +1058,16 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
       {"data/writers/gnumeric/exceljs-filters-panes.xlsx",
        "a made-up cached error reads as no result; a conditional-format rule's priority changes"},
       {"data/writers/gnumeric/features.biff7.xls",
-       "a sheet-level name in a formula, the filter's name and a validation of BIFF7; BIFF7 notes as BIFF8 drawings"},
+       "LibreOffice, reading the original, gives its sheet-level name in a formula as #NAME? and has neither its "
+       "_FilterDatabase name nor its validation; the saves hold all three"},
       {"data/writers/gnumeric/openxlsx-notes-pictures.biff8.xls",
        "picture anchors whose offsets reach the end of their cell (1024, 256) are saved at 255 and, in XLSX, in the "
        "cell before; NOTE records in another order"},
       {"data/writers/gnumeric/openxlsx-notes-pictures.xlsx", "picture anchors move a column; note authors"},
       {"data/writers/gnumeric/poi-SimpleWithImages.xlsx", "pictures without a name are saved named \"Picture #\""},
-      {"data/writers/gnumeric/writeexcel-charts.biff7.xls", "BIFF7 charts are neither read nor left out with an entry"},
+      {"data/writers/gnumeric/writeexcel-charts.biff7.xls",
+       "BIFF7 charts are not read (each left out with an entry): the library's chart listing fails on the original "
+       "and the XLS save's chart sheet holds an empty chart"},
       {"data/writers/gnumeric/writeexcel-charts.biff8.xls", "a chart sheet's chart moves between chart blocks"},
       {"data/writers/jexcelapi/formulas.xls",
        "LibreOffice reads ERROR, the macro-sheet function JExcelAPI writes for a formula it cannot parse, as "

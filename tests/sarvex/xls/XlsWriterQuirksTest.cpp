@@ -143,6 +143,16 @@ TEST(XlsWriterQuirksTest, OpensAndKeepsItsContentsThroughBothSaves) {
        }},
       // Gnumeric: ERROR, a function of a variable argument count, called with the fixed-count
       // token, which says no count, in a defined name and in a cell; the operands tell it.
+      // Gnumeric's BIFF7 file: a data validation in the BIFF8 record with BIFF7 texts and tokens,
+      // the auto-filter's records and its range named "_FilterDatabase" without the built-in
+      // flag (reported), and a sheet-level name in a formula.
+      {"../writers/gnumeric/features.biff7.xls", {SarvexError::RecoveryInvalidName},
+       [](TXlsFile& xls) {
+         xls.Set_ActiveSheet(1);
+         EXPECT_EQ(xls.Get_DataValidationCount(), 1);
+         EXPECT_EQ(xls.GetAutoFilterRange(), TXlsCellRange(1, 1, 7, 4));
+         EXPECT_EQ(FormulaText(xls, 8, 1), u"=SUM(Units)/COUNT(Local)");
+       }},
       {"gnumeric-names-biff8.xls", {SarvexError::RecoveryInvalidFormulaTokens, SarvexError::RecoveryInvalidFormulaTokens},
        [](TXlsFile& xls) {
          EXPECT_EQ(xls.GetNamedRange(u"Oops", 0)->RangeFormula, u"=ERROR()");
