@@ -50,6 +50,10 @@ int32_t FrameToEmu(int32_t from, int32_t to) {
 std::array<int32_t, 4> WmfBounds(std::span<const uint8_t> data) {
   if (data.size() >= 4 && static_cast<uint32_t>(GetInt32(data, 0)) == XlsMetafiles::PlaceableKey)
     return {GetInt16(data, 6), GetInt16(data, 8), GetInt16(data, 10), GetInt16(data, 12)};
+  // Without the placeable header the bytes must hold the metafile's own: type 1 or 2, 9 words.
+  const int32_t type = GetInt16(data, 0);
+  if ((type != 1 && type != 2) || GetInt16(data, 2) != 9 || data.size() < 18)
+    throw ERangeError(u"Range check error");
   int32_t orgX = 0, orgY = 0, extX = 0, extY = 0;
   // The window is set among the first records; a handful are looked at.
   size_t at = 18;
