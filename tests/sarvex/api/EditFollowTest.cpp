@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LeftOutEntries.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
 #include "TestTempDir.h"
@@ -1149,13 +1150,7 @@ TEST(EditFollowTest, WebPublishingItemsThatCannotBeReadRefuseEdits) {
   xls.NewFile(1, TExcelFileFormat::v2010);
   AddWebPubItems(xls);
   InsertRows(xls, 1, 1);
-  struct TEntries : ISarvexTraceListener {
-    std::vector<std::string> Lines;
-    void OnError(const TSarvexErrorInfo& info) override {
-      if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info))
-        Lines.push_back(morvaine::runtime::Utf16ToUtf8(left->Description()));
-    }
-  } trace;
+  sarvex::test::TLeftOutEntries trace;
   TMemoryStream out;
   {
     TSarvexTrace::TListenerScope scope(trace);

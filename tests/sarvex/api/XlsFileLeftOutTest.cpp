@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KeptPartsPackage.h"
+#include "LeftOutEntries.h"
 #include "MissingRequirement.h"
 #include "TestPaths.h"
 #include "runtime/Stream.h"
@@ -32,23 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TEntries : ISarvexTraceListener {
-  std::vector<std::string> Lines;
-  void OnError(const TSarvexErrorInfo& info) override {
-    if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info))
-      Lines.push_back(Utf16ToUtf8(left->Description()));
-  }
-};
-
-void WithLayers(TXlsFile& xls) {
-  xls.Drawings = &BuiltInDrawings();
-  xls.Charts = &BuiltInCharts();
-  xls.XlsxReader = &BuiltInXlsxReader();
-  xls.XlsxWriter = &BuiltInXlsxWriter();
-}
-
 void OpenBytes(TXlsFile& xls, const std::vector<uint8_t>& bytes) {
-  WithLayers(xls);
+  test::WithEveryLayer(xls);
   TReadOnlyMemoryStream in(bytes);
   xls.Open(in);
 }
@@ -58,7 +44,7 @@ std::function<bool(TXlsFile&)> OpenCorpusXls(const char* name) {
   return [name](TXlsFile& x) {
     const fs::path file = fs::path(morvaine::test::CorpusDir()) / "xls" / name;
     if (!fs::exists(file)) return false;
-    WithLayers(x);
+    test::WithEveryLayer(x);
     x.Open(file.u16string());
     return true;
   };
@@ -154,7 +140,7 @@ TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest)
     TXlsFile xls;
     if (!c.Open(xls)) MORVAINE_SKIP_MISSING() << "no sample files";
     const std::u16string text = c.Text.empty() ? xls.GetStringFromCell(c.Row, c.Col).Value() : c.Text;
-    TEntries trace;
+    test::TLeftOutEntries trace;
     TMemoryStream out;
     {
       TSarvexTrace::TListenerScope scope(trace);

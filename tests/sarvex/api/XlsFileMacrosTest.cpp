@@ -26,6 +26,7 @@
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "../xls/Ole2Contents.h"
+#include "LeftOutEntries.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.
 namespace file_XlsFileMacrosTest {
@@ -39,30 +40,15 @@ using sarvex::test::Ole2Contents;
 
 namespace {
 
-struct TEntries : ISarvexTraceListener {
-  std::vector<std::string> Lines;
-  void OnError(const TSarvexErrorInfo& info) override {
-    if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info))
-      Lines.push_back(Utf16ToUtf8(left->Description()));
-  }
-};
-
-void WithLayers(TXlsFile& xls) {
-  xls.Drawings = &BuiltInDrawings();
-  xls.Charts = &BuiltInCharts();
-  xls.XlsxReader = &BuiltInXlsxReader();
-  xls.XlsxWriter = &BuiltInXlsxWriter();
-}
-
 // Saves in the format and opens the save in a new object; the left-out entries of the save.
 std::vector<std::string> SaveAndOpen(TXlsFile& xls, TFileFormats format, TXlsFile& back) {
-  TEntries entries;
+  test::TLeftOutEntries entries;
   TMemoryStream out;
   {
     TSarvexTrace::TListenerScope scope(entries);
     xls.Save(out, format);
   }
-  WithLayers(back);
+  test::WithEveryLayer(back);
   TReadOnlyMemoryStream in(out.Memory());
   back.Open(in);
   return entries.Lines;
@@ -103,7 +89,7 @@ std::vector<std::string> Names(TXlsFile& xls) {
 // saved as XLS again it is the macro storage, with the project record and the code names.
 TEST(XlsFileMacros, ProjectMovesBetweenTheMacroStorageAndThePackagePart) {
   TXlsFile xls;
-  WithLayers(xls);
+  test::WithEveryLayer(xls);
   if (!sarvex::test::OpenSample(xls, "poi-SimpleMacro.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
   const std::vector<uint8_t> project = xls.GetMacroData();
   ASSERT_FALSE(project.empty());
@@ -138,7 +124,7 @@ TEST(XlsFileMacros, ProjectMovesBetweenTheMacroStorageAndThePackagePart) {
 // save, reported, and the stream gets no project record.
 TEST(XlsFileMacros, ProjectThatIsNoCompoundFileIsLeftOutOfAnXlsSave) {
   TXlsFile xls;
-  WithLayers(xls);
+  test::WithEveryLayer(xls);
   xls.NewFile(1, TExcelFileFormat::v2010);
   const uint8_t standIn[] = {'s', 't', 'a', 'n', 'd', '-', 'i', 'n'};
   xls.SetMacrodata(standIn);
@@ -168,7 +154,7 @@ TEST(XlsFileMacros, DamagedMacroStorageIsLeftOutOfAMacroEnabledSave) {
   bytes[at + 73] = bytes[at + 74] = bytes[at + 75] = 0;
 
   TXlsFile xls;
-  WithLayers(xls);
+  test::WithEveryLayer(xls);
   TReadOnlyMemoryStream damaged(bytes);
   xls.Open(damaged);
   TXlsFile xlsm;
@@ -183,7 +169,7 @@ TEST(XlsFileMacros, DamagedMacroStorageIsLeftOutOfAMacroEnabledSave) {
 // whose formula text names the function.
 TEST(XlsFileMacros, MacroNamesKeepTheirFlagsInBothFormats) {
   TXlsFile xls;
-  WithLayers(xls);
+  test::WithEveryLayer(xls);
   if (!sarvex::test::OpenSample(xls, "poi-testNames.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
   const std::vector<std::string> names = Names(xls);
   ASSERT_NE(std::find(names.begin(), names.end(), "myFunc 14"), names.end());
@@ -199,14 +185,14 @@ TEST(XlsFileMacros, MacroNamesKeepTheirFlagsInBothFormats) {
   EXPECT_EQ(Names(again), expected);
 
   TXlsFile made;
-  WithLayers(made);
+  test::WithEveryLayer(made);
   made.NewFile(1, TExcelFileFormat::v2010);
   made.SetCellFromString(1, 1, u"=CONCAT(\"a\",\"b\")");
   ASSERT_EQ(Names(made), std::vector<std::string>{"_xlfn.CONCAT 11 formula"});
   TMemoryStream out;
   made.Save(out, TFileFormats::Xlsx);
   TXlsFile read;
-  WithLayers(read);
+  test::WithEveryLayer(read);
   TReadOnlyMemoryStream in(out.Memory());
   read.Open(in);
   // Read back, the name is made again for the formula: the package had none.
