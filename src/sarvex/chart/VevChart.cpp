@@ -8,11 +8,13 @@
 #include "sarvex/chart/ChartUserShapes.h"
 #include "sarvex/chart/XlsxChartSpace.h"
 #include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/drawing/UrObj.h"
+#include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/CustomView.h"
@@ -34,6 +36,7 @@ namespace sarvex {
 namespace {
 
 namespace Id {
+constexpr int32_t Bof = 0x0809;
 constexpr int32_t WriteProt = 0x0086;
 constexpr int32_t Palette = 0x0092;
 constexpr int32_t FrtInfo = 0x0850;
@@ -182,7 +185,7 @@ void TVevChart::LoadFromStream(TBaseRecordLoader& recordLoader, std::unique_ptr<
 
 bool TVevChart::TakesRecord(int32_t id) const {
   switch (id) {
-  case Id::WriteProt: case Id::Palette: case Id::FrtInfo: case Id::SxViewLink: case Id::PivotChartBits:
+  case Id::Bof: case Id::WriteProt: case Id::Palette: case Id::FrtInfo: case Id::SxViewLink: case Id::PivotChartBits:
   case Id::CrtMlFrt: case Id::Units: case Id::Chart: case Id::SBaseRef: case Id::ClrtClient: case Id::Fbi:
   case Id::SIIndex: case Id::Fbi2:
     return true;
@@ -195,6 +198,20 @@ void TVevChart::LoadChartSheetRecord(TBaseRecordLoader& loader, int32_t id, std:
                                      std::unique_ptr<TContinueRecord>& chain) {
   auto raw = [&]() { return std::make_unique<TxBaseRecord>(id, std::move(body), chain); };
   switch (id) {
+  case Id::Bof:
+    // Some writers (Gnumeric) open a chart substream with its BOF twice and close it once: the
+    // repetition before the chart block is dropped, so the chart stays in its one substream.
+    // Any other BOF here is kept as read.
+    if (!chain && body.size() >= 4 && (body[2] | (body[3] << 8)) == TBOFRecord::Chart &&
+        (!Chart || Chart->IsEmpty())) {
+      if (TSarvexTrace::Get_HasListeners())
+        TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+            SarvexError::RecoveryStrayRecord,
+            u"A chart's BOF record is repeated before its chart; the repetition is left out"));
+      return;
+    }
+    UnknownRecords->Add(raw());
+    return;
   case Id::WriteProt:
     // The workbook's write reservation, which every chart sheet repeats: kept once, in the globals.
     if (Globals && Globals->FileEncryption && !Globals->FileEncryption->WriteProt())

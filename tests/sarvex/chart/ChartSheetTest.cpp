@@ -363,6 +363,47 @@ TEST(ChartSheet, AnXlsxSaveLeavesEachChartOutNamingItsSheet) {
   }
 }
 
+TEST(ChartSheet, ARepeatedBofOfAChartSheetOpensNoSubstreamOfItsOwn) {
+  // Gnumeric opens a chart sheet's substream with its BOF twice and closes it once. The chart is
+  // the sheet's, and a save writes the substream with one BOF and its EOF.
+  const fs::path path = fs::path(morvaine::test::TestDataDir()) / "writers/gnumeric/writeexcel-charts.biff8.xls";
+  const std::vector<uint8_t> original = FileBytes(path);
+  ASSERT_FALSE(original.empty());
+  const std::vector<TSubstream> before = ChartSubstreams(original);
+  ASSERT_EQ(before.size(), 7u);
+  ASSERT_EQ(Count(before[6], BofId), 2);
+
+  struct TMessages : ISarvexTraceListener {
+    std::vector<std::u16string> Items;
+    void OnError(const TSarvexErrorInfo& info) override { Items.push_back(info.Message()); }
+  } trace;
+  TXlsFile xls;
+  Prepare(xls);
+  {
+    TSarvexTrace::TListenerScope scope(trace);
+    xls.Open(path.u16string());
+  }
+  EXPECT_EQ(std::count(trace.Items.begin(), trace.Items.end(),
+                       u"A chart's BOF record is repeated before its chart; the repetition is left out"),
+            1);
+  EXPECT_EQ(ChartsOf(xls), std::make_pair(1, 6));
+  xls.Set_ActiveSheet(2);
+  EXPECT_EQ(xls.GetChart(1, u"")->Get_SeriesCount(), 2);
+
+  const std::vector<uint8_t> saved = Saved(xls, TFileFormats::Xls);
+  const std::vector<TRecord> records = Records(saved);
+  const auto count = [&records](int32_t id) {
+    return std::count_if(records.begin(), records.end(), [id](const TRecord& r) { return r.Id == id; });
+  };
+  EXPECT_EQ(count(BofId), count(EofId));
+  const std::vector<TSubstream> after = ChartSubstreams(saved);
+  ASSERT_EQ(after.size(), 7u);
+  EXPECT_EQ(Count(after[6], BofId), 1);
+  EXPECT_EQ(Count(after[6], EofId), 1);
+  EXPECT_EQ(Count(after[6], 0x1002), 1); // CHART
+  EXPECT_EQ(Count(after[6], 0x1003), 2); // SERIES
+}
+
 TEST(ChartSheet, ChartObjectWithoutItsSubstreamIsInvalid) {
   // The chart BOF after the chart's OBJ record becomes another record.
   if (!fs::exists(Sample("poi-SimpleChart.xls"))) MORVAINE_SKIP_MISSING() << "corpus missing";
