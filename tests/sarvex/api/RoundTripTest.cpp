@@ -1065,10 +1065,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
        "cell before; NOTE records in another order"},
       {"data/writers/gnumeric/openxlsx-notes-pictures.xlsx", "picture anchors move a column; note authors"},
       {"data/writers/gnumeric/poi-SimpleWithImages.xlsx", "pictures without a name are saved named \"Picture #\""},
-      {"data/writers/gnumeric/writeexcel-charts.biff7.xls",
-       "BIFF7 charts are not read (each left out with an entry): the library's chart listing fails on the original "
-       "and the XLS save's chart sheet holds an empty chart"},
-      {"data/writers/gnumeric/writeexcel-charts.biff8.xls", "a chart sheet's chart moves between chart blocks"},
       {"data/writers/jexcelapi/formulas.xls",
        "LibreOffice reads ERROR, the macro-sheet function JExcelAPI writes for a formula it cannot parse, as "
        "#NAME!(); the XLSX save writes ERROR(1)"},

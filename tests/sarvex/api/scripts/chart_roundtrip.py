@@ -44,6 +44,14 @@ What legitimately differs, and how it is compared:
   without a title that of its only series: names are compared with the library's lines only where
   both sides give a reference, titles only where the library gives one;
 - titles are compared with their whitespace runs made one blank.
+- Gnumeric opens a chart sheet's substream with its BOF twice and closes it once: the repetition
+  opens no chart block of its own. LibreOffice reads no chart on such a sheet of the original
+  (Gnumeric, POI once the BOF is written once, and the library do): that sheet's chart is left out
+  of the comparisons with openpyxl's reading of the original, and where POI cannot read the
+  original, the edit check starts from its reading of the XLS save;
+- the library does not read the charts of BIFF5 and BIFF7 files: its chart listing refuses them,
+  each is left out of both saves with an entry, and the XLS save, whose chart sheets hold an
+  empty chart, must hold no chart with series or a title.
 
   chart_roundtrip.py FILE.xls...
 
@@ -232,10 +240,13 @@ def normalised(rid, body):
     return body
 
 
-def chart_blocks(data):
+def chart_blocks(data, facts=None):
     """Each chart substream's chart block (its CHART record to the END that closes it) in stream
     order, as a list of (record id, body) normalised; a substream without one gives []. None when
-    olefile cannot walk the file."""
+    olefile cannot walk the file. Gnumeric opens a chart sheet's substream with its BOF twice and
+    closes it once: the repetition opens no substream of its own. With facts (a dict), its
+    "repeated" gets the 0-based sheets whose BOF repeats and "biff5" whether the stream is BIFF5
+    or BIFF7 (BOF version 0x0500)."""
     try:
         stream = workbook_stream(data)
     except Exception:
@@ -243,6 +254,7 @@ def chart_blocks(data):
     blocks = []
     # One entry per open substream: whether it is a chart's, its block so far and its depth.
     stack = []
+    repeated, sheets, previous = [], -1, None
     p = 0
     while p + 4 <= len(stream):
         rid, size = struct.unpack_from("<HH", stream, p)
@@ -250,11 +262,21 @@ def chart_blocks(data):
         p += 4 + size
         if rid == BOF:
             kind = struct.unpack_from("<H", body, 2)[0] if len(body) >= 4 else 0
+            if facts is not None and not stack and sheets < 0:
+                facts["biff5"] = len(body) >= 2 and struct.unpack_from("<H", body, 0)[0] == 0x0500
+            if kind == 0x0020 and previous == (BOF, 0x0020) and len(stack) == 1:
+                repeated.append(sheets)
+                previous = None
+                continue
+            if not stack:
+                sheets += 1
+            previous = (BOF, kind) if not stack else None
             stack.append({"chart": kind == 0x0020, "block": None, "depth": 0, "done": False})
             if kind == 0x0020:
                 blocks.append([])
                 stack[-1]["index"] = len(blocks) - 1
             continue
+        previous = None
         if rid == EOF:
             if stack:
                 stack.pop()
@@ -273,6 +295,9 @@ def chart_blocks(data):
             top["depth"] -= 1
             if top["depth"] <= 0:
                 top["done"] = True
+    if facts is not None:
+        # Sheets count from the first substream after the globals.
+        facts["repeated"] = [k - 1 for k in repeated]
     return blocks
 
 
@@ -291,8 +316,13 @@ def first_block_difference(a, b):
 
 
 def read_xls(data, model):
-    """The chart blocks of an XLS file (model.chart_blocks)."""
-    model.chart_blocks = chart_blocks(data)
+    """The chart blocks of an XLS file (model.chart_blocks), the sheets whose chart substream
+    repeats its BOF (model.chart_repeated_bof) and whether it is a BIFF5 or BIFF7 file
+    (model.charts_biff5)."""
+    facts = {}
+    model.chart_blocks = chart_blocks(data, facts)
+    model.chart_repeated_bof = facts.get("repeated", [])
+    model.charts_biff5 = facts.get("biff5", False)
     model.chart_kind = "xls"
 
 
@@ -351,6 +381,20 @@ def chart_kind(model):
     return getattr(model, "chart_kind", None)
 
 
+def not_read(model):
+    """Whether the library leaves the model's charts out of both saves unread: those of BIFF5 and
+    BIFF7 files, each with an entry of its own."""
+    return chart_kind(model) == "xls" and getattr(model, "charts_biff5", False)
+
+
+def lo_missed(orig):
+    """The sheets whose chart LibreOffice does not read in an XLS original: chart sheets whose BOF
+    repeats (Gnumeric's), whose chart Gnumeric and the library read, and LibreOffice too once a
+    save writes the BOF once. Only sheets where LibreOffice's reading holds no chart."""
+    read = {c[0] for c in getattr(orig, "charts_lo", None) or []}
+    return {_sheet_name(orig.sheets, k) for k in getattr(orig, "chart_repeated_bof", None) or []} - read
+
+
 def chart_count(model):
     if chart_kind(model) == "xlsx":
         return len(getattr(model, "charts_xlsx", None) or [])
@@ -364,6 +408,12 @@ def compare(orig, save, add, shown=SHOWN):
     of its caches."""
     if chart_kind(orig) != chart_kind(save):
         return
+    if not_read(orig):
+        # Left out of the save with an entry each (unreported): a chart sheet keeps an empty chart,
+        # and nothing of the original's charts may be invented in its place.
+        for c in [c for c in getattr(save, "charts_lo", None) or [] if c[2] or c[3]][:shown]:
+            add("charts", "the save of a BIFF5/7 file holds a chart with series or a title: %r" % (c,))
+        return
     if chart_kind(save) == "xlsx":
         for name, idx, v in (getattr(save, "chart_cache_problems", None) or [])[:shown]:
             add("charts", "%s numCache point %s %r is no number" % (name, idx, v))
@@ -371,6 +421,9 @@ def compare(orig, save, add, shown=SHOWN):
             add("charts", "LibreOffice cannot convert the save, or openpyxl cannot read its conversion")
     for reader, key in (("openpyxl of the file", "charts_xlsx"), ("openpyxl", "charts_lo"), ("POI", "charts_poi")):
         a, b = getattr(orig, key, None), getattr(save, key, None)
+        if key == "charts_lo" and b is not None:
+            missed = lo_missed(orig)
+            b = [c for c in b if c[0] not in missed]
         if a is None or b is None or a == b:
             continue
         add("charts", "%s %r != %r" % (reader, [x for x in a if x not in b][:shown], [x for x in b if x not in a][:shown]))
@@ -410,7 +463,8 @@ def compare_with_library(orig, lines, add, shown=SHOWN):
     lo = getattr(orig, "charts_lo", None)
     if lo is None or lines is None:
         return
-    ours = from_dump(lines, orig.sheets)
+    missed = lo_missed(orig)
+    ours = [c for c in from_dump(lines, orig.sheets) if c[0] not in missed]
     if len(ours) != len(lo):
         add("charts", "library %d charts != openpyxl %d" % (len(ours), len(lo)))
         return
@@ -475,16 +529,18 @@ def edit_arguments(orig):
     return None
 
 
-def compare_edit(orig, edited, args, add, shown=SHOWN):
+def compare_edit(orig, edited, args, add, shown=SHOWN, saved=None):
     """POI's series formulas of the edited save against the original's moved by the edit; at least
-    one must have moved."""
-    if orig.charts_poi is None or edited is None:
-        add("charts", "edit: POI cannot read the edited save")
+    one must have moved. Where POI cannot read the original (Gnumeric's repeated BOF), its reading
+    of the XLS save (saved), whose chart blocks are compared with the original's, stands for it."""
+    base = orig.charts_poi if orig.charts_poi is not None else saved
+    if base is None or edited is None:
+        add("charts", "edit: POI cannot read %s" % ("the edited save" if edited is None else "the original"))
         return 0
     sheet = orig.sheets[args[0] - 1][1]
     expected = [(c[0], c[1], c[2], c[3], [tuple(inserted_rows(v, sheet, args[1], args[2]) if k in (1, 2) else v
-                                                for k, v in enumerate(s)) for s in c[4]]) for c in orig.charts_poi]
-    moved = sum(1 for a, b in zip(orig.charts_poi, expected) for s, t in zip(a[4], b[4]) if s != t)
+                                                for k, v in enumerate(s)) for s in c[4]]) for c in base]
+    moved = sum(1 for a, b in zip(base, expected) for s, t in zip(a[4], b[4]) if s != t)
     if expected != edited:
         add("charts", "edit --insert-rows %d %d %d: %r != %r" % (args + ([x for x in expected if x not in edited][:shown],
                                                                     [x for x in edited if x not in expected][:shown])))

@@ -61,8 +61,8 @@ Encrypted files are decrypted first with python3-msoffcrypto-tool (without an op
 with the default one of an XLS file whose workbook protection has a password; such a file counts
 as plain).
 A save fails when a member of the original is missing from it with no left-out entry (charts in
-the other format, tables in XLS, a macro project in XLSX), and when the library reads its XLS save
-differently from the original. The document properties (olefile's get_metadata of an XLS file,
+the other format, the charts of a BIFF5 or BIFF7 file in either, tables in XLS, a macro project
+in XLSX), and when the library reads its XLS save differently from the original. The document properties (olefile's get_metadata of an XLS file,
 openpyxl's of a package) are compared once XLS saves write them (COMPARE_XLS_PROPERTIES); the
 custom document properties and the hyperlink base (the user-defined property section of an XLS
 file through olefile, docProps/custom.xml and app.xml of a package) always are
@@ -1535,7 +1535,8 @@ def unreported(e, orig, fmt, save, count):
     format, tables in an XLS save (a macro project missing is found by compare_macros)."""
     entries = [tuple(x) for x in save.get("left_out", [])]
     missing = []
-    if count and fmt != chart_roundtrip.chart_kind(orig):
+    # Charts the library does not read (BIFF5 and BIFF7) are left out of both saves.
+    if count and (fmt != chart_roundtrip.chart_kind(orig) or chart_roundtrip.not_read(orig)):
         reported = sum(1 for m, _ in entries if left_out_kind(m) == "chart")
         if reported < count:
             missing.append("%d of %d charts without an entry" % (count - reported, count))
@@ -2075,7 +2076,7 @@ def check(e, models, reasons, charts=None, left_out=None):
             return "failed", " || ".join(failures + ["the original cannot be read: %s" % x] + edited)
         return "unchecked", " || ".join(["no independent reader reads the original: %s" % x] + edited)
     refusals, same = [], []
-    chart_failures, chart_notes = check_original_charts(e, orig)
+    chart_failures, chart_notes = check_original_charts(e, orig, models)
     failures += chart_failures
     count = chart_roundtrip.chart_count(orig)
     for fmt in ("xls", "xlsx"):
@@ -2085,7 +2086,7 @@ def check(e, models, reasons, charts=None, left_out=None):
         # Charts are compared in a save of their own format the readers read; the other format
         # leaves them out.
         compared = fmt == chart_roundtrip.chart_kind(orig) and "path" in save and \
-            models.get(save["path"], (None,))[0] is not None
+            models.get(save["path"], (None,))[0] is not None and not chart_roundtrip.not_read(orig)
         key = "compared" if compared else "left-out"
         charts[key] = charts.get(key, 0) + count
         if count:
@@ -2127,7 +2128,7 @@ def check(e, models, reasons, charts=None, left_out=None):
     return "failed" if failures else "refused-save" if refusals else "passed", " || ".join(details)
 
 
-def check_original_charts(e, orig):
+def check_original_charts(e, orig, models=None):
     """The failures of the chart checks of an original (the library's chart lines against
     openpyxl's reading, and the edit check) and the note of the edit check."""
     diffs, notes = {}, []
@@ -2135,6 +2136,13 @@ def check_original_charts(e, orig):
     def add(kind, text):
         diffs.setdefault(kind, []).append(text)
 
+    if chart_roundtrip.not_read(orig) and chart_roundtrip.chart_count(orig):
+        # The library does not read the charts of BIFF5 and BIFF7 files: its chart listing refuses
+        # them, and each is left out of both saves with an entry (unreported).
+        if e.get("charts_failed") and not e["charts_failed"].endswith("not implemented kind of record: charts"):
+            add("charts", "the library cannot read its charts: %s" % e["charts_failed"])
+        notes.append("not read (BIFF5/7)")
+        return (["original: %s" % summarise(diffs)] if diffs else []), notes
     if e.get("charts_failed"):
         add("charts", "the library cannot read its charts: %s" % e["charts_failed"])
     chart_roundtrip.compare_with_library(orig, e.get("charts"), add)
@@ -2146,7 +2154,10 @@ def check_original_charts(e, orig):
             moved = chart_roundtrip.compare_xlsx_edit(orig, edit.get("openpyxl"), tuple(edit["args"]), add)
             notes.append("edit --insert-rows %d %d %d moved %d series" % (tuple(edit["args"]) + (moved,)))
         else:
-            moved = chart_roundtrip.compare_edit(orig, edit.get("poi"), tuple(edit["args"]), add)
+            save = (e.get("saves") or {}).get("xls", {})
+            saved = (models or {}).get(save.get("path"), (None,))[0]
+            moved = chart_roundtrip.compare_edit(orig, edit.get("poi"), tuple(edit["args"]), add,
+                                                 saved=getattr(saved, "charts_poi", None))
             notes.append("edit --insert-rows %d %d %d moved %d series" % (tuple(edit["args"]) + (moved,)))
     return (["original: %s" % summarise(diffs)] if diffs else []), notes
 
@@ -2169,7 +2180,8 @@ def edit_charts(entries, models, workdir):
         if e.get("open") is not None or e.get("expect") == "failed":
             continue
         orig = models.get(e["path"], (None,))[0]
-        args = chart_roundtrip.edit_arguments(orig) if orig is not None and chart_roundtrip.chart_count(orig) else None
+        args = chart_roundtrip.edit_arguments(orig) if orig is not None and chart_roundtrip.chart_count(orig) and \
+            not chart_roundtrip.not_read(orig) else None
         path = os.path.join(out, "e%04d.%s" % (i, e["format"]))
         cmd = [tool] + (["--password", e["password"]] if e.get("password") else []) + \
             ["--insert-rows"] + [str(a) for a in args or (1, 2, 3)] + [e["path"], path]
