@@ -163,7 +163,10 @@ TParsedTokenList* TXlsFile::GetNamedRangeData(int32_t externSheet, int32_t exter
 int32_t TXlsFile::AddEmptyName(std::u16string_view name, int32_t sheet, int32_t options) {
   CheckFileOpen();
   TXlsNamedRange range = TXlsNamedRange::Create(std::u16string(name), sheet > 0 ? sheet : 0, options, u" ");
-  return Globals().Names->AddName(range, this, &Globals());
+  const int32_t index = Globals().Names->AddName(range, this, &Globals());
+  // It stands for a name that formulas use before (or without) its definition.
+  Globals().Names->Get_Item(index)->Placeholder = true;
+  return index;
 }
 
 void TXlsFile::EnsureAddInExternalName(std::u16string_view name, int32_t& externSheet, int32_t& index) {

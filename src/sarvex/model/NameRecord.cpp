@@ -180,6 +180,7 @@ void TNameRecord::CopyFieldsTo(TNameRecord& target) const {
   target.FHelpTopic = FHelpTopic;
   target.FStatusBar = FStatusBar;
   target.MadeForFormula = MadeForFormula;
+  target.Placeholder = Placeholder;
 }
 
 std::unique_ptr<TNameRecord> TNameRecord::CopyWithoutFormulaData() const {

@@ -118,6 +118,10 @@ public:
   // calls it through a name; a package's formula text names it itself, so it is not written
   // there).
   bool MadeForFormula = false;
+  // Without a formula only for the formulas that use it (a name deleted while in use, or one added
+  // for a formula that names an undefined name): it goes with their last use. A name read from a
+  // file without a formula is a name of its own and stays.
+  bool Placeholder = false;
 
   std::unique_ptr<TBaseRecord> DoCopyTo(TSheetInfo* sheetInfo) const override;
   int32_t Get_GetId() const override { return FId; }

@@ -309,7 +309,9 @@ int32_t TNameRecordList::AddAddin(std::u16string_view functionName, bool withErr
 
 void TNameRecordList::ClearName(int32_t position) {
   CheckPosition(position);
-  Set_Item(position, Get_Item(position)->CopyWithoutFormulaData());
+  std::unique_ptr<TNameRecord> cleared = Get_Item(position)->CopyWithoutFormulaData();
+  cleared->Placeholder = true;
+  Set_Item(position, std::move(cleared));
 }
 
 void TNameRecordList::AddComment(std::unique_ptr<TNameCmtRecord> record) {
@@ -373,7 +375,10 @@ void TNameRecordList::CleanUnusedNames(TWorkbook& workbook) {
   workbook.FindUnreferencedRanges(-1, 0, deleted);
   bool removed = false;
   for (int32_t i = Get_Count() - 1; i >= 0; --i) {
-    if (deleted.Referenced(i) || Get_Item(i)->Get_HasFormulaData()) continue;
+    // A placeholder or an add-in function's name goes with its last use; a name read from a file
+    // without a formula (a valid name of its own) stays.
+    const TNameRecord& name = *Get_Item(i);
+    if (deleted.Referenced(i) || name.Get_HasFormulaData() || !(name.Placeholder || name.Get_IsAddin())) continue;
     Delete(i);
     deleted.AddNameForDelete(i);
     removed = true;

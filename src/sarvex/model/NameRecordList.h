@@ -108,7 +108,8 @@ public:
   // Removes the name when no formula uses it (the name tokens after it move down); keeps a used
   // one at its place without formula.
   void DeleteName(int32_t position, TWorkbook& workbook);
-  // Removes every name that has no formula and that no formula uses.
+  // Removes every placeholder name and add-in function name that has no formula and that no
+  // formula uses; other names without a formula are names of their own.
   void CleanUnusedNames(TWorkbook& workbook);
   // Reads the formulas of the names loaded from BIFF8 into tokens; a name token that points past
   // the list, or a formula that cannot be read, makes the file invalid.

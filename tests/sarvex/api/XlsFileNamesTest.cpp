@@ -3,14 +3,18 @@
 // and the name services give and take them 1-based.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FormulaCells.h"
+#include "LeftOutEntries.h"
 #include "MissingRequirement.h"
+#include "TestPaths.h"
 #include "WorkbookFixtures.h"
+#include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/formula/XlsNamedRange.h"
@@ -210,6 +214,28 @@ TEST(XlsFileNamesTest, DeletedNamesRenumberTheFormulasThatFollow) {
   Expect(xls, {{2, 4, 1, "=Tax*Both"}},
          "Prices@0 =Data!$B$1:$B$10|Tax@0 |Both@0 =Tax+Prices|Loop2@0 =Loop1+1|Loop1@0 =Loop2+1",
          "names using each other, unused ones cleaned");
+}
+
+// A name a file holds without a formula (Gnumeric's for a table) is a name of its own: the XLS save
+// writes it though no formula uses it, as the placeholders above are not.
+TEST(XlsFileNamesTest, ANameReadWithoutAFormulaStaysInTheXlsSave) {
+  const std::filesystem::path file = std::filesystem::path(morvaine::test::TestDataDir()) / "writers" / "gnumeric" /
+                                     "exceljs-filters-panes.biff8.xls";
+  if (!std::filesystem::exists(file)) MORVAINE_SKIP_MISSING() << file;
+  TXlsFile xls;
+  sarvex::test::WithEveryLayer(xls);
+  xls.Open(file.u16string());
+  ASSERT_GT(xls.FindNamedRange(u"Sales", 0), 0);
+  morvaine::runtime::TMemoryStream out;
+  xls.Save(out, TFileFormats::Xls);
+  morvaine::runtime::TReadOnlyMemoryStream in(out.Memory());
+  TXlsFile back;
+  sarvex::test::WithEveryLayer(back);
+  back.Open(in);
+  const int32_t index = back.FindNamedRange(u"Sales", 0);
+  ASSERT_GT(index, 0);
+  EXPECT_EQ(NameText(back, index), "Sales@0 ");
+  EXPECT_EQ(back.Get_NamedRangeCount(), xls.Get_NamedRangeCount());
 }
 
 // The name services: 1-based names with their rectangle, lookups by scope, replacing, empty
