@@ -1053,10 +1053,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // taught what legitimately differs); a listed file that no longer fails fails the test, so the
   // list cannot go stale.
   const std::map<std::string, std::string> writerFaults = {
-      {"data/writers/gnumeric/exceljs-filters-panes.biff8.xls",
-       "a name without formula (Gnumeric's for a table) is not in the XLS save"},
-      {"data/writers/gnumeric/exceljs-filters-panes.xlsx",
-       "a made-up cached error reads as no result; a conditional-format rule's priority changes"},
       {"data/writers/gnumeric/features.biff7.xls",
        "LibreOffice, reading the original, gives its sheet-level name in a formula as #NAME? and has neither its "
        "_FilterDatabase name nor its validation; the saves hold all three"},

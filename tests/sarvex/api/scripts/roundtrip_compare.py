@@ -996,6 +996,10 @@ def read_xlsx(data, model, converted=False):
             value = openpyxl_value(cell, values.epoch)
             if (s, r, c) in uncached and (value == ("blank", None) or (s, r, c) in valueless):
                 value = ("uncached", None)  # a formula without a calculated result
+            elif (s, r, c) in uncached and value[0] == "e" and value[1] not in ERROR_TEXTS:
+                # A cached "error" that is none (Gnumeric caches its own text for a function it
+                # cannot write) is no result: the library reads the formula as uncalculated.
+                value = ("uncached", None)
             model.cells[(s, r - 1, c - 1)] = value
             model.formats[(s, r - 1, c - 1)] = number_format(cell)
         model.links[s] = hyperlinks.get(s, [])
@@ -1183,6 +1187,12 @@ def sheet_kinds(data):
             kinds[sheet.get("name")] = {"chartsheet": "chartsheet", "xlMacrosheet": "macrosheet",
                                         "xlIntlMacrosheet": "macrosheet"}.get(kind, "worksheet")
     return kinds
+
+
+# The error values a cell can cache, the newer ones too.
+ERROR_TEXTS = frozenset(("#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A", "#GETTING_DATA",
+                         "#SPILL!", "#CALC!", "#FIELD!", "#BLOCKED!", "#UNKNOWN!", "#CONNECT!", "#BUSY!",
+                         "#PYTHON!"))
 
 
 def openpyxl_value(cell, epoch):

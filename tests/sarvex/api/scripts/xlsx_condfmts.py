@@ -170,7 +170,23 @@ def rules_2006(wb, shift=None):
                                                bool(icon.reverse), _cfvos(icon.cfvo, shift)),
                     None if bar is None else (bar.minLength, bar.maxLength, bar.showValue in (None, True),
                                               _cfvos(bar.cfvo, shift), _serial(bar.color))))
-        out[ws.title] = sorted(rules, key=repr)
+        out[ws.title] = sorted(_numbered_apart(rules), key=repr)
+    return out
+
+
+def _numbered_apart(rules):
+    """The rules of a sheet whose priorities repeat, numbered apart as the saves write them: the
+    priorities of a sheet are unique, and rules of equal priority take the next numbers in document
+    order, which keeps their precedence; a sheet whose priorities are unique keeps them as given."""
+    given = [r[4] for r in rules if isinstance(r[4], int)]
+    if len(given) == len(set(given)):
+        return rules
+    order = sorted((i for i, r in enumerate(rules) if isinstance(r[4], int)), key=lambda i: rules[i][4])
+    out, last = list(rules), 0
+    for i in order:
+        priority = max(rules[i][4], last + 1)
+        out[i] = rules[i][:4] + (priority,) + rules[i][5:]
+        last = priority
     return out
 
 
