@@ -1061,9 +1061,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
        "cell before; NOTE records in another order"},
       {"data/writers/gnumeric/openxlsx-notes-pictures.xlsx", "picture anchors move a column; note authors"},
       {"data/writers/gnumeric/poi-SimpleWithImages.xlsx", "pictures without a name are saved named \"Picture #\""},
-      {"data/writers/jexcelapi/formulas.xls",
-       "LibreOffice reads ERROR, the macro-sheet function JExcelAPI writes for a formula it cannot parse, as "
-       "#NAME!(); the XLSX save writes ERROR(1)"},
   };
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];

@@ -99,7 +99,8 @@ What legitimately differs between the formats or the readers, and how it is comp
   LibreOffice writes differently: an error or boolean constant cell as a formula (only the cells
   xlrd reads formulas for are formula cells), a what-if data table as a formula in each cell
   (compared by the cells it covers), an error constant given as a function argument as nothing,
-  a function it does not know as "#NAME!(" or "(#NAME?,", a validation formula that is only a
+  a function it does not know as "#NAME!(" or "(#NAME?," (the macro-sheet function ERROR as
+  "#NAME!()", without its arguments), a validation formula that is only a
   name no defined name defines as "#NAME?", no formula for a defined name it cannot convert,
   and names of its own ("Excel_BuiltIn_*"), which are left out; it also writes sheet names that
   look like cells unquoted, the last row of the XLS grid as 65536 (the library widens
@@ -505,6 +506,9 @@ def same_beside_libreoffice(a, b, a_by_libreoffice):
         return False
     a, b = (_as_libreoffice_spells(a[0]), a[1]), (_as_libreoffice_spells(b[0]), b[1])
     pattern = re.escape(a[0])
+    # The macro-sheet function ERROR (number 84, which JExcelAPI writes for a formula it cannot
+    # parse) is one LibreOffice does not know in a cell: it writes "#NAME!()" without its arguments.
+    pattern = pattern.replace(re.escape("#NAME!()"), r"(?:#NAME!\(\)|ERROR\([^()]*\))")
     pattern = pattern.replace(re.escape("#NAME!("), _FUNCTION_NAME).replace(re.escape("(#NAME?,"), _FUNCTION_NAME)
     # A name of another workbook LibreOffice cannot convert has "#NAME!" for the book's number.
     pattern = pattern.replace(re.escape("#NAME!"), r"(?:#NAME!|\[[0-9]+\]!)")
