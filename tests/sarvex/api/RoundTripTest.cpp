@@ -1053,9 +1053,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // taught what legitimately differs); a listed file that no longer fails fails the test, so the
   // list cannot go stale.
   const std::map<std::string, std::string> writerFaults = {
-      {"data/writers/gnumeric/features.biff7.xls",
-       "LibreOffice, reading the original, gives its sheet-level name in a formula as #NAME? and has neither its "
-       "_FilterDatabase name nor its validation; the saves hold all three"},
       {"data/writers/gnumeric/openxlsx-notes-pictures.biff8.xls",
        "picture anchors whose offsets reach the end of their cell (1024, 256) are saved at 255 and, in XLSX, in the "
        "cell before; NOTE records in another order"},

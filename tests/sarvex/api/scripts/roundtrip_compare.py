@@ -92,6 +92,8 @@ What legitimately differs between the formats or the readers, and how it is comp
 - the notes of a BIFF5/7 file are NOTE records holding their text, which an XLS save writes as
   BIFF8 notes in the sheet's drawing: where those are the original's only drawing records, the
   save's drawing records are not compared with its, but must hold those notes' comments alone;
+- LibreOffice reads neither the data validations of a BIFF5/7 file (their number is compared, from
+  its DV records) nor a name of a sheet in its formulas ("#NAME?", taken as that sheet's names);
 - formula text is compared after normalising what writers spell differently for the same
   formula: spaces outside strings and sheet names, quotes around sheet names that need none,
   and the case of function and sheet-free names;
@@ -416,6 +418,9 @@ class Model:
         self.drawings = None  # the drawing summary's lines, as sorted JSON texts
         self.drawing_objects = None  # each drawing object's sheet, type, anchor and placement, in order
         self.old_notes_only = False  # a BIFF5/7 file whose only drawing records are its NOTE records
+        # A BIFF5/7 file, of which LibreOffice reads neither the data validations nor the sheet-level
+        # names its formulas use (each such name "#NAME?").
+        self.old_biff = False
         # The form controls in LibreOffice's ODS conversion (sheet, kind, label, linked cell, state,
         # source range), for originals with form controls and their XLSX saves; None when not read.
         self.form_controls = None
@@ -494,6 +499,21 @@ def _normalise_plain(part):
     part = _AROUND_OPERATOR.sub(r"\1", part)
     part = re.sub(r"[A-Za-z_][A-Za-z0-9_.]*(?=\()", lambda m: m.group(0).upper(), part)
     return re.sub(r"\b(TRUE|FALSE)\(\)", r"\1", part)
+
+
+def sheet_names_for_errors(a, b, orig, sheet):
+    """LibreOffice's conversion a of a formula of a BIFF5/7 file's sheet as the save's b where b has
+    one of the names of that sheet (xlrd's) for each "#NAME?" of a: LibreOffice cannot find such a
+    name in a formula of that format."""
+    sheets = [x[1] for x in orig.sheets]
+    scope = sheets.index(sheet) if sheet in sheets else None
+    local = [name for at, name in getattr(orig, "name_scopes", None) or () if at == scope]
+    if not local or not a or not b or len(a) != 2 or len(b) != 2 or a[1] != b[1] or not a[0] or not b[0] \
+            or "#NAME?" not in a[0]:
+        return a
+    names = "(?:%s)" % "|".join(re.escape(n) for n in sorted(local, key=len, reverse=True))
+    pattern = re.escape(a[0]).replace(re.escape("#NAME?"), names)
+    return b if re.fullmatch(pattern, b[0], re.IGNORECASE) else a
 
 
 def same_beside_libreoffice(a, b, a_by_libreoffice):
@@ -681,6 +701,7 @@ def read_xls(data, model):
         model.drawings = None  # a stream olefile cannot walk: compared by the other readers only
     model.drawing_objects = xls_drawing_objects(data)
     model.old_notes_only = book.biff_version < 80 and bool(model.notes) and old_notes_only(data)
+    model.old_biff = 50 <= book.biff_version < 80
     chart_roundtrip.read_xls(data, model)
     filter_roundtrip.read_xls(data, book, model)
     print_setup_roundtrip.read_xls(data, book, model)
@@ -1834,6 +1855,8 @@ def compare(orig, save, left_out=()):
                 resolved = structured_refs.resolve(a[0], getattr(orig, "ref_tables", None), k[0], k[1])
                 if resolved is not None and (normalise_formula(resolved),) + a[1:] == b:
                     a = b
+            if a != b and orig.old_biff and orig.formulas_by_libreoffice and not save.old_biff:
+                a = sheet_names_for_errors(a, b, orig, k[0])
             if a != b and not (cross and same_beside_libreoffice(a, b, orig.formulas_by_libreoffice)):
                 add("formulas", "%s %s != %s" % (cell_key(*k), show(a), show(b)))
     if orig.names is not None and save.names is not None:
@@ -1876,6 +1899,9 @@ def compare(orig, save, left_out=()):
             a, b = orig.validations.get(s, []), save.validations.get(s, [])
             if a != b and cross:
                 a, b = undefined_names_as_errors(orig, a), undefined_names_as_errors(save, b)
+            if a != b and orig.old_biff and orig.formulas_by_libreoffice and not save.old_biff and not a and \
+                    len(b) == orig.validation_counts.get(s, 0):
+                continue  # LibreOffice reads none of a BIFF5/7 file: xlrd's count of its DV records holds
             if a != b:
                 add("validations", "%s %r != %r" % (s, [x for x in a if x not in b][:SHOWN], [x for x in b if x not in a][:SHOWN]))
     if orig.validation_tips is not None and save.validation_tips is not None and "validations" not in diffs:
