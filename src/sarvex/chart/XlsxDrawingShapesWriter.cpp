@@ -85,7 +85,8 @@ void TXlsxDrawingWriter::WriteShape(const TEscherOPTRecord& opt, const RUrObj& o
 
 void TXlsxDrawingWriter::WriteCNvPr(const TEscherOPTRecord& opt, const RUrObj& obj) {
   const bool strict = FDataStream.Namespaces().Strict;
-  const bool control = obj.Get_IsActiveXOrFormControlOrOle();
+  // An embedded object written as its picture is shown as a picture.
+  const bool control = obj.Get_IsFormControl() || WritesAsControl(opt, obj);
   FDataStream.WriteStartElement(u"cNvPr", false);
   FDataStream.WriteAtt(u"id", ShapeIdOf(opt));
   std::u16string name = opt.Get_ShapeName();

@@ -327,8 +327,7 @@ bool TXlsxDrawingWriter::DrawingMustBeSaved(TSheetType sheetType, const RUrObj* 
   switch (obj->Get_ObjType()) {
   case TObjType::Group: return true;
   case TObjType::Picture:
-    if (!opt || !opt->HasBlip()) return false;
-    return !obj->Get_IsActiveXWithData() || (opt->GetRelatedParts() && opt->ShapeId >= 0);
+    return opt && opt->HasBlip();
   case TObjType::Chart: return obj->IsXlsxChart();
   case TObjType::ComboBox: return sheetType == TSheetType::Worksheet && !obj->Get_IsSpecialDropdown();
   case TObjType::Comment: return isStrict;
@@ -341,6 +340,10 @@ bool TXlsxDrawingWriter::DrawingMustBeSaved(TSheetType sheetType, const RUrObj* 
     return sheetOrChart && !IsUnfollowedFreeform(opt);
   default: return false;
   }
+}
+
+bool TXlsxDrawingWriter::WritesAsControl(const TEscherOPTRecord& opt, const RUrObj& obj) {
+  return obj.Get_IsActiveXWithData() && opt.GetRelatedParts() && opt.ShapeId >= 0;
 }
 
 bool TXlsxDrawingWriter::SheetNeedsDrawing(TSheetType sheetType, const TDrawing* drawing, bool isStrict) {
@@ -410,7 +413,10 @@ void TXlsxDrawingWriter::WriteOneActualDrawing(const TClientAnchor& anchor, TShe
   const bool isStrict = FDataStream.Namespaces().Strict;
   const RUrObj* obj = opt.GetObj();
   if (!DrawingMustBeSaved(sheetType, obj, &opt, isStrict)) return;
-  const bool alternate = obj->Get_IsActiveXOrFormControlOrCameraOrOle();
+  // Controls and cameras go in a 2010 choice; an embedded object written as its picture does not.
+  const bool embedded = obj->Get_IsActiveXWithData() || obj->Get_IsOleObject();
+  const bool alternate =
+      obj->Get_IsActiveXOrFormControlOrCameraOrOle() && (!embedded || WritesAsControl(opt, *obj));
   if (alternate) {
     FDataStream.WriteStartAlternateContent();
     FDataStream.WriteChoice(2, true);
@@ -481,7 +487,7 @@ TXlsxDrawingWriter::TObjectChoice TXlsxDrawingWriter::ObjectChoice(TSheetType sh
   switch (obj->Get_ObjType()) {
   case TObjType::Group: return TObjectChoice::GroupShape;
   case TObjType::Picture:
-    if (obj->Get_IsActiveXWithData() || obj->Get_IsOleObject()) return TObjectChoice::ControlShape;
+    if (WritesAsControl(opt, *obj)) return TObjectChoice::ControlShape;
     return obj->Get_IsWebExtension() ? TObjectChoice::WebExtension : TObjectChoice::Picture;
   case TObjType::Button: case TObjType::CheckBox: case TObjType::OptionButton: case TObjType::Label:
   case TObjType::Spinner: case TObjType::ScrollBar: case TObjType::ListBox: case TObjType::GroupBox:

@@ -62,7 +62,8 @@ public:
   static std::u16string ChartDrawingName(int32_t chartId);
 
   // Whether an object is written to a drawing part: groups always; pictures with a stored picture
-  // (ActiveX controls with data only with their parts and a shape id); charts only when they keep
+  // (an OLE object, or an ActiveX control with data but without its parts or a shape id, as its
+  // picture: see WritesAsControl); charts only when they keep
   // XLSX chart XML; drop-downs on worksheets unless they are filter or validation arrows;
   // comments only in strict packages; shapes and form controls on worksheets and chart sheets.
   // A null obj is never written.
@@ -71,6 +72,10 @@ public:
   // Whether a sheet gets a drawing part: at least one of its top-level objects is written. A null
   // drawing (a sheet without drawing objects) gets none.
   static bool SheetNeedsDrawing(TSheetType sheetType, const TDrawing* drawing, bool isStrict);
+  // Whether an embedded object is written as the control its sheet part lists: an ActiveX control
+  // with data, its parts and a shape id. The package has no entry for any other one (OLE objects
+  // of an XLS file among them): the save leaves it out, and its picture is written as a picture.
+  static bool WritesAsControl(const TEscherOPTRecord& opt, const RUrObj& obj);
   // Writes "/xl/drawings/drawing<drawingNumber>.xml" for a sheet that needs one, related from the
   // sheet part sheetPartUri with relationshipNumber (the number of the sheet's "drawing" element);
   // sizes gives the sheet's row heights and column widths for the anchors, globals the context of

@@ -816,7 +816,9 @@ void TXlsxVmlReader::ReadComments(TSheet& sheet, TCommentLocator& comments) {
             } catch (const ESarvexException&) {
               cell = TCellAddress();
             }
-            const int32_t authorId = R.GetAttributeAsInt(u"authorId", -1);
+            // Some writers leave the (required) author id out: readers take the first author.
+            const bool authorless = !R.HasAttribute(u"authorId");
+            const int32_t authorId = authorless ? 0 : R.GetAttributeAsInt(u"authorId", -1);
             const int64_t shapeId = strict ? R.GetAttributeAsLong(u"shapeId", -1) : -1;
             TRichString text;
             std::u16string comment;
@@ -830,8 +832,11 @@ void TXlsxVmlReader::ReadComments(TSheet& sheet, TCommentLocator& comments) {
               continue;
             }
             std::u16string_view author;
-            if (authorId >= 0 && authorId < static_cast<int32_t>(authors.size())) author = authors[authorId];
-            else Trace(u"A comment names an author the comments part does not list; it has none.");
+            if (authorId >= 0 && authorId < static_cast<int32_t>(authors.size())) {
+              author = authors[authorId];
+              if (authorless) Trace(u"A comment without an author id was given the first author of the list.");
+            } else if (!authorless)
+              Trace(u"A comment names an author the comments part does not list; it has none.");
             TXlsxCommentInfo info(cell, std::move(text), std::u16string(author));
             // A strict package may draw the box in its drawing part, under the shape id.
             if (shapeId >= 0) comments.AddById(shapeId, std::move(info));

@@ -163,8 +163,6 @@ std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecor
     break;
   default: break;
   }
-  if (obj->Get_IsActiveXWithData()) return u"ActiveX controls";
-  if (obj->Get_IsOleObject()) return u"OLE objects";
   // Objects the drawing writer passes over (a shape whose vertices it cannot follow among them)
   // are left out, named (AddLeftOut).
   return {};
@@ -225,15 +223,20 @@ void AddNotWritten(TSheetType sheetType, const TEscherOPTRecord& opt, bool stric
                    std::vector<TMemberUse>& refused, std::vector<TMemberUse>& leftOut) {
   const RUrObj* obj = opt.GetObj();
   if (!obj) return;
-  // An ActiveX control of an XLS file keeps its state in the file's control stream; XLSX keeps it
-  // in a part of its own, to which Sarvex does not convert it: its picture is written as a picture.
-  if (obj->Get_IsActiveX() && !obj->Get_IsActiveXWithData() &&
-      TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, obj, &opt, strict))
-    TMemberGuard::Add(leftOut,
-                      opt.Get_ShapeName().empty() ? u"ActiveX control"
-                                                  : u"ActiveX control \"" + opt.Get_ShapeName() + u"\"",
-                      sheet, 1, u"Sarvex does not convert ActiveX controls between the formats: its picture is written");
-  else if (const std::u16string_view reason = FormControlLeftOut(sheetType, *obj, strict); !reason.empty()) {
+  // An ActiveX control of an XLS file keeps its state in the file's control stream and an OLE
+  // object its data in a storage of the file; XLSX keeps them in parts of their own, to which
+  // Sarvex does not convert them. Each is left out, and its picture, when it has one, is written as
+  // a picture.
+  const bool activeX = obj->Get_IsActiveX() || obj->Get_IsActiveXWithData();
+  if ((activeX || obj->Get_IsOleObject()) && !TXlsxDrawingWriter::WritesAsControl(opt, *obj)) {
+    const std::u16string kind = activeX ? u"ActiveX control" : u"OLE object";
+    const std::u16string name = opt.Get_ShapeName();
+    TMemberGuard::Add(leftOut, name.empty() ? kind : kind + u" \"" + name + u"\"", sheet, 1,
+                      u"Sarvex does not convert " + kind + u"s between the formats" +
+                          (TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, obj, &opt, strict)
+                               ? u": its picture is written"
+                               : u""));
+  } else if (const std::u16string_view reason = FormControlLeftOut(sheetType, *obj, strict); !reason.empty()) {
     const std::u16string name = opt.Get_ShapeName();
     // The drawing part may still show the control as a shape, as its writer does in a package of
     // either kind.

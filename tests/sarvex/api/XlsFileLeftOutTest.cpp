@@ -101,6 +101,13 @@ TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest)
        {"ActiveX control \"CheckBox1\" on sheet \"Sheet1\" (Sarvex does not convert ActiveX controls between the "
         "formats: its picture is written)"},
        1, 1, 1, u""},
+      // The check box's picture-object flags (0x0031) made those of a linked OLE object (0x0023).
+      {"an OLE object of an XLS file, saved as XLSX",
+       OpenPatchedCorpusXls("poi-WithCheckBoxes.xls", {0x08, 0x00, 0x02, 0x00, 0x31, 0x00}, 4, {0x23}),
+       TFileFormats::Xlsx,
+       {"OLE object \"CheckBox1\" on sheet \"Sheet1\" (Sarvex does not convert OLE objects between the formats: "
+        "its picture is written)"},
+       1, 1, 1, u"", 1},
       {"names of an XLS file without a formula, saved as XLSX",
        OpenCorpusXls("poi-testNames.xls"),
        TFileFormats::Xlsx,

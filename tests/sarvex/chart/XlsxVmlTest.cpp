@@ -770,6 +770,7 @@ TEST(XlsxVmlTest, HostileValuesAreTracedNotFatal) {
   const std::string comments =
       "<authors><author>Ann</author></authors><commentList>"
       "<comment ref=\"A1\" authorId=\"7\"><text><t>stranger</t></text></comment>"
+      "<comment ref=\"B1\"><text><t>no author id</t></text></comment>"
       "<comment ref=\"not a cell\" authorId=\"0\"><text><t>lost</t></text></comment></commentList>";
   // Boxes whose anchors are seven numbers or not numbers are left out; their comments get the
   // standard box.
@@ -777,7 +778,11 @@ TEST(XlsxVmlTest, HostileValuesAreTracedNotFatal) {
   Prepare(xls);
   OpenBytes(xls, Package(comments, NoteShape(0, 0, "1, 15, 0, 10, 3, 15, 4") + NoteShape(0, 0, "a, b, c, d, e, f, g, h")));
   EXPECT_EQ(xls.GetComment(1, 1).Value(), u"stranger");
-  EXPECT_GE(log.Messages.size(), 4u);
+  // An author id out of the list gives no author; a missing one (Gnumeric) the first author.
+  const TNoteList& notes = *xls.GetWorkbook().Sheets->Get_Item(0)->Notes;
+  EXPECT_EQ(notes.Find(0, 0)->Author, u"");
+  EXPECT_EQ(notes.Find(0, 1)->Author, u"Ann");
+  EXPECT_GE(log.Messages.size(), 5u);
   // A list selecting item 2,000,000,000 selects nothing beyond the list's five items.
   TXlsFile list;
   Prepare(list);
