@@ -6,6 +6,7 @@
 
 #include "sarvex/chart/DrawingMLNames.h"
 #include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/EscherAnchor.h"
@@ -310,6 +311,23 @@ void TXlsxDrawingWriter::WriteMarker(std::u16string_view elementName, int32_t co
   FDataStream.WriteEndElement();
 }
 
+void TXlsxDrawingWriter::WriteFromMarker(const TClientAnchor& anchor, const IRowColSize& sizes) {
+  int32_t col = anchor.Col1, row = anchor.Row1;
+  int64_t colOffset = TDrawingCoordinate::FromPixels(anchor.Dx1Pix(sizes)).Emu;
+  int64_t rowOffset = TDrawingCoordinate::FromPixels(anchor.Dy1Pix(sizes)).Emu;
+  // A first corner on its cell's far edge (Gnumeric writes such XLS anchors) is where the next
+  // cell starts, and readers take the marker's cell as the one the object starts in.
+  if (anchor.Get_Dx1() >= 1024 && col <= TVevConsts::Get_Max_Columns()) {
+    ++col;
+    colOffset = 0;
+  }
+  if (anchor.Get_Dy1() >= 255 && row <= TVevConsts::Get_Max_Rows()) {
+    ++row;
+    rowOffset = 0;
+  }
+  WriteMarker(u"from", col, row, colOffset, rowOffset);
+}
+
 std::u16string TXlsxDrawingWriter::ChartDrawingName(int32_t chartId) {
   return u"/xl/drawings/chartdrawing" + Convert::ToString(chartId) + u".xml";
 }
@@ -327,7 +345,8 @@ bool TXlsxDrawingWriter::DrawingMustBeSaved(TSheetType sheetType, const RUrObj* 
   switch (obj->Get_ObjType()) {
   case TObjType::Group: return true;
   case TObjType::Picture:
-    return opt && opt->HasBlip();
+    if (!opt || !opt->HasBlip()) return false;
+    return !obj->Get_IsActiveXWithData() || WritesAsControl(*opt, *obj);
   case TObjType::Chart: return obj->IsXlsxChart();
   case TObjType::ComboBox: return sheetType == TSheetType::Worksheet && !obj->Get_IsSpecialDropdown();
   case TObjType::Comment: return isStrict;
@@ -455,7 +474,7 @@ bool TXlsxDrawingWriter::WriteAnchorStart(const TClientAnchor& anchor, const IRo
     double height, width;
     anchor.CalcImageCoords(sizes, height, width);
     FDataStream.WriteStartElement(u"oneCellAnchor", false);
-    WriteMarker(u"from", anchor.Col1, anchor.Row1, emu(anchor.Dx1Pix(sizes)), emu(anchor.Dy1Pix(sizes)));
+    WriteFromMarker(anchor, sizes);
     FDataStream.WriteStartElement(u"ext", false);
     FDataStream.WriteAtt(u"cx", emu(width));
     FDataStream.WriteAtt(u"cy", emu(height));
@@ -466,7 +485,7 @@ bool TXlsxDrawingWriter::WriteAnchorStart(const TClientAnchor& anchor, const IRo
     FDataStream.WriteStartElement(u"twoCellAnchor", false);
     if (anchor.AnchorType == TVevAnchorType::MoveNoResize) FDataStream.WriteAtt(u"editAs", u"oneCell");
     else if (anchor.AnchorType == TVevAnchorType::NoMoveNoResize) FDataStream.WriteAtt(u"editAs", u"absolute");
-    WriteMarker(u"from", anchor.Col1, anchor.Row1, emu(anchor.Dx1Pix(sizes)), emu(anchor.Dy1Pix(sizes)));
+    WriteFromMarker(anchor, sizes);
     WriteMarker(u"to", anchor.Col2, anchor.Row2, emu(anchor.Dx2Pix(sizes)), emu(anchor.Dy2Pix(sizes)));
     return true;
   }

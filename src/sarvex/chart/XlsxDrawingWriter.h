@@ -59,11 +59,14 @@ public:
   // part name of a chart's user shapes.
   static std::u16string_view GetContentType(int32_t imageType);
   void WriteMarker(std::u16string_view elementName, int32_t col, int32_t row, int64_t colOffset, int64_t rowOffset);
+  // The "from" marker of a 1-based anchor's first corner; a corner on its cell's far edge is
+  // written as the start of the next cell.
+  void WriteFromMarker(const TClientAnchor& anchor, const IRowColSize& sizes);
   static std::u16string ChartDrawingName(int32_t chartId);
 
   // Whether an object is written to a drawing part: groups always; pictures with a stored picture
-  // (an OLE object, or an ActiveX control with data but without its parts or a shape id, as its
-  // picture: see WritesAsControl); charts only when they keep
+  // (ActiveX controls with data only with their parts and a shape id, OLE objects as their
+  // picture); charts only when they keep
   // XLSX chart XML; drop-downs on worksheets unless they are filter or validation arrows;
   // comments only in strict packages; shapes and form controls on worksheets and chart sheets.
   // A null obj is never written.
@@ -74,7 +77,8 @@ public:
   static bool SheetNeedsDrawing(TSheetType sheetType, const TDrawing* drawing, bool isStrict);
   // Whether an embedded object is written as the control its sheet part lists: an ActiveX control
   // with data, its parts and a shape id. The package has no entry for any other one (OLE objects
-  // of an XLS file among them): the save leaves it out, and its picture is written as a picture.
+  // of an XLS file among them): the save leaves it out, with its picture written as a picture
+  // where it has one (DrawingMustBeSaved).
   static bool WritesAsControl(const TEscherOPTRecord& opt, const RUrObj& obj);
   // Writes "/xl/drawings/drawing<drawingNumber>.xml" for a sheet that needs one, related from the
   // sheet part sheetPartUri with relationshipNumber (the number of the sheet's "drawing" element);

@@ -119,7 +119,11 @@ TEST(DrawingPartTest, WhatStandsInsideEachAnchor) {
   } cases[] = {
       {TObjType::Group, {}, C::GroupShape},
       {TObjType::Picture, blip, C::Picture},
-      {TObjType::Picture, [](RUrObj& u, TEscherOPTRecord& o) { o.Blip = true, u.OleObject = true; }, C::ControlShape},
+      // An OLE object has no entry in the package (the save leaves it out): its picture is written.
+      {TObjType::Picture, [](RUrObj& u, TEscherOPTRecord& o) { o.Blip = true, u.OleObject = true; }, C::Picture},
+      {TObjType::Picture,
+       [](RUrObj& u, TEscherOPTRecord& o) { o.Blip = o.RelatedParts = true, u.ActiveXWithData = true, o.ShapeId = 0; },
+       C::ControlShape},
       {TObjType::Picture, [](RUrObj& u, TEscherOPTRecord& o) { o.Blip = true, u.WebExtension = true; }, C::WebExtension},
       {TObjType::Button, {}, C::ControlShape},
       {TObjType::ComboBox, {}, C::ControlShape},
@@ -164,6 +168,16 @@ TEST(DrawingPartTest, AnchorsAndClientData) {
             "<xdr:absoluteAnchor><xdr:pos x=\"800100\" y=\"228600\" /><xdr:ext cx=\"800100\" cy=\"533400\" />"
             "<xdr:clientData />");
   EXPECT_EQ(start(TVevAnchorType::MoveAndResize, static_cast<TCellAnchorType>(7)), "");
+  // A first corner on the far edge of its cell (offsets 1024 and 255, as Gnumeric writes them) is
+  // written as the start of the next cell; a second corner there stays in its cell.
+  const std::string edge = Written([&](TXlsxDrawingWriter& d) {
+    d.WriteAnchorStart(TClientAnchor(TVevAnchorType::MoveAndResize, 12, 255, 0, 1024, 20, 255, 3, 1024).Inc(), sizes);
+  });
+  EXPECT_NE(edge.find("<xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>13</xdr:row>"
+                      "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>3</xdr:col>"),
+            std::string::npos)
+      << edge;
+  EXPECT_EQ(edge.find("<xdr:col>4</xdr:col>"), std::string::npos) << edge;
 
   RUrObj loose(TObjType::Oval);
   loose.Locked = false;

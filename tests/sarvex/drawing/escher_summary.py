@@ -10,7 +10,8 @@ compared with the bytes the format leaves unused cleared: the 12 reserved bytes 
 object data and the 4 reserved bytes of each object formula (written as zeros on save); a TXO's
 text is compared as text, whatever width and split over CONTINUE records its bytes have, and a
 NOTE record by its fields and author's text, an empty author as "a" (what the library writes for
-none, as a note needs one).
+none, as a note needs one). The round-trip check also compares client-anchor offsets past their
+cell's end as that end, and NOTE records in the order of their cells.
 
 With --objects, prints instead one line per shape container of each sheet drawing, in drawing
 order: its sheet, object type (from the common data of its OBJ record), cell anchor, offsets and
@@ -162,6 +163,32 @@ def mark_blip_ids(data, pos, end, depth):
         pos = body + size
 
 
+def cap_anchor_offsets(data, pos, end, depth):
+    """Caps, in place, the offsets of each client anchor (0xF010) in data at the end of their cell:
+    a column offset at 1024 and a row offset at 255. Gnumeric writes 1024 and 256 for a corner on
+    the cell's far edge, which the library reads as the capped value; LibreOffice places both at
+    the start of the next cell."""
+    while pos + 8 <= end:
+        pre, rid, size = struct.unpack_from("<HHI", data, pos)
+        body, stop = pos + 8, min(end, pos + 8 + size)
+        if pre & 0xF == 0xF and depth < 64:
+            cap_anchor_offsets(data, body, stop, depth + 1)
+        elif rid == 0xF010 and size == 18 and stop - body == 18:
+            for at, cap in ((4, 1024), (8, 255), (12, 1024), (16, 255)):
+                if struct.unpack_from("<H", data, body + at)[0] > cap:
+                    struct.pack_into("<H", data, body + at, cap)
+        pos = body + size
+
+
+def notes_by_cell(items):
+    """A sheet's OBJ, TXO and NOTE records with the NOTE records in the order of their cells (row,
+    then column) in the places the NOTE records held: readers find a note by its cell."""
+    places = [k for k, item in enumerate(items) if struct.unpack_from("<H", item, 0)[0] == NOTE and len(item) >= 8]
+    ordered = sorted((items[k] for k in places), key=lambda item: struct.unpack_from("<HH", item, 4))
+    for k, item in zip(places, ordered):
+        items[k] = item
+
+
 def extract(bse):
     """The picture of a blip-store entry as a file, and its type."""
     kinds = {2: "emf", 3: "wmf", 4: "pict", 5: "jpeg", 6: "png", 7: "bmp", 0x11: "tiff"}
@@ -205,10 +232,11 @@ def extract(bse):
     return kind, data
 
 
-def summary(source, blip_ids=False):
+def summary(source, blip_ids=False, as_read=False):
     """The summary's lines, as dicts, of an XLS file given as a path or as its bytes; with
     blip_ids, each picture reference of a sheet drawing is compared with its blip-id flag set
-    (mark_blip_ids)."""
+    (mark_blip_ids); with as_read, client anchors with their offsets capped (cap_anchor_offsets)
+    and NOTE records in cell order (notes_by_cell)."""
     ole = olefile.OleFileIO(source)
     name = "Workbook" if ole.exists("Workbook") else "Book"
     stream = ole.openstream(name).read()
@@ -269,6 +297,8 @@ def summary(source, blip_ids=False):
     for (kind, index), data in sorted(trees.items(), key=lambda kv: (kv[0][0], kv[0][1] if kv[0][1] is not None else -1)):
         if blip_ids and kind == "drawing":
             mark_blip_ids(data, 0, len(data), 0)
+        if as_read and kind == "drawing":
+            cap_anchor_offsets(data, 0, len(data), 0)
         stats = {"records": 0, "shapes": 0, "bse": []}
         walk(bytes(data), 0, len(data), 0, stats)
         out.append({"kind": "escher", "tree": kind, "sheet": index, "records": stats["records"],
@@ -279,6 +309,8 @@ def summary(source, blip_ids=False):
             out.append({"kind": "blip", "tree": kind, "index": k, "type": pic_kind, "refs": refs,
                         "bytes": len(pic), "sha256": hashlib.sha256(pic).hexdigest()})
     for index, items in enumerate(sheets):
+        if as_read:
+            notes_by_cell(items)
         if items:
             out.append({"kind": "objects", "sheet": index, "records": len(items),
                         "sha256": hashlib.sha256(b"".join(items)).hexdigest()})

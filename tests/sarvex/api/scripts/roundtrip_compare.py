@@ -696,7 +696,7 @@ def read_xls(data, model):
     try:
         # Gnumeric writes a picture's reference to its stored picture without the blip-id flag,
         # which a save writes as the application does: that bit of the drawing is not compared.
-        model.drawings = sorted(json.dumps(line, sort_keys=True) for line in escher_summary.summary(data, blip_ids=True))
+        model.drawings = sorted(json.dumps(line, sort_keys=True) for line in escher_summary.summary(data, blip_ids=True, as_read=True))
     except Exception:
         model.drawings = None  # a stream olefile cannot walk: compared by the other readers only
     model.drawing_objects = xls_drawing_objects(data)
