@@ -1053,11 +1053,10 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // taught what legitimately differs); a listed file that no longer fails fails the test, so the
   // list cannot go stale.
   const std::map<std::string, std::string> writerFaults = {
-      {"data/writers/gnumeric/openxlsx-notes-pictures.biff8.xls",
-       "picture anchors whose offsets reach the end of their cell (1024, 256) are saved at 255 and, in XLSX, in the "
-       "cell before; NOTE records in another order"},
-      {"data/writers/gnumeric/openxlsx-notes-pictures.xlsx", "picture anchors move a column; note authors"},
-      {"data/writers/gnumeric/poi-SimpleWithImages.xlsx", "pictures without a name are saved named \"Picture #\""},
+      {"data/writers/gnumeric/openxlsx-notes-pictures.xlsx",
+       "one-cell anchors 94 pixels into a column the library measures 93 wide (font \"Sans\") and a whole row "
+       "down: openpyxl reads the marker's cell (A1), LibreOffice A2 (its column is wider), the library B2 (a pixel "
+       "in), where both saves put them"},
   };
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];

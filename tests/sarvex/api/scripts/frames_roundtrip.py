@@ -6,9 +6,9 @@ are compared by kind, name and, for custom shapes, their text (whitespace runs m
 roundtrip_compare.py calls wanted for each original, start and finish once for the files of the
 workbooks wanted, read for each conversion and compare for every save.
 
-What legitimately differs: the whitespace of shape texts; the pictures of OLE objects and ActiveX
-controls a save left out with an entry, and the picture an ActiveX control's entry says stands in
-for it; a workbook whose
+What legitimately differs: the whitespace of shape texts; names an object has not of its own
+(generated or empty); the pictures of OLE objects and ActiveX controls a save left out with an
+entry, and the picture an ActiveX control's or OLE object's entry says stands in for it; a workbook whose
 conversion is missing on either side is not compared here. Charts (a frame holding a "draw:object")
 are compared by chart_roundtrip.py, and an XLSX save leaves them out: they are not compared here.
 Objects without extent (under a thousandth of an inch both ways) are dropped by LibreOffice's XLS
@@ -127,17 +127,17 @@ _GENERATED = re.compile(r"^(\D+) \d+$")
 def _name(name):
     """An object without a name of its own is named after its kind and a number, which each writer
     numbers its own way (LibreOffice counts an XLS file's unnamed objects, an XLSX writer gives the
-    shape id): such names compare by kind."""
-    m = _GENERATED.match(name)
-    return m.group(1) + " #" if m else name
+    shape id), or has an empty name (a package may say name="", which XLS cannot tell from no
+    name): such names compare by the object's kind alone."""
+    return "#" if not name or _GENERATED.match(name) else name
 
 
 def _left_out_pictures(b, a, sheet, left_out):
     """The save's pictures b without those its left-out entries explain against the original's a:
-    an ActiveX control whose picture stands in for it, named as the control, and any picture of
+    an ActiveX control or OLE object whose picture stands in for it, named as it, and any picture of
     an OLE object or ActiveX control left out with its picture (one per entry)."""
-    stand_ins = {m[len('ActiveX control "'):-1] for m, where in left_out
-                 if where == sheet and m.startswith('ActiveX control "') and m.endswith('"')}
+    stand_ins = {m.split('"', 1)[1][:-1] for m, where in left_out
+                 if where == sheet and m.startswith(('ActiveX control "', 'OLE object "')) and m.endswith('"')}
     b = [x for x in b if not (x[0] == "picture" and x[1] in stand_ins and x not in a)]
     gone = sum(1 for m, where in left_out if where == sheet and m.startswith(("OLE object", "ActiveX control")))
     gone -= len(stand_ins)
