@@ -86,6 +86,12 @@ const TEncoding& TWorkbookEncoding::Ansi() {
 void TWorkbookEncoding::SetCodePage(int32_t codePage) {
   if (FSupplied) return;
   switch (codePage) {
+  case 1200:
+    // UTF-16 holds no 8-bit text: a writer that names it (Gnumeric, copying the code page of a BIFF8
+    // source) wrote its texts in the ANSI code page.
+    Dropped(u"The code page 1200 (UTF-16) of the file cannot hold its 8-bit texts: they were read in the current "
+            u"code page.");
+    return;
   case 367: codePage = 20127; break;
   case 32768: codePage = 10000; break; // Mac Roman, as Excel writes it
   case 32769: codePage = 1252; break;  // Windows ANSI

@@ -58,8 +58,9 @@ class TWorkbookEncoding {
 public:
   explicit TWorkbookEncoding(const TEncoding* supplied) : FSupplied(supplied) {}
   const TEncoding& Get() const { return FSupplied ? *FSupplied : FOwn ? *FOwn : Ansi(); }
-  // CODEPAGE: 367 ASCII, 1200 UTF-16, 32768 Mac Roman, 32769 Windows-1252, else the number. A code
-  // page no converter knows keeps the current one, with a trace entry.
+  // CODEPAGE: 367 ASCII, 32768 Mac Roman, 32769 Windows-1252, else the number. A code page no
+  // converter knows, or 1200 (UTF-16, which no 8-bit text is in), keeps the current one, with a trace
+  // entry.
   void SetCodePage(int32_t codePage);
   static const TEncoding& Ansi();
 

@@ -153,14 +153,18 @@ TEST(Xls95RecordLoader, TextsDecodeInTheCodePageOfTheWorkbookOrOfTheCellsFont) {
   const struct {
     int32_t CodePage; // 0: no CODEPAGE record
     char16_t Expected;
+    int Traces = 0;
   } cases[] = {
       {0, u'\u0160'},      // Windows-1252 by default
       {32769, u'\u0160'},  // Windows ANSI as the BIFF value
       {32768, u'\u00E4'},  // Mac Roman as the BIFF value
       {1251, u'\u0409'},
       {10029, u'\u00E4'},  // Mac Central European
+      {1200, u'\u0160', 1}, // UTF-16 cannot hold 8-bit texts (Gnumeric writes it): the default, with a trace entry
   };
   for (const auto& c : cases) {
+    TTraceCount traces;
+    TSarvexTrace::TListenerScope scope(traces);
     Bytes globals, sheet;
     if (c.CodePage) Add(globals, 0x0042, {static_cast<uint8_t>(c.CodePage), static_cast<uint8_t>(c.CodePage >> 8)});
     Add(sheet, 0x0204, Label(0, 0, 15, "\x8A"));
@@ -169,6 +173,7 @@ TEST(Xls95RecordLoader, TextsDecodeInTheCodePageOfTheWorkbookOrOfTheCellsFont) {
     Xls95RecordLoaderOpen(xls, Book(globals, sheet));
     EXPECT_EQ(Text(xls, 1, 1), std::u16string(1, c.Expected)) << c.CodePage;
     EXPECT_EQ(Text(xls, 2, 1), u"\u0409") << c.CodePage;
+    EXPECT_EQ(traces.Count, c.Traces) << c.CodePage;
   }
 }
 
