@@ -1,6 +1,7 @@
 #include "sarvex/model/XFRecordList.h"
 
 #include <algorithm>
+#include <array>
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevMessages.h"
@@ -178,9 +179,15 @@ struct TXFLayout {
   int32_t Highest = 15;
 };
 
+// The Normal style's XF, written at position 0 for a workbook that holds no style format (a package
+// may hold cell formats alone), so that its cell formats start at position 15 as cells expect.
+constexpr std::array<uint8_t, 20> NormalStyleBody = {0x00, 0x00, 0x00, 0x00, 0xF5, 0xFF, 0x20, 0x00, 0x00, 0x00,
+                                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x20};
+
 TXFLayout Layout(const TXFRecordList& styleXF, const TStyleRecordList& styles) {
   TXFLayout layout;
   const int32_t count = styleXF.Get_Count();
+  if (count == 0) ++layout.OutlineCount; // the Normal style's XF
   layout.StyleMap.assign(static_cast<size_t>(count), 0);
   std::vector<bool> placed(static_cast<size_t>(count), false);
   if (count > 0) placed[0] = true;
@@ -220,7 +227,14 @@ void TXFRecordList::SaveAllToStream(IDataStream& dataStream, const TXFGlobals& g
     record.SaveToStream(dataStream, globals.Workbook, &globals, crc, map);
     ++written;
   };
-  if (Get_Count() > 0) write(*Get_Item(0), {});
+  if (Get_Count() > 0) {
+    write(*Get_Item(0), {});
+  } else {
+    dataStream.WriteHeader(TXFRecord::RecordId, static_cast<uint16_t>(NormalStyleBody.size()));
+    dataStream.Write(NormalStyleBody, static_cast<int32_t>(NormalStyleBody.size()));
+    TXFCRCRecord::UpdateCRC(NormalStyleBody, crc);
+    ++written;
+  }
   for (int32_t i = 1; i <= 14; ++i) {
     const int32_t xf = layout.Outline[static_cast<size_t>(i)];
     if (xf < 0) {

@@ -177,6 +177,37 @@ TEST(XFRecordTest, MinimalWorkbookFillsTheOutlinePositions) {
   EXPECT_EQ(store.StyleXF.SizeWithXFExt(store.Globals, store.CellXF), static_cast<int32_t>(stream.Bytes.size()));
 }
 
+TEST(XFRecordTest, CellFormatsWithoutStyleFormatsStartAtTheirPosition) {
+  // A package may hold cell formats and no style format: position 0 gets the Normal style's XF, so
+  // that the first cell format is at 15, where cells look for it.
+  TXFStore store;
+  TVevFormat plain = TVevFormat::CreateStandard2007();
+  store.CellXF.AddFormat(std::make_unique<TXFRecord>(plain, false, store.Globals, false));
+  plain.Format = u"0";
+  store.CellXF.AddFormat(std::make_unique<TXFRecord>(plain, false, store.Globals, false));
+  ASSERT_EQ(store.StyleXF.Get_Count(), 0);
+
+  TRecordingStream stream;
+  std::vector<int32_t> styleMap;
+  int32_t outlines = 0;
+  store.StyleXF.SaveAllToStream(stream, store.Globals, store.CellXF, styleMap, outlines);
+  size_t end = 0;
+  const std::vector<TBody> bodies = XFBodies(stream.Bytes, end);
+  ASSERT_EQ(bodies.size(), 17u);
+  EXPECT_EQ(bodies[0][4] & 4, 4);  // a style XF
+  TWorkbookGlobals workbookGlobals;
+  workbookGlobals.StyleFormatCount = store.StyleXF.Get_Count();
+  TSaveData saveData(0, nullptr, nullptr, &workbookGlobals, 0);
+  saveData.XFOffsets[0] = outlines;
+  for (int32_t cell : {0, 1}) {
+    const int32_t position = saveData.GetBiff8FromCellXF(cell);
+    ASSERT_EQ(position, 15 + cell);
+    EXPECT_EQ(bodies[static_cast<size_t>(position)][4] & 4, 0);        // a cell XF
+    EXPECT_EQ(bodies[static_cast<size_t>(position)][2], cell) << cell;  // General, then "0" (built-in 1)
+  }
+  EXPECT_EQ(store.StyleXF.SizeWithXFExt(store.Globals, store.CellXF), static_cast<int32_t>(stream.Bytes.size()));
+}
+
 TEST(XFRecordTest, TwoOutlineStylesOnOneStyleFormatGetACopy) {
   TXFStore store;
   TXFRecordList::EnsureMinimumCellXFs(store.Globals);
