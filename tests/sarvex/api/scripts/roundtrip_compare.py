@@ -57,6 +57,11 @@ python3-openpyxl reads an XLSX file's everything (an original of another writer,
 stops at a relationship to a part the package lacks or at an empty fill, without them), with data_only for the cached values and, with
 python3-pil, its raster pictures, but its background pictures, which are read from the sheet XML
 and the image part it names.
+An original neither xlrd nor openpyxl reads is compared through LibreOffice's XLSX conversions of
+it and of both saves, read by python3-openpyxl (the XLSX files go to LibreOffice in a process of
+their own; the XLS files are among those converted anyway): the formulas and names of an XLS
+file's conversion as those of any, its chart blocks and custom and document properties from the
+file itself; the details name the route. An original LibreOffice cannot convert stays unchecked.
 Encrypted files are decrypted first with python3-msoffcrypto-tool (without an open password,
 with the default one of an XLS file whose workbook protection has a password; such a file counts
 as plain).
@@ -128,6 +133,12 @@ What legitimately differs between the formats or the readers, and how it is comp
 - pictures are compared by anchor kind and from and to cells between two files read alike; between
   an XLSX file and LibreOffice's conversion of an XLS file by their from cells only, since XLS
   keeps no anchor kind and LibreOffice gives every picture a second corner;
+- through LibreOffice's conversions, which read the same content differently from different files:
+  an empty cell of no format is no cell (LibreOffice writes them where a row's or column's format
+  reaches), the date format of an XLS file loses the locale LibreOffice gives it ("[$-409]"), an
+  ISO date cell's time is read to the whole second, a BIFF2-4 file has no number formats and a
+  BIFF5/7 file no auto-filter, and a validation formula that is a union of names no name defines
+  reads as NA();
 - xlrd lists worksheets only, and openpyxl reads a macro sheet as a worksheet: every sheet's
   kind, name and visibility are taken from the records xlrd reads, and from the package's
   relationships beside openpyxl.
@@ -1265,10 +1276,16 @@ def undefined_names_as_errors(model, validations):
         return validations
     defined = {n[1].lower() for n in model.names or [] if n[2]}
 
+    def undefined(f):
+        return _BARE_NAME.match(f) and not _CELL_LIKE.match(f) and f.upper() not in ("TRUE", "FALSE") \
+            and f.lower() not in defined
+
     def plain(f):
-        if f and _BARE_NAME.match(f) and not _CELL_LIKE.match(f) and f.upper() not in ("TRUE", "FALSE") \
-                and f.lower() not in defined:
+        if f and undefined(f):
             return "#NAME?"
+        # A union of such names it writes as NA().
+        if f and "," in f and all(undefined(x.strip()) for x in f.split(",")):
+            return "NA()"
         return f
     return sorted((r, kind, op, plain(f1), plain(f2)) for r, kind, op, f1, f2 in validations)
 
@@ -1614,6 +1631,133 @@ def read_conversion(job):
     return model
 
 
+# ---- Originals no reader of their own reads -----------------------------------------------------------
+
+ROUTE = "LibreOffice's XLSX conversions of the original and both saves, read by openpyxl"
+
+
+def routed_files(entries, models):
+    """The entries whose original neither xlrd nor openpyxl reads, and the files the route needs
+    (the original and each save): [(entry, [path])]."""
+    routed = []
+    for e in entries:
+        if e.get("open") is None and models[e["path"]][0] is None and e.get("expect") != "failed":
+            try:
+                plain_bytes(e["path"], e.get("password", ""), Model())
+            except Unreadable:
+                continue  # nor can LibreOffice be given it
+            routed.append((e, [e["path"]] + [s["path"] for _, s in sorted(e["saves"].items()) if "path" in s]))
+    return routed
+
+
+def read_route(job):
+    """The model of a file read through LibreOffice's XLSX conversion, job = (path, format, password,
+    path of the conversion or None): (model, None), or (None, why). Its formulas and names are read
+    as those of a conversion of an XLS file where the file is one, so that what LibreOffice writes
+    differently for an XLS file is compared as it is beside an XLSX file's own text. Its properties
+    and custom properties are read from the file itself, its document properties from an XLS file's
+    property streams only: LibreOffice adds and drops some."""
+    path, fmt, password, lo_xlsx = job
+    if lo_xlsx is None:
+        return None, "LibreOffice cannot convert it"
+    _reading_writer_original[0] = False
+    model = Model()
+    try:
+        with open(lo_xlsx, "rb") as f:
+            converted = f.read()
+        if fmt == "xls" and is_bare_record_stream(plain_bytes(path, password, Model())):
+            converted = with_first_sheet_named(converted, os.path.splitext(os.path.basename(path))[0][:31] or "Sheet")
+        read_xlsx(converted, model, True)
+        data = plain_bytes(path, password, Model())
+        model.route_format = fmt
+        if fmt == "xls":
+            wb = load_openpyxl(converted, False)
+            read_formula_parts(wb, model, True)
+            # Charts as of any XLS file: the chart blocks of its stream and LibreOffice's reading.
+            model.charts_xlsx = None
+            chart_roundtrip.read_xls(data, model)
+            chart_roundtrip.read_conversion(wb, model)
+            model.route_old = is_bare_record_stream(data)
+        else:
+            with zipfile.ZipFile(io.BytesIO(data)) as z:
+                model.route_iso_dates = any(b't="d"' in z.read(n) for n in z.namelist()
+                                            if n.lower().endswith(".xml") and "worksheets/" in n.lower())
+        model.properties = model.custom_properties = None
+        model.custom_props = custom_props_roundtrip.custom_properties(data, fmt)
+        model.doc_properties = ole_properties(data) if fmt == "xls" else None
+        return model, None
+    except Unreadable as e:
+        return None, "its conversion: %s" % e
+    except Exception as e:
+        return None, "its conversion: %s: %s" % (type(e).__name__, e)
+
+
+def route_aligned(orig, save):
+    """The models of an original read through LibreOffice's conversion and of a save, without what
+    LibreOffice reads differently of the same content in different files (copies where changed)."""
+    if getattr(orig, "route_format", None) is None or getattr(save, "route_format", None) is None:
+        return orig, save
+    orig, save = copy.copy(orig), copy.copy(save)
+    orig.cells, save.cells, orig.formats, save.formats = dict(orig.cells), dict(save.cells), dict(orig.formats), \
+        dict(save.formats)
+    for m in (orig, save):
+        if m.route_format == "xls":
+            # The date format 14 of an XLS file comes with the locale LibreOffice gives the file.
+            m.formats = {k: v[7:] if isinstance(v, str) and v.startswith("[$-409]") else v for k, v in m.formats.items()}
+    for k in set(orig.cells) | set(save.cells):
+        a, b = orig.cells.get(k), save.cells.get(k)
+        # LibreOffice writes empty cells where a row's or a column's format reaches, as each file
+        # stores that format: an empty cell is no cell.
+        for m, x, y in ((orig, a, b), (save, b, a)):
+            if x == ("blank", None) and y is None and m.formats.get(k) in (None, "General"):
+                del m.cells[k]
+                m.formats.pop(k, None)
+        # LibreOffice reads the time of an ISO date cell (t="d") of a package to the whole second.
+        if getattr(orig, "route_iso_dates", False) and a and b and a[0] == b[0] == "n" and a[1] != b[1] and \
+                abs(a[1] - b[1]) < 1.0 / 86400 and round(a[1] * 86400, 3) == int(b[1] * 86400 + 1e-6):
+            orig.cells[k] = b
+    if getattr(orig, "route_old", False):
+        # LibreOffice applies no number format of a BIFF2-4 stream's cells.
+        orig.formats, save.formats = {}, {}
+    if getattr(orig, "charts_biff5", False) and orig.route_format == "xls":
+        # LibreOffice reads no auto-filter of a BIFF5 or BIFF7 file.
+        orig.autofilters = None
+    return orig, save
+
+
+def with_first_sheet_named(data, name):
+    """The package with its first sheet named name: LibreOffice names the one sheet of a BIFF2-4 file
+    "Sheet1", where the library names it after the file."""
+    source = zipfile.ZipFile(io.BytesIO(data))
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as package:
+        for info in source.infolist():
+            body = source.read(info.filename)
+            if info.filename == "xl/workbook.xml":
+                body = re.sub(rb'(<sheet [^>]*?name=")[^"]*"', lambda m: m.group(1) + xml_attribute(name) + b'"', body,
+                              count=1)
+            package.writestr(info, body)
+    return out.getvalue()
+
+
+def xml_attribute(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace('"', "&quot;").encode("utf-8")
+
+
+def take_route(routed, models, converted):
+    """Gives each routed original and its saves the models of their conversions (path -> the
+    conversion or None in converted), and the entry the route's name; an original whose conversion
+    cannot be read stays unread, with both reasons."""
+    for e, paths in routed:
+        orig, why = converted[e["path"]]
+        if orig is None:
+            models[e["path"]] = (None, "%s; LibreOffice: %s" % (models[e["path"]][1], why))
+            continue
+        e["route"] = "%s (the original's own reader: %s)" % (ROUTE, models[e["path"]][1])
+        for p in paths:
+            models[p] = converted[p]
+
+
 def hidden_columns(ws):
     """The 0-based columns of a sheet openpyxl reads as hidden or of no width."""
     hidden = set()
@@ -1802,6 +1946,7 @@ def compare(orig, save, left_out=()):
     """The differences between the original's model and a save's, by kind: kind -> [text];
     left_out the save's left-out entries, (member, sheet)."""
     diffs = {}
+    orig, save = route_aligned(orig, save)
     orig = within_xls_grid(orig, left_out)
 
     def add(kind, text):
@@ -2018,12 +2163,14 @@ def is_bare_record_stream(data):
     return len(data) >= 4 and data[0] == 0x09 and data[1] in (0x00, 0x02, 0x04, 0x08)
 
 
-def start_conversion(files, workdir, target="xlsx"):
-    """Starts LibreOffice converting each XLS file (path, bytes) to the target format, all in one
-    process with a profile of its own: (the process or None, path -> where its conversion will be)."""
+def start_conversion(files, workdir, target="xlsx", batch=None):
+    """Starts LibreOffice converting each XLS (or XLSX) file (path, bytes) to the target format, all in
+    one process with a profile of its own, in folders named after the batch (the target without one):
+    (the process or None, path -> where its conversion will be)."""
     workdir = os.path.abspath(workdir)
-    src = os.path.join(workdir, "lo-in-" + target)
-    dst = os.path.join(workdir, "lo-out-" + target)
+    batch = batch or target
+    src = os.path.join(workdir, "lo-in-" + batch)
+    dst = os.path.join(workdir, "lo-out-" + batch)
     os.makedirs(src)
     os.makedirs(dst)
     inputs, out, used = {}, {}, set()
@@ -2034,14 +2181,14 @@ def start_conversion(files, workdir, target="xlsx"):
         if is_bare_record_stream(data) and base not in used:
             name = base
         used.add(name)
-        p = os.path.join(src, name + ".xls")
+        p = os.path.join(src, name + (".xlsx" if zipfile.is_zipfile(io.BytesIO(data)) else ".xls"))
         with open(p, "wb") as f:
             f.write(data)
         inputs[path] = p
         out[path] = os.path.join(dst, "%s.%s" % (name, target))
     if not inputs:
         return None, out
-    profile = "file://" + os.path.join(workdir, "lo-profile-" + target)
+    profile = "file://" + os.path.join(workdir, "lo-profile-" + batch)
     return start_office(profile, target, dst, inputs), out
 
 
@@ -2158,6 +2305,8 @@ def check(e, models, reasons, charts=None, left_out=None):
         else:
             same.append(tag)
     details = failures + refusals + (["same: " + ", ".join(same)] if same else [])
+    if e.get("route"):
+        details.insert(0, "compared by " + e["route"])
     if count:
         details.append("charts %d: %s" % (count, ", ".join(chart_notes)))
     if orig.conversion_error:
@@ -2311,6 +2460,8 @@ def main(manifest_path, workdir):
             if "path" in save:
                 jobs[save["path"]] = (save["path"], fmt, e.get("password", ""))
     jobs = [jobs[p] for p in sorted(jobs)]
+    jobs_format = {path: fmt for path, fmt, _ in jobs}
+    jobs_password = {path: password for path, _, password in jobs}
     # LibreOffice converts the XLS files (decrypted) while the other readers read every file.
     plain = []
     for path, fmt, password in jobs:
@@ -2325,7 +2476,21 @@ def main(manifest_path, workdir):
         # The XLS files with objects or notes go to ODS as well, in a second process.
         with_forms = [(p, d) for p, d in plain if models[p][0] is not None and has_objects(models[p][0])]
         ods_process, ods_pending = start_conversion(with_forms, workdir, "ods")
+        # The XLSX files of originals no reader of their own reads go to XLSX through LibreOffice in a
+        # third (their XLS files are in the first).
+        routed = routed_files(entries, models)
+        route_xlsx = []
+        for path in sorted({p for _, paths in routed for p in paths if jobs_format[p] == "xlsx"}):
+            try:
+                route_xlsx.append((path, plain_bytes(path, jobs_password[path], Model())))
+            except Unreadable:
+                pass
+        route_process, route_pending = start_conversion(route_xlsx, workdir, "xlsx", "route")
         converted = finish_conversion(process, pending)
+        converted.update(finish_conversion(route_process, route_pending))
+        route_paths = sorted({p for _, paths in routed for p in paths})
+        route_models = dict(zip(route_paths, pool.map(read_route, [(p, jobs_format[p], jobs_password[p], converted.get(p))
+                                                                   for p in route_paths])))
         xls = [p for p, fmt, _ in jobs if fmt == "xls" and models[p][0] is not None]
         for path, result in zip(xls, pool.map(read_conversion, [(converted.get(p), models[p][0]) for p in xls])):
             models[path] = (result, None)
@@ -2362,6 +2527,9 @@ def main(manifest_path, workdir):
     for path, lines in poi_condfmts(plain, workdir).items():
         if models.get(path, (None,))[0] is not None:
             models[path][0].poi_condfmts = lines
+
+    # Last, as the checks above read each file by its own readers.
+    take_route(routed, models, route_models)
 
     counts = dict.fromkeys(("refused-open", "failed-open", "unchecked", "passed", "failed", "refused-save"), 0)
     writers = {}
