@@ -179,7 +179,7 @@ TEST(XFRecordTest, MinimalWorkbookFillsTheOutlinePositions) {
 
 TEST(XFRecordTest, CellFormatsWithoutStyleFormatsStartAtTheirPosition) {
   // A package may hold cell formats and no style format: position 0 gets the Normal style's XF, so
-  // that the first cell format is at 15, where cells look for it.
+  // that the first cell format is at 15, where cells look for it, and each cell format is all its own.
   TXFStore store;
   TVevFormat plain = TVevFormat::CreateStandard2007();
   store.CellXF.AddFormat(std::make_unique<TXFRecord>(plain, false, store.Globals, false));
@@ -204,6 +204,7 @@ TEST(XFRecordTest, CellFormatsWithoutStyleFormatsStartAtTheirPosition) {
     ASSERT_EQ(position, 15 + cell);
     EXPECT_EQ(bodies[static_cast<size_t>(position)][4] & 4, 0);        // a cell XF
     EXPECT_EQ(bodies[static_cast<size_t>(position)][2], cell) << cell;  // General, then "0" (built-in 1)
+    EXPECT_EQ(bodies[static_cast<size_t>(position)][9] & 0xFC, 0xFC) << cell; // no style to take a group from
   }
   EXPECT_EQ(store.StyleXF.SizeWithXFExt(store.Globals, store.CellXF), static_cast<int32_t>(stream.Bytes.size()));
 }
