@@ -1053,9 +1053,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // taught what legitimately differs); a listed file that no longer fails fails the test, so the
   // list cannot go stale.
   const std::map<std::string, std::string> writerFaults = {
-      {"xlsx/calamine-minimal_package.xlsx",
-       "cell formats without apply attributes whose font, fill and number format differ from their style's are "
-       "written to XLS as taking them from the style, which LibreOffice then shows"},
       {"data/writers/gnumeric/openxlsx-notes-pictures.xlsx",
        "one-cell anchors 94 pixels into a column the library measures 93 wide (font \"Sans\") and a whole row "
        "down: openpyxl reads the marker's cell (A1), LibreOffice A2 (its column is wider), the library B2 (a pixel "

@@ -135,7 +135,8 @@ What legitimately differs between the formats or the readers, and how it is comp
   keeps no anchor kind and LibreOffice gives every picture a second corner;
 - through LibreOffice's conversions, which read the same content differently from different files:
   an empty cell of no format is no cell (LibreOffice writes them where a row's or column's format
-  reaches), the date format of an XLS file loses the locale LibreOffice gives it ("[$-409]"), an
+  reaches), the date format of an XLS file loses the locale LibreOffice gives it ("[$-409]") and
+  its fills, whose full colours LibreOffice does not read, are compared by pattern beside XLSX, an
   ISO date cell's time is read to the whole second, a BIFF2-4 file has no number formats and a
   BIFF5/7 file no auto-filter, and a validation formula that is a union of names no name defines
   reads as NA();
@@ -1716,6 +1717,12 @@ def route_aligned(orig, save):
         if getattr(orig, "route_iso_dates", False) and a and b and a[0] == b[0] == "n" and a[1] != b[1] and \
                 abs(a[1] - b[1]) < 1.0 / 86400 and round(a[1] * 86400, 3) == int(b[1] * 86400 + 1e-6):
             orig.cells[k] = b
+    if orig.route_format != save.route_format:
+        # LibreOffice reads no full colour of an XLS file's cell formats (XFEXT): it gives the nearest
+        # palette colour, so a fill is compared by its pattern beside an XLSX file.
+        for m in (orig, save):
+            if getattr(m, "styles", None):
+                m.styles = {k: v[:2] + (v[2].split(" ")[0],) for k, v in m.styles.items()}
     if getattr(orig, "route_old", False):
         # LibreOffice applies no number format of a BIFF2-4 stream's cells.
         orig.formats, save.formats = {}, {}
