@@ -307,6 +307,39 @@ void RefuseUnsupportedFeatures(uint8_t features) {
   XlsMessages::ThrowException(XlsErr::ErrNotImplementedRecord, {names});
 }
 
+namespace {
+
+// Their meaningful fields come first; what follows is reserved.
+constexpr auto ReservedTails = std::to_array<TReservedTail>({
+    {0x007D, 10, 12, u"COLINFO"},  // options word, then a reserved word
+    {0x0200, 12, 14, u"DIMENSIONS"}, // last column + 1, then a reserved word
+    {0x023E, 14, 18, u"WINDOW2"},  // zoom of the normal view, then reserved words
+});
+
+constexpr auto OlderIds = std::to_array<TOlderRecordId>({
+    {0x0021, 0x0221, u"ARRAY"},
+    {0x0223, 0x0023, u"EXTERNNAME"},
+    {0x0406, 0x0006, u"FORMULA"},
+});
+
+} // namespace
+
+const TReservedTail* PadReservedTail(int32_t id, std::vector<uint8_t>& body) {
+  for (const TReservedTail& tail : ReservedTails) {
+    if (tail.Id != id) continue;
+    if (body.size() < tail.Meaningful || body.size() >= tail.Full) return nullptr;
+    body.resize(tail.Full, 0);
+    return &tail;
+  }
+  return nullptr;
+}
+
+const TOlderRecordId* OlderRecordIdOf(int32_t id) {
+  for (const TOlderRecordId& older : OlderIds)
+    if (older.Id == id) return &older;
+  return nullptr;
+}
+
 bool HasCellPosition(int32_t id) {
   switch (id) {
   case 0x0006: case 0x0201: case 0x0203: case 0x0204: case 0x0205: case 0x027E: case 0x00D6: case 0x00FD:

@@ -2,6 +2,7 @@
 // What the BIFF8 loader does with each record id: the decision depends on the id alone.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace sarvex {
 
@@ -50,5 +51,28 @@ uint8_t ObjFeature(std::span<const uint8_t> body);
 [[noreturn]] void RefuseUnsupportedFeatures(uint8_t features);
 // Whether the record's column and format index are read from its body before it is built.
 bool HasCellPosition(int32_t id);
+
+// A record whose last bytes are reserved, which some writers leave out: a body from Meaningful
+// bytes up to Full is read as if the missing bytes were 0. Shorter bodies stay as they are, for
+// the record class to refuse.
+struct TReservedTail {
+  uint16_t Id;
+  uint16_t Meaningful;
+  uint16_t Full;
+  const char16_t* Name;
+};
+// Pads a body short of its reserved bytes only to its full length and returns the record's form;
+// null when the id has no reserved end or the body is not short that way.
+const TReservedTail* PadReservedTail(int32_t id, std::vector<uint8_t>& body);
+
+// An id an older BIFF gave a record, which the application still reads in a BIFF8 stream with the
+// BIFF8 layout of the record.
+struct TOlderRecordId {
+  uint16_t Id;
+  uint16_t Biff8Id;
+  const char16_t* Name;
+};
+// The older form of the id; null when the id is no older one.
+const TOlderRecordId* OlderRecordIdOf(int32_t id);
 
 } // namespace sarvex

@@ -1,6 +1,9 @@
 #include "sarvex/model/ReadLimits.h"
 #include "sarvex/xls/RecordDispatcher.h"
 
+#include <algorithm>
+#include <string>
+
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/DXFRecord.h"
@@ -34,20 +37,47 @@ void RecordDispatcher::ReportRecordForm(TRecordForm form) {
   FFormsReported |= bit;
   const char16_t* text = u"";
   switch (form) {
-  case TRecordForm::ShortColInfo:
-    text = u"COLINFO records of 11 bytes, without the last reserved byte, were read as column runs.";
-    break;
   case TRecordForm::ShortHeaderFooter:
     text = u"HEADER or FOOTER records of 2 bytes, an empty text without its option byte, were read as empty.";
-    break;
-  case TRecordForm::OlderFormulaId:
-    text = u"Formulas under the older FORMULA record id 0x0406 were read as the BIFF8 formulas they hold.";
     break;
   case TRecordForm::RepeatedRow:
     text = u"Rows given by more than one ROW record were read with the last of them.";
     break;
   }
   TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(SarvexError::RecoveryInvalidRecordProperty, text));
+}
+
+namespace {
+
+// Whether the id was reported before in this load; marks it reported.
+bool ReportedBefore(std::vector<uint16_t>& reported, uint16_t id) {
+  if (std::find(reported.begin(), reported.end(), id) != reported.end()) return true;
+  reported.push_back(id);
+  return false;
+}
+
+std::u16string HexId(uint16_t id) {
+  constexpr char16_t Digits[] = u"0123456789ABCDEF";
+  std::u16string text = u"0x";
+  for (int shift = 12; shift >= 0; shift -= 4) text += Digits[(id >> shift) & 0xF];
+  return text;
+}
+
+} // namespace
+
+void RecordDispatcher::ReportShortRecord(const TReservedTail& form) {
+  if (ReportedBefore(FIdsReported, form.Id)) return;
+  TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+      SarvexError::RecoveryInvalidRecordProperty,
+      std::u16string(form.Name) + u" records without the reserved bytes at their end were read with those bytes as 0."));
+}
+
+void RecordDispatcher::ReportOlderId(const TOlderRecordId& form) {
+  if (ReportedBefore(FIdsReported, form.Id)) return;
+  TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+      SarvexError::RecoveryInvalidRecordProperty,
+      std::u16string(form.Name) + u" records under the older record id " + HexId(form.Id) + u" were read as the " +
+          form.Name + u" records of id " + HexId(form.Biff8Id) + u" they hold."));
 }
 
 void TWorkbookLoader::TakeXFCRC(const TXFCRCRecord& record) {

@@ -15,6 +15,7 @@
 #include "sarvex/model/SST.h"
 #include "sarvex/model/XFExtRecord.h"
 #include "sarvex/model/condfmt/XlsConditionalFormatLoader.h"
+#include "sarvex/xls/RecordActions.h"
 
 namespace sarvex {
 
@@ -202,12 +203,14 @@ public:
   // Records in a form other writers give them and the application reads: the first of each form
   // in a load is reported to the trace.
   enum class TRecordForm : uint8_t {
-    ShortColInfo = 1,      // COLINFO of 11 bytes, the last reserved byte left out
     ShortHeaderFooter = 2, // HEADER or FOOTER of 2 bytes: an empty text without its option byte
-    OlderFormulaId = 4,    // a BIFF8 FORMULA under the FORMULA id of BIFF4 (0x0406)
     RepeatedRow = 8,       // a second ROW record of a row, which takes its place
   };
   void ReportRecordForm(TRecordForm form);
+  // A record read without its reserved bytes at the end, or under an older id: the first of each
+  // record kind in a load is reported.
+  void ReportShortRecord(const TReservedTail& form);
+  void ReportOlderId(const TOlderRecordId& form);
 
 private:
   void LoadConditionalFormatRecord(TSheet& sheet, int32_t id, std::vector<uint8_t> body);
@@ -228,6 +231,8 @@ private:
   TWorkbookLoader* FWorkbookLoader = nullptr;
   // The record forms reported in this load (TRecordForm bits).
   uint8_t FFormsReported = 0;
+  // The ids of the short records and older ids reported in this load.
+  std::vector<uint16_t> FIdsReported;
   // The cells of the MULRK or MULBLANK being placed, reused from one record to the next.
   std::vector<TCell> FRun;
   // The cells PlaceInPlace gathered for row FPlacedRow, not yet stored; their records are theirs.

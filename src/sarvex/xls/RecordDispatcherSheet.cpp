@@ -737,10 +737,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     pageSetup().SetSetup(std::move(setup));
     return;
   }
-  case 0x007D:
-    if (body.size() == TColInfoRecord::Length - 1) ReportRecordForm(TRecordForm::ShortColInfo);
-    sheet->Columns->AddBiff8Record(TColInfoRecord(std::move(body), xfMap));
-    return;
+  case 0x007D: sheet->Columns->AddBiff8Record(TColInfoRecord(std::move(body), xfMap)); return;
   case 0x0080: sheet->SheetGlobals->Guts = std::make_unique<TGutsRecord>(id, std::move(body)); return;
   case 0x0225:
     sheet->SheetGlobals->DefaultRowHeight = std::make_unique<TDefaultRowHeightRecord>(id, std::move(body));

@@ -382,12 +382,16 @@ bool TXlsRecordLoader::LoadCellsInPlace() {
 
 void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t>& body,
                                    std::unique_ptr<TContinueRecord>& chain) {
-  // Some writers (JExcelAPI when it copies a workbook) store BIFF8 formulas under the FORMULA id
-  // of BIFF4; the body has the BIFF8 layout, and the record is read as the formula it is.
-  if (id == Id_OlderFormula) {
-    Dispatcher().ReportRecordForm(RecordDispatcher::TRecordForm::OlderFormulaId);
-    id = Id_FORMULA;
+  // Some writers store BIFF8 records under the id an older BIFF gave them (JExcelAPI its formulas
+  // when it copies a workbook); the body has the BIFF8 layout. A formula is read as FORMULA; the
+  // others have their older ids in the record table and keep them.
+  if (const TOlderRecordId* older = OlderRecordIdOf(id)) {
+    Dispatcher().ReportOlderId(*older);
+    if (id == Id_OlderFormula) id = Id_FORMULA;
   }
+  // Some writers leave out the reserved bytes at the end of a record (Spreadsheet::WriteExcel the
+  // last byte of COLINFO): it is read, and saved, at its full length with those bytes as 0.
+  if (const TReservedTail* tail = PadReservedTail(id, body)) Dispatcher().ReportShortRecord(*tail);
   if (HasCellPosition(id)) LoadRCX(rcx, body);
   if (!inGlobals && PlaceOldPicture(id, body, chain)) return;
   const TRecordAction action = RecordActionOf(id);

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "sarvex/model/ColInfoRecord.h"
+#include "sarvex/model/SheetSettingsRecords.h"
+#include "sarvex/model/Window2Record.h"
+
 using namespace sarvex;
 
 TEST(RecordActions, EachIdHasOneAction) {
@@ -40,4 +48,67 @@ TEST(RecordActions, EachIdHasOneAction) {
   }
   for (int32_t id : {0x0006, 0x0201, 0x0203, 0x0204, 0x0205, 0x027E, 0x00D6, 0x00FD}) EXPECT_TRUE(HasCellPosition(id));
   for (int32_t id : {0x00BD, 0x00BE, 0x0208, 0x001C, 0x0406}) EXPECT_FALSE(HasCellPosition(id));
+}
+
+// Records some writers give without the reserved bytes at their end are read at their full length
+// with those bytes as 0; a body short of a meaningful byte is left for the record to refuse.
+TEST(RecordActions, PadsOnlyWhatIsReservedAtTheEnd) {
+  using Body = std::vector<uint8_t>;
+  // COLINFO B:C of width 0x0C00, XF 15, options 2; DIMENSIONS rows 0..9, columns 0..4; WINDOW2
+  // with a normal-view zoom of 150 %.
+  const Body colInfo{1, 0, 2, 0, 0x00, 0x0C, 15, 0, 2, 0, 0, 0};
+  const Body dimensions{0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 5, 0, 0, 0};
+  const Body window2{0xB6, 0x06, 0, 0, 0, 0, 64, 0, 0, 0, 0, 0, 150, 0, 0, 0, 0, 0};
+  struct TCase {
+    int32_t Id;
+    const Body& Full;
+    size_t Size;
+    bool Padded;
+    std::function<int32_t(const Body&)> Value;
+    int32_t Expected;
+  };
+  const auto width = [](const Body& b) { return TColInfoRecord(b, nullptr).Width(); };
+  const auto lastCol = [](const Body& b) { return TDimensionsRecord(0x0200, b).LastCol(); };
+  const auto zoom = [](const Body& b) { return TWindow2Record(0x023E, b).Get_SheetZoomNormalView(); };
+  for (const TCase& c : std::initializer_list<TCase>{
+           {0x007D, colInfo, 10, true, width, 0x0C00},
+           {0x007D, colInfo, 11, true, width, 0x0C00},
+           {0x007D, colInfo, 12, false, width, 0x0C00},
+           {0x007D, colInfo, 9, false, nullptr, 0},
+           {0x0200, dimensions, 12, true, lastCol, 5},
+           {0x0200, dimensions, 13, true, lastCol, 5},
+           {0x0200, dimensions, 11, false, nullptr, 0},
+           {0x023E, window2, 14, true, zoom, 150},
+           {0x023E, window2, 16, true, zoom, 150},
+           {0x023E, window2, 12, false, nullptr, 0},
+           {0x023E, window2, 10, false, zoom, 0}, // the chart-sheet form, of no zoom
+       }) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.Id << std::dec << " of " << c.Size << " bytes");
+    Body body(c.Full.begin(), c.Full.begin() + static_cast<std::ptrdiff_t>(c.Size));
+    const TReservedTail* tail = PadReservedTail(c.Id, body);
+    EXPECT_EQ(tail != nullptr, c.Padded);
+    EXPECT_EQ(body.size(), c.Padded ? c.Full.size() : c.Size);
+    if (tail) EXPECT_EQ(tail->Id, c.Id);
+    if (c.Value) EXPECT_EQ(c.Value(body), c.Expected);
+  }
+  Body window(18, 0);
+  EXPECT_EQ(PadReservedTail(0x023E, window), nullptr);
+  window.resize(15);
+  ASSERT_NE(PadReservedTail(0x023E, window), nullptr);
+  EXPECT_EQ(TWindow2Record(0x023E, window).Length, 18); // saved at its full length
+  Body other(3, 0);
+  EXPECT_EQ(PadReservedTail(0x0225, other), nullptr);
+  EXPECT_EQ(other.size(), 3u);
+}
+
+TEST(RecordActions, OlderIdsNameTheirBiff8Records) {
+  for (const auto& [id, biff8] : std::initializer_list<std::pair<int32_t, int32_t>>{
+           {0x0406, 0x0006}, {0x0021, 0x0221}, {0x0223, 0x0023}}) {
+    const TOlderRecordId* older = OlderRecordIdOf(id);
+    ASSERT_NE(older, nullptr) << id;
+    EXPECT_EQ(older->Biff8Id, biff8);
+  }
+  // Older ids the application does not read in a BIFF8 stream stay unknown records.
+  for (const int32_t id : {0x0006, 0x0206, 0x0209, 0x0409, 0x0218, 0x0231, 0x0243})
+    EXPECT_EQ(OlderRecordIdOf(id), nullptr) << id;
 }

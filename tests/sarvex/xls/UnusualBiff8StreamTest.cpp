@@ -17,6 +17,8 @@
 #include "TestPaths.h"
 #include "XlsInterop.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexTrace.h"
 
 using namespace sarvex;
@@ -44,6 +46,7 @@ struct TLayout {
   bool SplitSst = false;       // the shared strings split into SST and CONTINUE inside a string
   bool BetweenSections = false; // a record of an id no one reads between the sections
   bool ShortHeaderFooter = false; // HEADER and FOOTER of 2 bytes: no characters and no option byte
+  bool ShortReservedTails = false; // DIMENSIONS, COLINFO and WINDOW2 without their reserved ends
   std::u16string StreamName = u"Workbook";
 };
 
@@ -72,8 +75,11 @@ Bytes Sheet(const TLayout& layout, double number, uint32_t sstIndex) {
   Add(s, 0x0809, Bof(layout, 0x0010));
   if (layout.SheetIndex) {
     Add(s, 0x020B, Concat({U32(0), U32(0), U32(1), U32(0)}));
-    Add(s, 0x0200, Concat({U32(0), U32(1), U16(0), U16(2), U16(0)}));
+    Add(s, 0x0200, layout.ShortReservedTails ? Concat({U32(0), U32(1), U16(0), U16(2)})
+                                             : Concat({U32(0), U32(1), U16(0), U16(2), U16(0)}));
   }
+  // Column B of width 0x0C00, without the reserved word.
+  if (layout.ShortReservedTails) Add(s, 0x007D, Concat({U16(1), U16(1), U16(0x0C00), U16(15), U16(2)}));
   if (layout.EmptyRecords) Add(s, UnknownId, {});
   if (layout.ShortHeaderFooter) {
     Add(s, 0x0014, U16(0));
@@ -81,7 +87,9 @@ Bytes Sheet(const TLayout& layout, double number, uint32_t sstIndex) {
   }
   Add(s, 0x0203, Concat({U16(0), U16(0), U16(15), Double(number)}));
   Add(s, 0x00FD, Concat({U16(0), U16(1), U16(15), U32(sstIndex)}));
-  if (layout.Window2)
+  if (layout.ShortReservedTails) // a normal-view zoom of 150 %, without the reserved words
+    Add(s, 0x023E, Concat({U16(0x06B6), U16(0), U16(0), U16(64), U16(0), U16(0), U16(150)}));
+  else if (layout.Window2)
     Add(s, 0x023E, Concat({U16(0x06B6), U16(0), U16(0), U16(64), U16(0), U16(0), U16(0), U16(0), U16(0)}));
   Add(s, 0x000A, {});
   return s;
@@ -170,6 +178,11 @@ TEST(UnusualBiff8StreamTest, OpensWithTheCellsXlrdReads) {
         return l;
       }(),
       [] {
+        TLayout l{"records without their reserved ends"};
+        l.ShortReservedTails = true;
+        return l;
+      }(),
+      [] {
         TLayout l{"stream named Book"};
         l.StreamName = u"Book";
         return l;
@@ -202,13 +215,37 @@ TEST(UnusualBiff8StreamTest, OpensWithTheCellsXlrdReads) {
     std::vector<SarvexError> reported;
     if (layout.BetweenSections) reported.push_back(SarvexError::RecoveryStrayRecord);
     if (layout.ShortHeaderFooter) reported.push_back(SarvexError::RecoveryInvalidRecordProperty);
+    // Short records are reported once for each record kind, though both sheets hold them.
+    if (layout.ShortReservedTails) reported.resize(reported.size() + 3, SarvexError::RecoveryInvalidRecordProperty);
     EXPECT_EQ(trace.Kinds, reported);
-    // The cells as read, and as read back from the file saved.
+    // The cells as read, and as read back from the file saved; the short records' contents
+    // through both saves.
     morvaine::runtime::TMemoryStream saved;
     xls.Save(saved, TFileFormats::Xls);
     TXlsFile back;
-    test::OpenBytes(back, Bytes(saved.Memory().begin(), saved.Memory().end()));
-    for (TXlsFile* book : {&xls, &back}) {
+    {
+      // The save writes every record in its full form: reading it back reports nothing.
+      TCollectTrace backTrace;
+      TSarvexTrace::TListenerScope listening(backTrace);
+      test::OpenBytes(back, Bytes(saved.Memory().begin(), saved.Memory().end()));
+      if (layout.ShortReservedTails) EXPECT_TRUE(backTrace.Kinds.empty());
+    }
+    std::vector<TXlsFile*> books{&xls, &back};
+    TXlsFile backFromXlsx;
+    if (layout.ShortReservedTails) {
+      morvaine::runtime::TMemoryStream savedXlsx;
+      xls.XlsxWriter = &BuiltInXlsxWriter();
+      backFromXlsx.XlsxReader = &BuiltInXlsxReader();
+      xls.Save(savedXlsx, TFileFormats::Xlsx);
+      test::OpenBytes(backFromXlsx, Bytes(savedXlsx.Memory().begin(), savedXlsx.Memory().end()));
+      books.push_back(&backFromXlsx);
+      for (TXlsFile* book : books) {
+        book->Set_ActiveSheet(2);
+        EXPECT_EQ(book->GetColWidth(2), 0x0C00);
+        EXPECT_EQ(book->Get_SheetView().ZoomScaleNormal, 150);
+      }
+    }
+    for (TXlsFile* book : books) {
       ASSERT_EQ(book->Get_SheetCount(), 2);
       EXPECT_EQ(book->GetSheetName(1), u"One");
       EXPECT_EQ(book->GetSheetName(2), u"Two");
