@@ -314,6 +314,7 @@ constexpr auto ReservedTails = std::to_array<TReservedTail>({
     {0x007D, 10, 12, u"COLINFO"},  // options word, then a reserved word
     {0x0200, 12, 14, u"DIMENSIONS"}, // last column + 1, then a reserved word
     {0x023E, 14, 18, u"WINDOW2"},  // zoom of the normal view, then reserved words
+    {0x088B, 15, 16, u"PLV"},      // page-layout flags, then a reserved byte
 });
 
 constexpr auto OlderIds = std::to_array<TOlderRecordId>({

@@ -55,10 +55,11 @@ TEST(RecordActions, EachIdHasOneAction) {
 TEST(RecordActions, PadsOnlyWhatIsReservedAtTheEnd) {
   using Body = std::vector<uint8_t>;
   // COLINFO B:C of width 0x0C00, XF 15, options 2; DIMENSIONS rows 0..9, columns 0..4; WINDOW2
-  // with a normal-view zoom of 150 %.
+  // with a normal-view zoom of 150 %; PLV with a page-layout zoom of 75 %.
   const Body colInfo{1, 0, 2, 0, 0x00, 0x0C, 15, 0, 2, 0, 0, 0};
   const Body dimensions{0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 5, 0, 0, 0};
   const Body window2{0xB6, 0x06, 0, 0, 0, 0, 64, 0, 0, 0, 0, 0, 150, 0, 0, 0, 0, 0};
+  const Body plv{0x8B, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 75, 0, 1, 0};
   struct TCase {
     int32_t Id;
     const Body& Full;
@@ -70,6 +71,7 @@ TEST(RecordActions, PadsOnlyWhatIsReservedAtTheEnd) {
   const auto width = [](const Body& b) { return TColInfoRecord(b, nullptr).Width(); };
   const auto lastCol = [](const Body& b) { return TDimensionsRecord(0x0200, b).LastCol(); };
   const auto zoom = [](const Body& b) { return TWindow2Record(0x023E, b).Get_SheetZoomNormalView(); };
+  const auto layoutZoom = [](const Body& b) { return TPlvRecord(0x088B, b).Get_ZoomPageLayout(); };
   for (const TCase& c : std::initializer_list<TCase>{
            {0x007D, colInfo, 10, true, width, 0x0C00},
            {0x007D, colInfo, 11, true, width, 0x0C00},
@@ -82,6 +84,8 @@ TEST(RecordActions, PadsOnlyWhatIsReservedAtTheEnd) {
            {0x023E, window2, 16, true, zoom, 150},
            {0x023E, window2, 12, false, nullptr, 0},
            {0x023E, window2, 10, false, zoom, 0}, // the chart-sheet form, of no zoom
+           {0x088B, plv, 15, true, layoutZoom, 75},
+           {0x088B, plv, 14, false, nullptr, 0},
        }) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.Id << std::dec << " of " << c.Size << " bytes");
     Body body(c.Full.begin(), c.Full.begin() + static_cast<std::ptrdiff_t>(c.Size));
