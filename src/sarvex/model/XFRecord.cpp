@@ -348,13 +348,9 @@ std::vector<uint8_t> TXFRecord::SaveToBiff8(TExcelFile* workbook, const TXFGloba
           (static_cast<uint32_t>(Alignment.HAlignment) & 7) | (Alignment.WrapText ? 8u : 0u) |
               ((static_cast<uint32_t>(Alignment.VAlignment) & 7) << 4) | (Alignment.JustLast ? 0x80u : 0u) |
               (static_cast<uint32_t>(Alignment.Rotation) << 8));
-  // A cell format of a workbook without style formats (a package may hold cell formats alone) has no
-  // style to take anything from: every group is its own, as readers then show it.
-  const bool withoutStyles = !IsStyle && globals && globals->StyleXF && globals->StyleXF->Get_Count() == 0;
   XFRecordPutWord(body, 8,
           std::min<uint32_t>(Alignment.Indent, 15) | (Alignment.ShrinkToFit ? 16u : 0u) |
-              ((static_cast<uint32_t>(Alignment.ReadingOrder) & 3) << 6) |
-              ((withoutStyles ? 63u : WriteLinks(LinkedStyle)) << 10));
+              ((static_cast<uint32_t>(Alignment.ReadingOrder) & 3) << 6) | (WriteLinks(LinkedStyle) << 10));
 
   const TVevBorders borders = globals && globals->Borders && BorderIndex >= 0 &&
                                       BorderIndex < globals->Borders->Get_Count()

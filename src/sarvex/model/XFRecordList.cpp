@@ -244,14 +244,23 @@ void TXFRecordList::SaveAllToStream(IDataStream& dataStream, const TXFGlobals& g
       write(*Get_Item(xf), {});
     }
   }
-  if (cellXF.Get_Count() > 0) write(*cellXF.Get_Item(0), styleMap);
+  // A cell format of a workbook without style formats has no style to take anything from: every
+  // group is its own, as readers then show it.
+  const auto writeCell = [&](const TXFRecord& record) {
+    if (Get_Count() > 0) return write(record, styleMap);
+    TXFRecord own(record);
+    own.LinkedStyle.NumberFormatFromStyle = own.LinkedStyle.FontFromStyle = own.LinkedStyle.AlignmentFromStyle =
+        own.LinkedStyle.BorderFromStyle = own.LinkedStyle.FillFromStyle = own.LinkedStyle.ProtectionFromStyle = false;
+    write(own, styleMap);
+  };
+  if (cellXF.Get_Count() > 0) writeCell(*cellXF.Get_Item(0));
   std::vector<int32_t> order;
   for (int32_t j = 1; j < Get_Count(); ++j)
     if (styleMap[static_cast<size_t>(j)] >= 16) order.push_back(j);
   std::sort(order.begin(), order.end(),
             [&](int32_t a, int32_t b) { return styleMap[static_cast<size_t>(a)] < styleMap[static_cast<size_t>(b)]; });
   for (int32_t j : order) write(*Get_Item(j), {});
-  for (int32_t i = 1; i < cellXF.Get_Count(); ++i) write(*cellXF.Get_Item(i), styleMap);
+  for (int32_t i = 1; i < cellXF.Get_Count(); ++i) writeCell(*cellXF.Get_Item(i));
   if (NeedsXFExt(globals) || cellXF.NeedsXFExt(globals)) SaveXFExt(dataStream, styleMap, crc, written, globals, cellXF);
 }
 
