@@ -63,6 +63,21 @@ std::vector<TBody> XFBodies(const std::vector<uint8_t>& bytes, size_t& end) {
   return bodies;
 }
 
+// A store's XF table as its save writes it: the stream, the style positions, the outline XFs
+// added and the bodies of the XF records.
+struct TSavedTable {
+  TRecordingStream Stream;
+  std::vector<int32_t> StyleMap;
+  int32_t Outlines = 0;
+  std::vector<TBody> Bodies;
+  size_t End = 0;
+};
+
+void SaveTable(TXFStore& store, TSavedTable& saved) {
+  store.StyleXF.SaveAllToStream(saved.Stream, store.Globals, store.CellXF, saved.StyleMap, saved.Outlines);
+  saved.Bodies = XFBodies(saved.Stream.Bytes, saved.End);
+}
+
 void LoadTable(TXFStore& store, const std::vector<TBody>& table) {
   TBiff8XFMap map(store.StyleXF, store.CellXF);
   for (const TBody& body : table) map.Add(TXFRecord::LoadFromBiff8(body, store.Borders, store.Patterns, &map));
@@ -155,26 +170,23 @@ TEST(XFRecordTest, MinimalWorkbookFillsTheOutlinePositions) {
   store.Styles.SetStyle(u"Mine", store.Globals.AddStyleFormat(
                                      std::make_unique<TXFRecord>(style, false, store.Globals, false)));
 
-  TRecordingStream stream;
-  std::vector<int32_t> styleMap;
-  int32_t outlines = 0;
-  store.StyleXF.SaveAllToStream(stream, store.Globals, store.CellXF, styleMap, outlines);
-  size_t end = 0;
-  const std::vector<TBody> bodies = XFBodies(stream.Bytes, end);
+  TSavedTable saved;
+  SaveTable(store, saved);
+  const std::vector<TBody>& bodies = saved.Bodies;
   ASSERT_EQ(bodies.size(), 18u);
-  EXPECT_EQ(outlines, 13);
-  EXPECT_EQ(styleMap, (std::vector<int32_t>{0, 3, 16}));
+  EXPECT_EQ(saved.Outlines, 13);
+  EXPECT_EQ(saved.StyleMap, (std::vector<int32_t>{0, 3, 16}));
   // Cell records find the written positions through the save data.
   TWorkbookGlobals workbookGlobals;
   workbookGlobals.StyleFormatCount = store.StyleXF.Get_Count();
   TSaveData saveData(0, nullptr, nullptr, &workbookGlobals, 0);
-  saveData.XFOffsets[0] = outlines;
+  saveData.XFOffsets[0] = saved.Outlines;
   EXPECT_EQ(saveData.GetBiff8FromCellXF(0), 15);
   EXPECT_EQ(saveData.GetBiff8FromCellXF(1), 17);
   EXPECT_EQ(bodies[16][7], 45);               // the user style
   EXPECT_EQ(bodies[17][4] & 4, 0);            // cell format 1 at 1 + 3 styles + 13 outlines
   EXPECT_EQ(bodies[17][9] & 0x08, 0x08);      // its own font
-  EXPECT_EQ(store.StyleXF.SizeWithXFExt(store.Globals, store.CellXF), static_cast<int32_t>(stream.Bytes.size()));
+  EXPECT_EQ(store.StyleXF.SizeWithXFExt(store.Globals, store.CellXF), static_cast<int32_t>(saved.Stream.Bytes.size()));
 }
 
 TEST(XFRecordTest, CellFormatsWithoutStyleFormatsStartAtTheirPosition) {
@@ -187,18 +199,15 @@ TEST(XFRecordTest, CellFormatsWithoutStyleFormatsStartAtTheirPosition) {
   store.CellXF.AddFormat(std::make_unique<TXFRecord>(plain, false, store.Globals, false));
   ASSERT_EQ(store.StyleXF.Get_Count(), 0);
 
-  TRecordingStream stream;
-  std::vector<int32_t> styleMap;
-  int32_t outlines = 0;
-  store.StyleXF.SaveAllToStream(stream, store.Globals, store.CellXF, styleMap, outlines);
-  size_t end = 0;
-  const std::vector<TBody> bodies = XFBodies(stream.Bytes, end);
+  TSavedTable saved;
+  SaveTable(store, saved);
+  const std::vector<TBody>& bodies = saved.Bodies;
   ASSERT_EQ(bodies.size(), 17u);
   EXPECT_EQ(bodies[0][4] & 4, 4);  // a style XF
   TWorkbookGlobals workbookGlobals;
   workbookGlobals.StyleFormatCount = store.StyleXF.Get_Count();
   TSaveData saveData(0, nullptr, nullptr, &workbookGlobals, 0);
-  saveData.XFOffsets[0] = outlines;
+  saveData.XFOffsets[0] = saved.Outlines;
   for (int32_t cell : {0, 1}) {
     const int32_t position = saveData.GetBiff8FromCellXF(cell);
     ASSERT_EQ(position, 15 + cell);
@@ -206,7 +215,7 @@ TEST(XFRecordTest, CellFormatsWithoutStyleFormatsStartAtTheirPosition) {
     EXPECT_EQ(bodies[static_cast<size_t>(position)][2], cell) << cell;  // General, then "0" (built-in 1)
     EXPECT_EQ(bodies[static_cast<size_t>(position)][9] & 0xFC, 0xFC) << cell; // no style to take a group from
   }
-  EXPECT_EQ(store.StyleXF.SizeWithXFExt(store.Globals, store.CellXF), static_cast<int32_t>(stream.Bytes.size()));
+  EXPECT_EQ(store.StyleXF.SizeWithXFExt(store.Globals, store.CellXF), static_cast<int32_t>(saved.Stream.Bytes.size()));
 }
 
 TEST(XFRecordTest, TwoOutlineStylesOnOneStyleFormatGetACopy) {
@@ -220,17 +229,14 @@ TEST(XFRecordTest, TwoOutlineStylesOnOneStyleFormatGetACopy) {
   store.Styles.SetStyle(u"RowLevel_1", shared);
   store.Styles.SetStyle(u"ColLevel_1", shared);
 
-  TRecordingStream stream;
-  std::vector<int32_t> styleMap;
-  int32_t outlines = 0;
-  ASSERT_NO_THROW(store.StyleXF.SaveAllToStream(stream, store.Globals, store.CellXF, styleMap, outlines));
-  size_t end = 0;
-  const std::vector<TBody> bodies = XFBodies(stream.Bytes, end);
+  TSavedTable saved;
+  ASSERT_NO_THROW(SaveTable(store, saved));
+  const std::vector<TBody>& bodies = saved.Bodies;
   ASSERT_EQ(bodies.size(), 16u);
-  EXPECT_EQ(outlines, 13);  // 12 default outline XFs and the copy
+  EXPECT_EQ(saved.Outlines, 13);  // 12 default outline XFs and the copy
   EXPECT_EQ(bodies[1], bodies[2]);
   EXPECT_EQ(bodies[1][8] & 15, 3);
-  EXPECT_EQ(static_cast<int32_t>(stream.Bytes.size()), store.StyleXF.SizeWithXFExt(store.Globals, store.CellXF));
+  EXPECT_EQ(static_cast<int32_t>(saved.Stream.Bytes.size()), store.StyleXF.SizeWithXFExt(store.Globals, store.CellXF));
 }
 
 TEST(XFRecordTest, FormatsRoundTripWithoutDuplicates) {
@@ -493,13 +499,12 @@ TEST(XFRecordTest, TableWithExtensionsWritesChecksumAndExtensions) {
   f.FillPattern.FgColor = TExcelColor::FromTheme(TThemeColor::accent1, 0.5);
   store.Fonts.SetFont(0, TVevFont::Create());  // only cell format 1 needs an extension
   store.CellXF.AddFormat(std::make_unique<TXFRecord>(f, false, store.Globals, true));
-  TRecordingStream stream;
-  std::vector<int32_t> styleMap;
-  int32_t outlines = 0;
-  store.StyleXF.SaveAllToStream(stream, store.Globals, store.CellXF, styleMap, outlines);
+  TSavedTable saved;
+  SaveTable(store, saved);
+  const TRecordingStream& stream = saved.Stream;
+  const size_t end = saved.End;
+  const std::vector<TBody>& bodies = saved.Bodies;
   EXPECT_EQ(static_cast<int32_t>(stream.Bytes.size()), store.StyleXF.SizeWithXFExt(store.Globals, store.CellXF));
-  size_t end = 0;
-  const std::vector<TBody> bodies = XFBodies(stream.Bytes, end);
   ASSERT_EQ(bodies.size(), 17u);
   uint32_t crc = 0;
   for (const TBody& b : bodies) TXFCRCRecord::UpdateCRC(b, crc);
