@@ -1052,12 +1052,7 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // Open faults found by the workbooks of other writers, each to be mended (or its comparison
   // taught what legitimately differs); a listed file that no longer fails fails the test, so the
   // list cannot go stale.
-  const std::map<std::string, std::string> writerFaults = {
-      {"data/writers/gnumeric/openxlsx-notes-pictures.xlsx",
-       "one-cell anchors 94 pixels into a column the library measures 93 wide (font \"Sans\") and a whole row "
-       "down: openpyxl reads the marker's cell (A1), LibreOffice A2 (its column is wider), the library B2 (a pixel "
-       "in), where both saves put them"},
-  };
+  const std::map<std::string, std::string> writerFaults = {};
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];
     EXPECT_EQ(r.Name, entries[i].Name);

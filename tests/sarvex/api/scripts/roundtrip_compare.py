@@ -132,7 +132,8 @@ What legitimately differs between the formats or the readers, and how it is comp
   file moniker whose optional part has a key other than 3 is the single-byte one;
 - pictures are compared by anchor kind and from and to cells between two files read alike; between
   an XLSX file and LibreOffice's conversion of an XLS file by their from cells only, since XLS
-  keeps no anchor kind and LibreOffice gives every picture a second corner;
+  keeps no anchor kind and LibreOffice gives every picture a second corner; an original's first
+  corner whose offset reaches past its own cell is compared by the cell its position lands in;
 - through LibreOffice's conversions, which read the same content differently from different files:
   an empty cell of no format is no cell (LibreOffice writes them where a row's or column's format
   reaches), the date format of an XLS file loses the locale LibreOffice gives it ("[$-409]") and
@@ -441,6 +442,9 @@ class Model:
         # when not read.
         self.pictures = None
         self.pictures_by_libreoffice = False
+        # The same with each first corner whose offset reaches past its cell taken to the cell its
+        # position lands in; None when no corner does (compared in place of pictures for originals).
+        self.pictures_by_position = None
         # Of workbooks with drawing objects: frames_roundtrip.read of LibreOffice's ODS conversion.
         self.frames = None
         # sorted "sheet sp col1 row1 col2 row2 name" of the shapes in LibreOffice's conversion of an
@@ -1048,6 +1052,8 @@ def read_xlsx(data, model, converted=False):
     model.backgrounds = xlsx_backgrounds(data)
     model.pictures = openpyxl_pictures(values)
     model.pictures_by_libreoffice = converted
+    by_position = openpyxl_pictures(values, by_position=True)
+    model.pictures_by_position = by_position if by_position != model.pictures else None
     read_formula_parts(formulas, model, False)
     xlsx_roundtrip.read_extras(values, data, model, converted)
     # openpyxl reads the 2006 rules only: a rule of the x14 extension that is no 2006 rule's twin
@@ -1774,9 +1780,70 @@ def hidden_columns(ws):
     return hidden
 
 
-def openpyxl_pictures(wb):
+EMU_PER_PIXEL = 9525
+EMU_PER_POINT = 12700
+_digit_widths = {}
+
+
+def digit_width(font):
+    """The width in pixels of the digit zero of a font at 96 dots per inch, as the spreadsheet
+    application measures its default font: 7 for its standard Calibri 11 and Arial 10, else measured
+    in the font fontconfig gives for the name (7 when it cannot be)."""
+    name, size = (font.name if font is not None and font.name else "Calibri"), float(font.sz if font is not None and font.sz else 11)
+    if (name.lower(), size) in (("calibri", 11.0), ("arial", 10.0)):
+        return 7
+    if (name, size) not in _digit_widths:
+        width = 7
+        try:
+            from PIL import ImageFont
+            path = subprocess.run(["fc-match", "-f", "%{file}", name], capture_output=True, text=True,
+                                  timeout=30).stdout
+            # Measured at a large size and scaled, as this PIL takes whole pixel sizes only.
+            width = round(ImageFont.truetype(path, 1000).getlength("0") * size * 96 / 72 / 1000) or 7
+        except Exception:
+            pass
+        _digit_widths[(name, size)] = width
+    return _digit_widths[(name, size)]
+
+
+def first_corner_by_position(ws, marker, digit):
+    """The 0-based (row, column) where a first corner lies once an offset that reaches past its own
+    cell is carried into the cells after it. Gnumeric writes a picture's corner as the cell before
+    it with an offset of that cell's whole extent by its own metrics; readers measure the cell
+    otherwise and place it either side of the edge, so such a corner is compared by its position
+    (column widths in pixels from the default font's digit width, row heights in points; a corner
+    on its cell's far edge starts the next cell, where saves write it)."""
+    def column(c):
+        dim = next((d for d in ws.column_dimensions.values() if d.min and d.max and d.min <= c + 1 <= d.max), None)
+        if dim is not None and dim.hidden:
+            return 0
+        width = dim.width if dim is not None and dim.width else ws.sheet_format.defaultColWidth
+        if width is None:
+            return ((ws.sheet_format.baseColWidth or 8) * digit + 5) * EMU_PER_PIXEL
+        return int((256 * width + int(128 / digit)) / 256 * digit) * EMU_PER_PIXEL
+
+    def row(r):
+        dim = ws.row_dimensions.get(r + 1) if r + 1 in ws.row_dimensions else None
+        if dim is not None and dim.hidden:
+            return 0
+        height = dim.ht if dim is not None and dim.ht is not None else ws.sheet_format.defaultRowHeight or 15
+        return round(height * EMU_PER_POINT)
+
+    def carried(cell, offset, extent, last):
+        if not offset or offset < extent(cell):
+            return cell
+        while cell < last and offset >= extent(cell):
+            offset -= extent(cell)
+            cell += 1
+        return cell
+
+    return carried(marker.row, marker.rowOff or 0, row, 1048575), carried(marker.col, marker.colOff or 0, column, 16383)
+
+
+def openpyxl_pictures(wb, by_position=False):
     """Each sheet's raster pictures as openpyxl reads them (it needs python3-pil for that): sheet ->
-    sorted [(anchor kind, from cell, to cell or None)]; None without python3-pil."""
+    sorted [(anchor kind, from cell, to cell or None)]; None without python3-pil. by_position: each
+    first corner whose offset reaches past its cell as the cell its position lands in."""
     try:
         import PIL  # noqa: F401
     except ImportError:
@@ -1795,9 +1862,12 @@ def openpyxl_pictures(wb):
             # A picture that starts in a hidden column shows from the next shown one, where
             # LibreOffice's conversions place it.
             col = start.col if start else 0
+            row = start.row if start else 0
+            if by_position and start is not None and (start.colOff or start.rowOff):
+                row, col = first_corner_by_position(ws, start, digit_width(wb._fonts[0] if wb._fonts else None))
             while col in hidden:
                 col += 1
-            items.append((type(anchor).__name__, range_text(start.row, col, start.row, col) if start else None,
+            items.append((type(anchor).__name__, range_text(row, col, row, col) if start else None,
                           range_text(end.row, end.col, end.row, end.col) if end else None))
         pictures[ws.title] = sorted(items)
     return pictures
@@ -1870,8 +1940,9 @@ def compare_pictures(orig, save, add):
     if orig.pictures is None or save.pictures is None:
         return
     cross = orig.pictures_by_libreoffice != save.pictures_by_libreoffice
-    for s in sorted(set(orig.pictures) | set(save.pictures)):
-        a, b = orig.pictures.get(s, []), save.pictures.get(s, [])
+    pictures = orig.pictures_by_position or orig.pictures
+    for s in sorted(set(pictures) | set(save.pictures)):
+        a, b = pictures.get(s, []), save.pictures.get(s, [])
         if cross:
             a, b = sorted(x[1] for x in a), sorted(x[1] for x in b)
         if a != b:
@@ -1943,6 +2014,9 @@ def within_xls_grid(orig, left_out):
             col, row = openpyxl.utils.cell.coordinate_from_string(cell)
             return not past(sheet, row - 1, openpyxl.utils.cell.column_index_from_string(col) - 1)
         trimmed.pictures = {s: [x for x in items if inside(s, x[1])] for s, items in orig.pictures.items()}
+        if orig.pictures_by_position is not None:
+            trimmed.pictures_by_position = {s: [x for x in items if inside(s, x[1])]
+                                            for s, items in orig.pictures_by_position.items()}
     if orig.frames is not None:
         named = {(sheet, m.group(1)) for member, sheet in left_out for m in [_OBJECT_ENTRY.match(member)] if m}
         trimmed.frames = {s: [x for x in items if (s, x[1]) not in named] for s, items in orig.frames.items()}
