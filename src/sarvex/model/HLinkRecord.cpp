@@ -7,7 +7,6 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/MemoryDataStream.h"
 #include "sarvex/model/SaveData.h"
-#include "sarvex/model/SheetInfo.h"
 
 namespace sarvex {
 
@@ -469,8 +468,9 @@ bool THLinkRecord::PreviewInsertRange(const TXlsCellRange& range, int32_t rowCou
 }
 
 void THLinkRecord::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
-                                      const TSheetInfo& sheetInfo) {
-  if (sheetInfo.InsSheet < 0 || sheetInfo.InsSheet != sheetInfo.SourceFormulaSheet) return;
+                                      const TCoreSheetInfo& sheetInfo) {
+  const int32_t insSheet = sheetInfo.GetInsSheet();
+  if (insSheet < 0 || insSheet != sheetInfo.GetSourceFormulaSheet()) return;
   TExcelRange moved;
   bool row = false;
   int64_t value = 0;

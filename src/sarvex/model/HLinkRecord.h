@@ -15,6 +15,7 @@
 
 namespace sarvex {
 
+class TCoreSheetInfo;
 class TSheetInfo;
 struct TSaveData;
 
@@ -92,7 +93,7 @@ public:
   // whose LastRow ends above its FirstRow went with its cells. A row or column pushed past the
   // grid raises the format's row or column error and leaves that field unchanged.
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
-                          const TSheetInfo& sheetInfo);
+                          const TCoreSheetInfo& sheetInfo);
   // The rectangle ArrangeInsertRange would give, without changing anything; false when a field
   // would leave the grid (row is then set when it is a row that would).
   bool PreviewInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TExcelRange& result,

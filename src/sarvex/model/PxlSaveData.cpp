@@ -1,6 +1,5 @@
 #include "sarvex/model/PxlSaveData.h"
 
-#include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XFRecord.h"
 #include "sarvex/model/XFRecordList.h"
 
@@ -8,7 +7,7 @@ namespace sarvex {
 
 TExcelFile* TPxlSaveData::Get_Workbook() const {
   if (XFGlobals && XFGlobals->Workbook) return XFGlobals->Workbook;
-  return Globals ? Globals->Workbook : nullptr;
+  return RecordGlobals ? RecordGlobals->Get_RecordWorkbook() : nullptr;
 }
 
 uint16_t TPxlSaveData::GetBiff8FromCellXF(int32_t cellXF) const {

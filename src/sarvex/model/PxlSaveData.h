@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/RecordGlobals.h"
 
 namespace sarvex {
 
@@ -13,9 +14,9 @@ struct TXFGlobals;
 
 class TPxlSaveData : public TCorePxlSaveData {
 public:
-  // The globals being written and the parts of them the writers reach (none allowed).
-  TPxlSaveData(TWorkbookGlobals* globals, const TXFGlobals* xfGlobals, TPaletteRecord* palette)
-      : Globals(globals), XFGlobals(xfGlobals), Palette(palette) {}
+  // The globals being written and the parts of them the writers reach (none allowed). Defined
+  // with the workbook globals, which it sees as the record globals.
+  TPxlSaveData(TWorkbookGlobals* globals, const TXFGlobals* xfGlobals, TPaletteRecord* palette);
 
   // The palette record of the globals; none when there are no globals.
   TPaletteRecord* Get_Palette() const { return Globals || XFGlobals ? Palette : nullptr; }
@@ -25,6 +26,8 @@ public:
   uint16_t GetBiff8FromCellXF(int32_t cellXF) const;
 
   TWorkbookGlobals* Globals = nullptr;
+  // The same globals as the record writers read them.
+  const IRecordGlobals* RecordGlobals = nullptr;
   const TXFGlobals* XFGlobals = nullptr;
   TPaletteRecord* Palette = nullptr;
   // Cell texts cut to the 255 characters a Pocket cell holds; the save reports them.

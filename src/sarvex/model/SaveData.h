@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sarvex/model/RecordGlobals.h"
+
 namespace sarvex {
 
 class TExcelFile;
@@ -22,15 +24,11 @@ inline constexpr uint8_t CellSelections = 0x02;
 } // namespace TExcludedRecords
 
 struct TSaveData {
+  // Defined with the workbook globals, which they see as the record globals.
   TSaveData(uint8_t errorActions, TExcelFile* workbook, TBorderList* borders, TWorkbookGlobals* globals,
-            int32_t biffVersion)
-      : ErrorActions(errorActions), Workbook(workbook), Borders(borders), Globals(globals), BiffVersion(biffVersion) {}
+            int32_t biffVersion);
   TSaveData(uint8_t errorActions, TExcelFile* workbook, TBorderList* borders, TWorkbookGlobals* globals,
-            int32_t biffVersion, bool sstFlag, uint8_t excludedRecords)
-      : TSaveData(errorActions, workbook, borders, globals, biffVersion) {
-    SstFlag = sstFlag;
-    ExcludedRecords = excludedRecords;
-  }
+            int32_t biffVersion, bool sstFlag, uint8_t excludedRecords);
 
   bool Get_ThrowExceptionOnTooManyPageBreaks() const { return (ErrorActions & 1) != 0; }
   // The BIFF8 XF index a cell, row or column with this cell format writes.
@@ -41,6 +39,8 @@ struct TSaveData {
   TSheet* CurrentSheet = nullptr;
   TBorderList* Borders = nullptr;
   TWorkbookGlobals* Globals = nullptr;
+  // The same globals as the record writers read them.
+  const IRecordGlobals* RecordGlobals = nullptr;
   bool SstFlag = false;
   uint8_t ExcludedRecords = 0;
   // 1 selects the older application stamp of BOF records.

@@ -15,6 +15,7 @@
 #include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/PaletteRecord.h"
 #include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/PxlSaveData.h"
 #include "sarvex/model/References.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/StyleRecord.h"
@@ -626,5 +627,21 @@ void TWorkbookGlobals::Set_CheckCompatibility(bool value) {
 }
 
 std::shared_ptr<TTheme> TWorkbookGlobals::Get_Theme() const { return Theme ? Theme->Theme : nullptr; }
+
+// The save contexts are made here, where the globals are known to be the record globals.
+TSaveData::TSaveData(uint8_t errorActions, TExcelFile* workbook, TBorderList* borders, TWorkbookGlobals* globals,
+                     int32_t biffVersion)
+    : ErrorActions(errorActions), Workbook(workbook), Borders(borders), Globals(globals), RecordGlobals(globals),
+      BiffVersion(biffVersion) {}
+
+TSaveData::TSaveData(uint8_t errorActions, TExcelFile* workbook, TBorderList* borders, TWorkbookGlobals* globals,
+                     int32_t biffVersion, bool sstFlag, uint8_t excludedRecords)
+    : TSaveData(errorActions, workbook, borders, globals, biffVersion) {
+  SstFlag = sstFlag;
+  ExcludedRecords = excludedRecords;
+}
+
+TPxlSaveData::TPxlSaveData(TWorkbookGlobals* globals, const TXFGlobals* xfGlobals, TPaletteRecord* palette)
+    : Globals(globals), RecordGlobals(globals), XFGlobals(xfGlobals), Palette(palette) {}
 
 } // namespace sarvex

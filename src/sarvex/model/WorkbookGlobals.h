@@ -22,6 +22,7 @@
 #include "sarvex/model/CustomDataStorage.h"
 #include "sarvex/model/ChartLayer.h"
 #include "sarvex/model/DrawingLayer.h"
+#include "sarvex/model/RecordGlobals.h"
 #include "sarvex/model/SST.h"
 
 namespace sarvex {
@@ -83,7 +84,7 @@ public:
   virtual int32_t AddUnique(std::unique_ptr<TBaseRecord> dxf) = 0;
 };
 
-class TWorkbookGlobals : public TBaseSection, public IFormulaGlobals {
+class TWorkbookGlobals : public TBaseSection, public IFormulaGlobals, public IRecordGlobals {
 public:
   // Size of the WINDOW1 record written when one sheet is saved alone.
   static constexpr int32_t DefaultWindow1Size = 22;
@@ -116,6 +117,10 @@ public:
   void GetExternSheetRange(int32_t externSheet, int32_t& firstSheet, int32_t& lastSheet) const override;
   std::u16string GetSheetName(int32_t externSheet, bool nameForm, bool keepBookNames, bool xlsxForm) const override;
   std::u16string GetName(int32_t externSheet, int32_t nameIndex, bool forXlsx) const override;
+
+  // ---- what record writers read of the workbook while they save
+  TExcelFile* Get_RecordWorkbook() const override { return Workbook; }
+  int32_t Get_StyleFormatCount() const override { return StyleFormatCount; }
 
   // ---- sheet directory
   int32_t Get_SheetCount() const;
