@@ -15,7 +15,6 @@
 #include "sarvex/model/BaseRecord.h"
 #include "sarvex/model/FutureStorage.h"
 #include "sarvex/model/FormatRecord.h"
-#include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/styles/VevCellAlignment.h"
 
 namespace sarvex {
@@ -83,6 +82,17 @@ public:
 
 private:
   void LoadBiff(std::span<const uint8_t> body);
+};
+
+// The differential-format list as the copy context needs it; TDXFRecordList implements it.
+class IDxfList {
+public:
+  virtual ~IDxfList() = default;
+  // A copy of the record at index, or null when there is none.
+  virtual std::unique_ptr<TBaseRecord> CloneDxf(int32_t index) const = 0;
+  // The position of an equal record, or the record appended at the end and its position.
+  // A record that was not appended is freed.
+  virtual int32_t AddUnique(std::unique_ptr<TBaseRecord> dxf) = 0;
 };
 
 class TDXFRecordList : public TSarvexObject, public IDxfList {

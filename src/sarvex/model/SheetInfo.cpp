@@ -1,5 +1,7 @@
 #include "sarvex/model/SheetInfo.h"
 
+#include "sarvex/model/DXFRecord.h"
+
 namespace sarvex {
 
 namespace {

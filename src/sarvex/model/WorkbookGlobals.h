@@ -73,16 +73,7 @@ class TFutureStorage;
 class TSheetInfo;
 struct TXFGlobals;
 
-// The differential-format list as the copy context needs it; the format store implements it.
-class IDxfList {
-public:
-  virtual ~IDxfList() = default;
-  // A copy of the record at index, or null when there is none.
-  virtual std::unique_ptr<TBaseRecord> CloneDxf(int32_t index) const = 0;
-  // The position of an equal record, or the record appended at the end and its position.
-  // A record that was not appended is freed.
-  virtual int32_t AddUnique(std::unique_ptr<TBaseRecord> dxf) = 0;
-};
+class IDxfList;
 
 class TWorkbookGlobals : public TBaseSection, public IFormulaGlobals, public IRecordGlobals {
 public:

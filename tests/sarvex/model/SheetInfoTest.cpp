@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "sarvex/model/DXFRecord.h"
+
 using namespace sarvex;
 
 namespace {
