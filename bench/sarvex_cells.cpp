@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "sarvex/model/BaseRowColList.h"
-#include "sarvex/model/MemoryDataStream.h"
-#include "sarvex/model/RowRecord.h"
-#include "sarvex/model/SST.h"
-#include "sarvex/model/SaveData.h"
+#include "sarvex/workbook/BaseRowColList.h"
+#include "sarvex/records/MemoryDataStream.h"
+#include "sarvex/workbook/RowRecord.h"
+#include "sarvex/workbook/SST.h"
+#include "sarvex/records/SaveData.h"
 
 #include "HeapCounter.h"
 

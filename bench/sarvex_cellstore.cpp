@@ -9,7 +9,7 @@
 #include <malloc.h>
 #include <new>
 
-#include "sarvex/model/CellList.h"
+#include "sarvex/workbook/CellList.h"
 
 #include "HeapCounter.h"
 

@@ -16,8 +16,8 @@
 
 #include "BenchPaths.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/model/condfmt/ConditionalFormat.h"
-#include "sarvex/model/condfmt/DrawingConditionalFormat.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
+#include "sarvex/condfmt/DrawingConditionalFormat.h"
 
 using namespace sarvex;
 namespace fs = std::filesystem;

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "sarvex/model/FontRecord.h"
-#include "sarvex/model/FormatRecord.h"
+#include "sarvex/records/FontRecord.h"
+#include "sarvex/records/FormatRecord.h"
 
 using namespace sarvex;
 

@@ -18,7 +18,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/api/XlsxWriterFactory.h"
 #include "sarvex/formula/XlsNamedRange.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/Workbook.h"
 
 using namespace sarvex;
 

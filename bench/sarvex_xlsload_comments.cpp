@@ -18,7 +18,7 @@
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/drawing/Drawing.h"
-#include "sarvex/model/EmptyWorkbooks.h"
+#include "sarvex/workbook/EmptyWorkbooks.h"
 #include "sarvex/xls/Ole2File.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "runtime/Stream.h"
 #include "CellGrid.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 
 using namespace sarvex;
 

@@ -2,12 +2,26 @@
 # holds links to only the folders it may use, so an #include "higher/X.h" of a lower folder fails
 # to compile. The layering (lowest first):
 #   runtime <- import <- app <- app/ui
-#   runtime <- sarvex/core <- sarvex/styles <- ... <- sarvex/chart <- app
+#   runtime <- sarvex/core <- sarvex/styles <- ... <- sarvex/drawingml <- app
 # A new .cpp in a folder joins that folder's library; a new sarvex folder gets its library at
 # the next build, as long as it is named in MORVAINE_SARVEX_FOLDERS.
 
 # Sarvex folders in layering order: each sees core and every folder before it.
-set(MORVAINE_SARVEX_FOLDERS core styles formula model xls api xlsx drawing chart)
+set(MORVAINE_SARVEX_FOLDERS core styles formula records workbook condfmt xls api xlsx drawing chart drawingml)
+
+# The only sources that see one folder above their own: where a type owns an object of a higher
+# folder's type (a sheet owns its conditional formats, a chart its XLSX chart part), its header
+# forward-declares that type, and these .cpp files, which reach the owned object, include the higher
+# folder's headers. Each compiles on its own (outside the batches of cmake/Unity.cmake) with one
+# more include root that shows that folder only; the library links the higher one after it.
+# Entries: source (below src/) = the higher folder.
+set(MORVAINE_UPWARD_SOURCES
+    sarvex/workbook/Sheet.cpp=sarvex/condfmt
+    sarvex/workbook/SheetRange.cpp=sarvex/condfmt
+    sarvex/chart/ChartDef.cpp=sarvex/drawingml
+    sarvex/chart/ChartFactory.cpp=sarvex/drawingml
+    sarvex/chart/ChartShapeProps.cpp=sarvex/drawingml
+    sarvex/chart/VevChart.cpp=sarvex/drawingml)
 
 set(MORVAINE_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 set(MORVAINE_LAYER_TARGETS "" CACHE INTERNAL "")
@@ -70,6 +84,27 @@ function(morvaine_layer name folder)
   if(L_LINKS)
     target_link_libraries(${name} PUBLIC ${L_LINKS})
   endif()
+  foreach(entry ${MORVAINE_UPWARD_SOURCES})
+    string(REPLACE "=" ";" entry ${entry})
+    list(GET entry 0 src)
+    list(GET entry 1 higher)
+    cmake_path(GET src PARENT_PATH src_folder)
+    if(NOT src_folder STREQUAL folder)
+      continue()
+    endif()
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/src/${src})
+      message(FATAL_ERROR "cmake/Layers.cmake: ${src} is granted an upward include but does not exist")
+    endif()
+    string(REPLACE "/" "_" tag ${higher})
+    set(upward_root ${MORVAINE_LAYER_ROOTS}/${name}__up_${tag})
+    file(REMOVE_RECURSE ${upward_root})
+    morvaine_link_folder(${upward_root} ${higher})
+    set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/${src} APPEND PROPERTY INCLUDE_DIRECTORIES ${upward_root})
+    string(REPLACE "sarvex/" "sarvex_" higher_target ${higher})
+    # The higher library, linked after this one, and both repeated so that each resolves the other.
+    target_link_libraries(${name} INTERFACE "$<LINK_ONLY:${higher_target}>")
+    set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
+  endforeach()
   set(MORVAINE_LAYER_TARGETS ${MORVAINE_LAYER_TARGETS} ${name} CACHE INTERNAL "")
   set(MORVAINE_LAYER_FOLDERS ${MORVAINE_LAYER_FOLDERS} ${folder} CACHE INTERNAL "")
   set_property(TARGET ${name} PROPERTY MORVAINE_FOLDER ${folder})

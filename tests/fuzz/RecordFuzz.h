@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "sarvex/model/BaseRecord.h"
-#include "sarvex/model/SaveData.h"
-#include "../sarvex/model/RecordingStream.h"
+#include "sarvex/records/BaseRecord.h"
+#include "sarvex/records/SaveData.h"
+#include "../sarvex/records/RecordingStream.h"
 
 namespace sarvex::fuzz {
 

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/model/DXFRecord.h"
-#include "sarvex/model/DataStream.h"
-#include "sarvex/model/FontRecord.h"
-#include "sarvex/model/FormatRecord.h"
-#include "sarvex/model/SaveData.h"
-#include "sarvex/model/StyleRecord.h"
-#include "sarvex/model/XFExtRecord.h"
-#include "sarvex/model/XFRecordList.h"
+#include "sarvex/records/DXFRecord.h"
+#include "sarvex/records/DataStream.h"
+#include "sarvex/records/FontRecord.h"
+#include "sarvex/records/FormatRecord.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/records/StyleRecord.h"
+#include "sarvex/records/XFExtRecord.h"
+#include "sarvex/records/XFRecordList.h"
 #include "sarvex/styles/PatternList.h"
 #include "RecordFuzz.h"
-#include "../sarvex/model/XFStore.h"
+#include "../sarvex/workbook/XFStore.h"
 
 using namespace sarvex;
 using namespace sarvex::fuzz;

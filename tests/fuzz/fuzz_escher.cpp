@@ -15,7 +15,7 @@
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/drawing/EscherTestKit.h"
-#include "sarvex/model/SaveData.h"
+#include "sarvex/records/SaveData.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/model/DataStream.h"
-#include "sarvex/model/FontRecord.h"
-#include "sarvex/model/FormatRecord.h"
-#include "sarvex/model/PaletteRecord.h"
-#include "sarvex/model/SaveData.h"
-#include "sarvex/model/StyleRecord.h"
-#include "sarvex/model/XFExtRecord.h"
+#include "sarvex/records/DataStream.h"
+#include "sarvex/records/FontRecord.h"
+#include "sarvex/records/FormatRecord.h"
+#include "sarvex/records/PaletteRecord.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/records/StyleRecord.h"
+#include "sarvex/records/XFExtRecord.h"
 #include "sarvex/styles/Biff8GradientConverter.h"
 #include "RecordFuzz.h"
 

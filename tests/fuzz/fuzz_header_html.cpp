@@ -10,7 +10,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/EncodingHelper.h"
 #include "sarvex/core/SarvexFormatSettings.h"
-#include "sarvex/model/PageSetupRecords.h"
+#include "sarvex/records/PageSetupRecords.h"
 
 using namespace sarvex;
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/model/BoundSheetRecord.h"
-#include "sarvex/model/DataStream.h"
-#include "sarvex/model/FileEncryption.h"
-#include "sarvex/model/OtherRecords.h"
-#include "sarvex/model/PageSetupRecords.h"
-#include "sarvex/model/ProtectionRecords.h"
-#include "sarvex/model/SaveData.h"
-#include "sarvex/model/WorkbookSettingsRecords.h"
+#include "sarvex/records/BoundSheetRecord.h"
+#include "sarvex/records/DataStream.h"
+#include "sarvex/workbook/FileEncryption.h"
+#include "sarvex/records/OtherRecords.h"
+#include "sarvex/records/PageSetupRecords.h"
+#include "sarvex/records/ProtectionRecords.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/records/WorkbookSettingsRecords.h"
 #include "sarvex/xls/FilePassRecord.h"
 #include "RecordFuzz.h"
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "sarvex/model/OtherRecords.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/records/OtherRecords.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace morvaine::test {
 

@@ -27,14 +27,14 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/VevChart.h"
-#include "sarvex/chart/XlsxChartRecords.h"
-#include "sarvex/chart/XlsxChartSpace.h"
+#include "sarvex/drawingml/XlsxChartRecords.h"
+#include "sarvex/drawingml/XlsxChartSpace.h"
 #include "sarvex/core/ExcelChart.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/UrObj.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace morvaine::test {
 

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "../sarvex/model/RecordingStream.h"
+#include "../sarvex/records/RecordingStream.h"
 #include "sarvex/core/LibCrypto.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherShapes.h"
-#include "sarvex/model/SaveData.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 #include "sarvex/styles/ImageCodec.h"
 
 namespace morvaine::test {

@@ -8,10 +8,10 @@
 
 #include "JsonLine.h"
 #include "sarvex/core/XlsCellRange.h"
-#include "sarvex/model/ProtectionModel.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/ProtectionModel.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace morvaine::test {
 

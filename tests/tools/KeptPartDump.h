@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "runtime/Unicode.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkbookGlobals.h"
-#include "sarvex/model/XlsxKeptSheetParts.h"
-#include "sarvex/model/XlsxTable.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
+#include "sarvex/workbook/XlsxKeptSheetParts.h"
+#include "sarvex/workbook/XlsxTable.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 
 namespace morvaine::test {

@@ -6,9 +6,9 @@
 
 #include "runtime/Unicode.h"
 #include "sarvex/core/CellAddress.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace morvaine::test {
 

@@ -22,11 +22,11 @@
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
-#include "sarvex/model/MiscRecordList.h"
-#include "sarvex/model/NoteList.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/records/MiscRecordList.h"
+#include "sarvex/workbook/NoteList.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace morvaine::test {
 

@@ -10,10 +10,10 @@
 #include "JsonLine.h"
 #include "TableDump.h"
 #include "runtime/Unicode.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/XlsxPivot.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/XlsxPivot.h"
 
 namespace morvaine::test {
 

@@ -8,7 +8,7 @@
 
 #include "CellValueJson.h"
 #include "JsonLine.h"
-#include "sarvex/model/CellRecord.h"
+#include "sarvex/records/CellRecord.h"
 
 namespace morvaine::test {
 

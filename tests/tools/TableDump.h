@@ -11,12 +11,12 @@
 
 #include "JsonLine.h"
 #include "MergedDump.h"
-#include "sarvex/model/FutureStorage.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/SortAndFilter.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/XlsxTable.h"
+#include "sarvex/records/FutureStorage.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/records/SortAndFilter.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/XlsxTable.h"
 
 namespace morvaine::test {
 

@@ -24,7 +24,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/ShapePresets.h"
 #include "sarvex/drawing/XlsxShapeReader.h"
-#include "sarvex/model/ExcelMetrics.h"
+#include "sarvex/workbook/ExcelMetrics.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 
 using namespace sarvex;

@@ -26,10 +26,10 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ChartFactory.h"
-#include "sarvex/chart/XlsxReaderFactory.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawingml/XlsxReaderFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/drawing/Drawing.h"
-#include "sarvex/model/BoundSheetRecord.h"
+#include "sarvex/records/BoundSheetRecord.h"
 
 #include <charconv>
 #include <cstdio>

@@ -19,7 +19,7 @@
 #include "sarvex/core/VevFont.h"
 #include "sarvex/formula/CalcState.h"
 #include "sarvex/formula/LookupCache.h"
-#include "sarvex/model/condfmt/CondFmtClock.h"
+#include "sarvex/condfmt/CondFmtClock.h"
 
 namespace sarvex {
 

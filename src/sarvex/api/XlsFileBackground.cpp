@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "sarvex/model/MemberGuard.h"
-#include "sarvex/model/OtherRecords.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetBackground.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/MemberGuard.h"
+#include "sarvex/records/OtherRecords.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetBackground.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace sarvex {
 

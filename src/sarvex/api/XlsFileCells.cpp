@@ -1,6 +1,6 @@
 // Cell values and the conversion of typed text into a value with a fitting number format.
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/model/NameRecordList.h"
+#include "sarvex/workbook/NameRecordList.h"
 
 #include <algorithm>
 #include <string>
@@ -19,13 +19,13 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
 #include "sarvex/formula/FunctionCache.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/FormatRecord.h"
-#include "sarvex/model/References.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/records/FormatRecord.h"
+#include "sarvex/workbook/References.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

@@ -12,14 +12,14 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/XmlReader.h"
 #include "sarvex/core/XmlWriter.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/MemberGuard.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetSettingsRecords.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/MemberGuard.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/records/SheetSettingsRecords.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/xls/Ole2File.h"
-#include "sarvex/model/SaveData.h"
+#include "sarvex/records/SaveData.h"
 
 namespace sarvex {
 

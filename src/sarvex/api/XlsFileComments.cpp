@@ -2,8 +2,8 @@
 // cells and authors; the sheet drawing holds each comment's text and box.
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/VevParam.h"
-#include "sarvex/model/NoteList.h"
-#include "sarvex/model/Sheet.h"
+#include "sarvex/workbook/NoteList.h"
+#include "sarvex/workbook/Sheet.h"
 
 namespace sarvex {
 

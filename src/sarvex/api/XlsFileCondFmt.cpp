@@ -6,13 +6,13 @@
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevParam.h"
-#include "sarvex/model/MemberGuard.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkbookGlobals.h"
-#include "sarvex/model/condfmt/ConditionalFormat.h"
-#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
+#include "sarvex/workbook/MemberGuard.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
+#include "sarvex/condfmt/ConditionalFormatDXFList.h"
 
 namespace sarvex {
 

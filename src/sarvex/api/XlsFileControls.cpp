@@ -16,10 +16,10 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
 #include "sarvex/formula/ParsedTokenList.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/SheetObjects.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/SheetObjects.h"
 
 namespace sarvex {
 

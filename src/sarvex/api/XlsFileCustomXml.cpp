@@ -1,7 +1,7 @@
 // The workbook's custom XML parts through the API: items read from a package, or added here.
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/model/CustomDataStorage.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/CustomDataStorage.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

@@ -8,13 +8,13 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevParam.h"
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/model/PasswordHash.h"
-#include "sarvex/model/MemberGuard.h"
-#include "sarvex/model/ProtectionModel.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/SortAndFilter.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/records/PasswordHash.h"
+#include "sarvex/workbook/MemberGuard.h"
+#include "sarvex/workbook/ProtectionModel.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/records/SortAndFilter.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace sarvex {
 

@@ -3,12 +3,12 @@
 #include "sarvex/formula/FormulaConverterInternalToToken.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/formula/WorkbookInfo.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/FormulaRecord.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/FormulaRecord.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

@@ -5,12 +5,12 @@
 
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/VevParam.h"
-#include "sarvex/model/Biff8Utils.h"
-#include "sarvex/model/HLinkList.h"
-#include "sarvex/model/MemberGuard.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/records/Biff8Utils.h"
+#include "sarvex/workbook/HLinkList.h"
+#include "sarvex/workbook/MemberGuard.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace sarvex {
 

@@ -3,8 +3,8 @@
 #include "sarvex/api/XlsFile.h"
 
 #include "sarvex/core/VevParam.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetObjects.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetObjects.h"
 #include "sarvex/styles/ImageUtils.h"
 
 namespace sarvex {

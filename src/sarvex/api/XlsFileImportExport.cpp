@@ -14,7 +14,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/XmlReader.h"
 #include "sarvex/core/XmlWriter.h"
-#include "sarvex/model/BaseXlsxRecordLoader.h"
+#include "sarvex/workbook/BaseXlsxRecordLoader.h"
 
 namespace sarvex {
 

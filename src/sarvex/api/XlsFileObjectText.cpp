@@ -1,7 +1,7 @@
 // The texts and colour options of the active sheet's objects: the API checks the file, the index
 // and the path (1-based), the sheet drawing writes the text box and the DrawingML text (0-based).
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/model/SheetObjects.h"
+#include "sarvex/workbook/SheetObjects.h"
 
 namespace sarvex {
 

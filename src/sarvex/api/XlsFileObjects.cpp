@@ -14,9 +14,9 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/formula/ParsedTokenList.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetObjects.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetObjects.h"
 
 namespace sarvex {
 

@@ -8,11 +8,11 @@
 #include "sarvex/core/Formula.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/VevParam.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/ColInfoList.h"
-#include "sarvex/model/RowRecord.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetGlobals.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/ColInfoList.h"
+#include "sarvex/workbook/RowRecord.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetGlobals.h"
 
 namespace sarvex {
 

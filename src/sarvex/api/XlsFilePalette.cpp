@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "sarvex/model/PaletteRecord.h"
-#include "sarvex/model/ThemeRecord.h"
-#include "sarvex/model/WorkbookGlobals.h"
-#include "sarvex/model/XFRecordList.h"
+#include "sarvex/records/PaletteRecord.h"
+#include "sarvex/records/ThemeRecord.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
+#include "sarvex/records/XFRecordList.h"
 #include "sarvex/styles/Theme.h"
 #include "sarvex/styles/ThemeColorScheme.h"
 #include "sarvex/styles/ThemeFont.h"

@@ -5,10 +5,10 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevMessages.h"
-#include "sarvex/model/PageSetup.h"
-#include "sarvex/model/PageSetupRecords.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/condfmt/CondFmtClock.h"
+#include "sarvex/records/PageSetup.h"
+#include "sarvex/records/PageSetupRecords.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/condfmt/CondFmtClock.h"
 
 namespace sarvex {
 

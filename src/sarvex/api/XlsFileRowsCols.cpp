@@ -10,14 +10,14 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevParam.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/AutofitCalc.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/ColInfoList.h"
-#include "sarvex/model/SheetInfo.h"
-#include "sarvex/model/RowRecord.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/AutofitCalc.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/ColInfoList.h"
+#include "sarvex/workbook/SheetInfo.h"
+#include "sarvex/workbook/RowRecord.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace sarvex {
 

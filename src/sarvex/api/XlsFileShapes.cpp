@@ -1,8 +1,8 @@
 // Auto shapes of the active sheet: the sheet drawing builds them from their description.
 #include "sarvex/api/XlsFile.h"
 
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetObjects.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetObjects.h"
 
 namespace sarvex {
 

@@ -8,10 +8,10 @@
 #include "sarvex/api/KeyList.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/VevMessages.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/MemberGuard.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/MemberGuard.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace sarvex {
 

@@ -7,11 +7,11 @@
 #include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/VevParam.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
-#include "sarvex/model/DataValidationList.h"
-#include "sarvex/model/FormulaRecord.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/DataValidationList.h"
+#include "sarvex/workbook/FormulaRecord.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace sarvex {
 

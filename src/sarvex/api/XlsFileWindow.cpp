@@ -6,14 +6,14 @@
 
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/VevMessages.h"
-#include "sarvex/model/FileEncryption.h"
-#include "sarvex/model/PasswordHash.h"
-#include "sarvex/model/ProtectionModel.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/Window.h"
-#include "sarvex/model/Window2Record.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/FileEncryption.h"
+#include "sarvex/records/PasswordHash.h"
+#include "sarvex/workbook/ProtectionModel.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/records/Window.h"
+#include "sarvex/records/Window2Record.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

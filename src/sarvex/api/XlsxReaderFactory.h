@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "runtime/Stream.h"
-#include "sarvex/model/BaseXlsxRecordLoader.h"
+#include "sarvex/workbook/BaseXlsxRecordLoader.h"
 
 namespace sarvex {
 

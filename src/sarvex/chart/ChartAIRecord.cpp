@@ -14,12 +14,12 @@
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
 #include "sarvex/formula/NameToken.h"
 #include "sarvex/formula/ParsedTokenList.h"
-#include "sarvex/model/FormatRecord.h"
-#include "sarvex/model/NameRecordList.h"
-#include "sarvex/model/SaveData.h"
-#include "sarvex/model/SheetInfo.h"
-#include "sarvex/model/TokenManipulator.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/records/FormatRecord.h"
+#include "sarvex/workbook/NameRecordList.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/SheetInfo.h"
+#include "sarvex/workbook/TokenManipulator.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

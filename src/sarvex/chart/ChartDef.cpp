@@ -8,15 +8,15 @@
 #include "sarvex/chart/ChartRecords.h"
 #include "sarvex/chart/ChartShapeProps.h"
 #include "sarvex/chart/ChartTextRecords.h"
-#include "sarvex/chart/XlsxChartSpace.h"
+#include "sarvex/drawingml/XlsxChartSpace.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/BaseRecordLoader.h"
-#include "sarvex/model/BOFRecord.h"
-#include "sarvex/model/FontRecord.h"
-#include "sarvex/model/FormatRecord.h"
-#include "sarvex/model/RCX.h"
-#include "sarvex/model/SheetInfo.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/records/BaseRecordLoader.h"
+#include "sarvex/records/BOFRecord.h"
+#include "sarvex/records/FontRecord.h"
+#include "sarvex/records/FormatRecord.h"
+#include "sarvex/workbook/RCX.h"
+#include "sarvex/workbook/SheetInfo.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

@@ -9,7 +9,7 @@
 
 #include "sarvex/chart/ChartRecordBase.h"
 #include "sarvex/core/ChartValuesAxes.h"
-#include "sarvex/model/ChartLayer.h"
+#include "sarvex/workbook/ChartLayer.h"
 
 namespace sarvex {
 

@@ -5,18 +5,18 @@
 
 #include "sarvex/chart/ChartDef.h"
 #include "sarvex/chart/VevChart.h"
-#include "sarvex/chart/XlsxChartSpace.h"
+#include "sarvex/drawingml/XlsxChartSpace.h"
 #include "sarvex/core/Guid.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/UrObj.h"
-#include "sarvex/model/DrawingLayer.h"
-#include "sarvex/model/MemberGuard.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/DrawingLayer.h"
+#include "sarvex/workbook/MemberGuard.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace sarvex {
 

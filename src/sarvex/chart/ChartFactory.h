@@ -1,7 +1,7 @@
 #pragma once
 // The chart factory a workbook object is handed (TXlsFile::Charts): chart definitions and chart
 // sheets of this layer.
-#include "sarvex/model/ChartLayer.h"
+#include "sarvex/workbook/ChartLayer.h"
 
 namespace sarvex {
 

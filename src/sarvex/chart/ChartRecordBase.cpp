@@ -7,9 +7,9 @@
 #include "sarvex/chart/ChartSeriesRecord.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/FontRecord.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/records/FontRecord.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

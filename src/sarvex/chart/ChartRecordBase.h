@@ -8,8 +8,8 @@
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/UIColor.h"
-#include "sarvex/model/BaseRecord.h"
-#include "sarvex/model/RawRecord.h"
+#include "sarvex/records/BaseRecord.h"
+#include "sarvex/records/RawRecord.h"
 
 namespace sarvex {
 

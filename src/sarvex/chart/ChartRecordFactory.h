@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "sarvex/model/BaseRecord.h"
+#include "sarvex/records/BaseRecord.h"
 
 namespace sarvex {
 

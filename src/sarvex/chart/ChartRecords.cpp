@@ -6,11 +6,11 @@
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/FontRecord.h"
-#include "sarvex/model/FormatRecord.h"
-#include "sarvex/model/SheetInfo.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/records/FontRecord.h"
+#include "sarvex/records/FormatRecord.h"
+#include "sarvex/workbook/SheetInfo.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

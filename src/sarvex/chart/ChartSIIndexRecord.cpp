@@ -1,7 +1,7 @@
 #include "sarvex/chart/ChartSIIndexRecord.h"
 
-#include "sarvex/model/BaseRecordLoader.h"
-#include "sarvex/model/RCX.h"
+#include "sarvex/records/BaseRecordLoader.h"
+#include "sarvex/workbook/RCX.h"
 
 namespace sarvex {
 

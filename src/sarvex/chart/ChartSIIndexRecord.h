@@ -5,8 +5,8 @@
 #include <memory>
 #include <span>
 
-#include "sarvex/model/BaseRecord.h"
-#include "sarvex/model/BaseRowColList.h"
+#include "sarvex/records/BaseRecord.h"
+#include "sarvex/workbook/BaseRowColList.h"
 
 namespace sarvex {
 

@@ -5,7 +5,7 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/chart/ChartRecords.h"
-#include "sarvex/chart/XlsxDrawingLoader.h"
+#include "sarvex/drawingml/XlsxDrawingLoader.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherRecord.h"

@@ -8,10 +8,10 @@
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/Biff8Text.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/FormatRecord.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/records/Biff8Text.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/records/FormatRecord.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

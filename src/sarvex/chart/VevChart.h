@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sarvex/core/XlsCellRange.h"
-#include "sarvex/model/ChartLayer.h"
-#include "sarvex/model/Sheet.h"
+#include "sarvex/workbook/ChartLayer.h"
+#include "sarvex/workbook/Sheet.h"
 
 namespace sarvex {
 

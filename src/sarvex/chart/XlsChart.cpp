@@ -11,7 +11,6 @@
 #include "sarvex/chart/ChartShapeProps.h"
 #include "sarvex/chart/ChartTextRecords.h"
 #include "sarvex/chart/VevChart.h"
-#include "sarvex/chart/XlsxChartSpace.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
@@ -19,10 +18,10 @@
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/UrObj.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/SheetObjects.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/SheetObjects.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace sarvex {
 

@@ -5,9 +5,9 @@
 #include "sarvex/chart/VevChart.h"
 #include "sarvex/chart/XlsChart.h"
 #include "sarvex/drawing/Drawing.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetObjects.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetObjects.h"
 
 namespace sarvex {
 

@@ -6,8 +6,8 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ImageProperties.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetObjects.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetObjects.h"
 
 namespace sarvex {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sarvex/drawing/ClientAnchor.h"
-#include "sarvex/model/BaseRecord.h"
+#include "sarvex/records/BaseRecord.h"
 #include "sarvex/styles/ImageUtils.h"
 
 namespace sarvex {

@@ -5,7 +5,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
-#include "sarvex/model/ExcelMetrics.h"
+#include "sarvex/workbook/ExcelMetrics.h"
 
 namespace sarvex {
 

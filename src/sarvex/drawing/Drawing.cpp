@@ -7,10 +7,10 @@
 #include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
-#include "sarvex/model/BaseRecordLoader.h"
-#include "sarvex/model/NoteList.h"
-#include "sarvex/model/SaveData.h"
-#include "sarvex/model/Sheet.h"
+#include "sarvex/records/BaseRecordLoader.h"
+#include "sarvex/workbook/NoteList.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/Sheet.h"
 
 #include <map>
 

@@ -13,8 +13,8 @@
 
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherRecord.h"
-#include "sarvex/model/DrawingLayer.h"
-#include "sarvex/model/SheetObjects.h"
+#include "sarvex/workbook/DrawingLayer.h"
+#include "sarvex/workbook/SheetObjects.h"
 
 namespace sarvex {
 

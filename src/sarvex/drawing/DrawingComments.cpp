@@ -20,8 +20,8 @@
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
-#include "sarvex/model/NoteList.h"
-#include "sarvex/model/SheetInfo.h"
+#include "sarvex/workbook/NoteList.h"
+#include "sarvex/workbook/SheetInfo.h"
 
 namespace sarvex {
 

@@ -17,10 +17,10 @@
 #include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/UrObj.h"
-#include "sarvex/model/BaseRecord.h"
-#include "sarvex/model/NoteList.h"
-#include "sarvex/model/RowColSize.h"
-#include "sarvex/model/SheetInfo.h"
+#include "sarvex/records/BaseRecord.h"
+#include "sarvex/workbook/NoteList.h"
+#include "sarvex/workbook/RowColSize.h"
+#include "sarvex/workbook/SheetInfo.h"
 
 namespace sarvex {
 

@@ -4,8 +4,8 @@
 #include "sarvex/drawing/OptionTemplates.h"
 
 #include "sarvex/drawing/EscherBlip.h"
-#include "sarvex/model/BaseRecordLoader.h"
-#include "sarvex/model/SaveData.h"
+#include "sarvex/records/BaseRecordLoader.h"
+#include "sarvex/records/SaveData.h"
 
 namespace sarvex {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sarvex/drawing/EscherRecord.h"
-#include "sarvex/model/DrawingLayer.h"
+#include "sarvex/workbook/DrawingLayer.h"
 
 namespace sarvex {
 

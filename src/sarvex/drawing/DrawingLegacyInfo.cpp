@@ -16,9 +16,9 @@
 #include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
-#include "sarvex/model/RowColSize.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/XlsxKeptSheetParts.h"
+#include "sarvex/workbook/RowColSize.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/XlsxLegacyInfo.h"
 

@@ -17,9 +17,9 @@
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/drawing/WorkbookRowColSize.h"
 #include "sarvex/formula/ParsedTokenList.h"
-#include "sarvex/model/RowColSize.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/RowColSize.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace sarvex {
 

@@ -17,11 +17,11 @@
 #include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/UrObj.h"
-#include "sarvex/model/NoteList.h"
-#include "sarvex/model/RangeShift.h"
-#include "sarvex/model/RowColSize.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetInfo.h"
+#include "sarvex/workbook/NoteList.h"
+#include "sarvex/workbook/RangeShift.h"
+#include "sarvex/workbook/RowColSize.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetInfo.h"
 
 namespace sarvex {
 

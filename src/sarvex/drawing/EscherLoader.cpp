@@ -9,7 +9,7 @@
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/drawing/EscherXlsxShapeRecord.h"
-#include "sarvex/model/SaveData.h"
+#include "sarvex/records/SaveData.h"
 
 namespace sarvex {
 

@@ -5,9 +5,9 @@
 #include "sarvex/drawing/EscherRecordCache.h"
 #include "sarvex/drawing/EscherXlsxShapeRecord.h"
 #include "sarvex/drawing/ShapeOptions.h"
-#include "sarvex/model/HLinkRecord.h"
-#include "sarvex/model/SheetInfo.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/records/HLinkRecord.h"
+#include "sarvex/workbook/SheetInfo.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

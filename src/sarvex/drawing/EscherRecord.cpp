@@ -4,9 +4,9 @@
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/EscherShapes.h"
-#include "sarvex/model/BaseRecordLoader.h"
-#include "sarvex/model/SaveData.h"
-#include "sarvex/model/SheetInfo.h"
+#include "sarvex/records/BaseRecordLoader.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/SheetInfo.h"
 
 namespace sarvex {
 

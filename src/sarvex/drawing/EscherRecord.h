@@ -13,7 +13,7 @@
 #include "sarvex/core/SarvexObject.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/EscherRecordCache.h"
-#include "sarvex/model/BaseRecord.h"
+#include "sarvex/records/BaseRecord.h"
 #include "sarvex/styles/ImageUtils.h"
 
 namespace sarvex {

@@ -11,10 +11,10 @@
 #include "sarvex/drawing/DrawingRadio.h"
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/UrObj.h"
-#include "sarvex/model/BaseRecordLoader.h"
-#include "sarvex/model/DrawingLayer.h"
-#include "sarvex/model/RowColSize.h"
-#include "sarvex/model/SaveData.h"
+#include "sarvex/records/BaseRecordLoader.h"
+#include "sarvex/workbook/DrawingLayer.h"
+#include "sarvex/workbook/RowColSize.h"
+#include "sarvex/records/SaveData.h"
 
 namespace sarvex {
 

@@ -10,11 +10,11 @@
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/TableToken.h"
 #include "sarvex/xls/StrOps.h"
-#include "sarvex/model/NameRecordList.h"
-#include "sarvex/model/SaveData.h"
-#include "sarvex/model/SheetInfo.h"
-#include "sarvex/model/TokenManipulator.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/NameRecordList.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/SheetInfo.h"
+#include "sarvex/workbook/TokenManipulator.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

@@ -11,7 +11,7 @@
 
 #include "sarvex/core/SarvexObject.h"
 #include "sarvex/formula/ParsedTokenList.h"
-#include "sarvex/model/BaseRecord.h"
+#include "sarvex/records/BaseRecord.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 
 namespace sarvex {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/DrawingLayer.h"
+#include "sarvex/workbook/DrawingLayer.h"
 
 namespace sarvex {
 

@@ -3,12 +3,12 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/ObjectProperties.h"
-#include "sarvex/model/BaseRecordLoader.h"
-#include "sarvex/model/BOFRecord.h"
-#include "sarvex/model/DrawingLayer.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetInfo.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/records/BaseRecordLoader.h"
+#include "sarvex/records/BOFRecord.h"
+#include "sarvex/workbook/DrawingLayer.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetInfo.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

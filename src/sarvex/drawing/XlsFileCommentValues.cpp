@@ -8,9 +8,9 @@
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/WorkbookRowColSize.h"
-#include "sarvex/model/AutofitCalc.h"
-#include "sarvex/model/NoteList.h"
-#include "sarvex/model/Sheet.h"
+#include "sarvex/workbook/AutofitCalc.h"
+#include "sarvex/workbook/NoteList.h"
+#include "sarvex/workbook/Sheet.h"
 #include "sarvex/styles/DrawingRichString.h"
 
 namespace sarvex {

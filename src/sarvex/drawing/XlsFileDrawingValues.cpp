@@ -4,7 +4,7 @@
 #include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/ObjectProperties.h"
-#include "sarvex/model/SheetObjects.h"
+#include "sarvex/workbook/SheetObjects.h"
 
 namespace sarvex {
 

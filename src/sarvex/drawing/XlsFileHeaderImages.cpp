@@ -5,7 +5,7 @@
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/ImageProperties.h"
-#include "sarvex/model/Sheet.h"
+#include "sarvex/workbook/Sheet.h"
 #include "sarvex/styles/ImageUtils.h"
 
 namespace sarvex {

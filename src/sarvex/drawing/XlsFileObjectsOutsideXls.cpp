@@ -14,14 +14,14 @@
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/UrObj.h"
-#include "sarvex/model/Biff8Utils.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/MemberGuard.h"
-#include "sarvex/model/NoteList.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Window.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/records/Biff8Utils.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/MemberGuard.h"
+#include "sarvex/workbook/NoteList.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/records/Window.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace sarvex {
 

@@ -6,8 +6,6 @@
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/CoreSwitch.h"
 #include "sarvex/core/ExcelFile.h"
-#include "sarvex/formula/BaseRefToken.h"
-#include "sarvex/formula/FormulaConvertTextToInternal.h"
 
 namespace sarvex {
 
@@ -98,26 +96,6 @@ bool TXlsNamedRange::IsValidRangeName(std::u16string_view name, bool& isInternal
     if (IsNameInvalidChar(c)) return false;
   if (name[0] < u'A' || name[0] == ArabicQuestionMark) return false;
   return !TCellAddress::NameIsReserved(name);
-}
-
-std::unique_ptr<TParsedTokenList> TXlsNamedRange::GetFormulaData(TExcelFile* xls, int32_t indexBase) const {
-  if (!RangeFormula.empty()) {
-    const auto first = RangeFormula.find_first_not_of(u" \t\r\n");
-    if (first == std::u16string::npos) return std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{});
-    const int32_t scopeSheet = NameSheetIndex > 0 ? NameSheetIndex - indexBase : 0;
-    TFormulaConvertTextToInternal converter(xls, xls->Get_ActiveSheet(), false, RangeFormula, true, true, true,
-                                            xls->GetSheetName(scopeSheet + 1), TFmReturnType::Ref, false);
-    converter.Parse();
-    return converter.GetTokens();
-  }
-  const int32_t externSheet = xls->AddSheetRef(SheetIndex + 1 - indexBase);
-  TParsedTokenList::TTokenArray tokens;
-  if (Top == Bottom && Left == Right)
-    tokens.push_back(new TRef3dToken(0x3A, externSheet, Top - indexBase, Left - indexBase, true, true));
-  else
-    tokens.push_back(new TArea3dToken(0x3B, externSheet, Top - indexBase, Left - indexBase, true, true,
-                                      Bottom - indexBase, Right - indexBase, true, true));
-  return std::make_unique<TParsedTokenList>(std::move(tokens));
 }
 
 } // namespace sarvex

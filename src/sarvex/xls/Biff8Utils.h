@@ -1,3 +1,3 @@
 #pragma once
 // Moved to the model, whose cell records build on it.
-#include "sarvex/model/Biff8Utils.h"
+#include "sarvex/records/Biff8Utils.h"

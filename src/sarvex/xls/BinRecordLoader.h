@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "sarvex/model/BaseRecordLoader.h"
-#include "sarvex/model/VirtualReader.h"
+#include "sarvex/records/BaseRecordLoader.h"
+#include "sarvex/workbook/VirtualReader.h"
 #include "sarvex/xls/RecordDispatcher.h"
 
 namespace sarvex {

@@ -8,7 +8,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/XmlReader.h"
-#include "sarvex/model/PasswordHash.h"
+#include "sarvex/records/PasswordHash.h"
 #include "sarvex/xls/EncryptionUtils.h"
 
 namespace sarvex {

@@ -1,7 +1,7 @@
 #include "sarvex/xls/EncryptionData.h"
 
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/PasswordHash.h"
+#include "sarvex/records/PasswordHash.h"
 #include "sarvex/xls/StandardEncryption.h"
 #include "sarvex/xls/XorEncryption.h"
 

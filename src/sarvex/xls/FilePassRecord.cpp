@@ -1,7 +1,7 @@
 #include "sarvex/xls/FilePassRecord.h"
 
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/RawRecord.h"
+#include "sarvex/records/RawRecord.h"
 #include "sarvex/xls/StandardEncryption.h"
 #include "sarvex/xls/XorEncryption.h"
 

@@ -2,7 +2,7 @@
 // FILEPASS (0x002F) as read: chooses and builds the engine of an encrypted file.
 #include <memory>
 
-#include "sarvex/model/BaseRecord.h"
+#include "sarvex/records/BaseRecord.h"
 #include "sarvex/xls/EncryptionData.h"
 
 namespace sarvex {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/Stream.h"
-#include "sarvex/model/DataStream.h"
+#include "sarvex/records/DataStream.h"
 #include "sarvex/xls/EncryptionData.h"
 
 namespace sarvex {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sarvex/model/DataStream.h"
+#include "sarvex/records/DataStream.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/Ole2Directory.h"
 #include "sarvex/xls/Ole2FAT.h"

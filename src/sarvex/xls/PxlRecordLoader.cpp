@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "sarvex/formula/Biff5FormulaConverter.h"
-#include "sarvex/model/BOFRecord.h"
-#include "sarvex/model/BoundSheetList.h"
-#include "sarvex/model/Cell.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/records/BOFRecord.h"
+#include "sarvex/workbook/BoundSheetList.h"
+#include "sarvex/workbook/Cell.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/xls/OldRecordBodies.h"
 #include "sarvex/xls/RecordDispatcher.h"
 

@@ -11,7 +11,7 @@
 
 #include "sarvex/core/EncodingHelper.h"
 #include "sarvex/formula/ExternSheetList.h"
-#include "sarvex/model/XFRecordList.h"
+#include "sarvex/records/XFRecordList.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 
 namespace sarvex {

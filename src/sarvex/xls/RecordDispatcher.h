@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/Cell.h"
-#include "sarvex/model/FormulaCache.h"
-#include "sarvex/model/SST.h"
-#include "sarvex/model/XFExtRecord.h"
-#include "sarvex/model/condfmt/XlsConditionalFormatLoader.h"
+#include "sarvex/workbook/Cell.h"
+#include "sarvex/workbook/FormulaCache.h"
+#include "sarvex/workbook/SST.h"
+#include "sarvex/records/XFExtRecord.h"
+#include "sarvex/condfmt/XlsConditionalFormatLoader.h"
 #include "sarvex/xls/RecordActions.h"
 
 namespace sarvex {

@@ -1,10 +1,10 @@
 #include "sarvex/xls/SheetTemplateLoader.h"
 
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/BOFRecord.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/WorkbookGlobals.h"
-#include "sarvex/model/XFRecordList.h"
+#include "sarvex/records/BOFRecord.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
+#include "sarvex/records/XFRecordList.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 

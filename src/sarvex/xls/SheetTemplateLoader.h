@@ -1,6 +1,6 @@
 #pragma once
 // Loads the first sheet of a built-in empty workbook with the BIFF8 record loader.
-#include "sarvex/model/SheetTemplateLoader.h"
+#include "sarvex/workbook/SheetTemplateLoader.h"
 
 namespace sarvex {
 

@@ -4,7 +4,7 @@
 #include "sarvex/core/LibCrypto.h"
 #include "sarvex/core/Md5Stream.h"
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/model/PasswordHash.h"
+#include "sarvex/records/PasswordHash.h"
 
 namespace sarvex {
 

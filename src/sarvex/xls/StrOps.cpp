@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "runtime/Unicode.h"
-#include "sarvex/model/ExcelString.h"
+#include "sarvex/records/ExcelString.h"
 #include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {

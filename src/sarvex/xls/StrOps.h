@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sarvex/model/BaseRecord.h"
+#include "sarvex/records/BaseRecord.h"
 
 namespace sarvex {
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "sarvex/core/SarvexTrace.h"
-#include "sarvex/model/BOFRecord.h"
-#include "sarvex/model/FontRecord.h"
-#include "sarvex/model/NameRecordList.h"
-#include "sarvex/model/References.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/WorkbookGlobals.h"
-#include "sarvex/model/XFRecord.h"
-#include "sarvex/model/XFRecordList.h"
+#include "sarvex/records/BOFRecord.h"
+#include "sarvex/records/FontRecord.h"
+#include "sarvex/workbook/NameRecordList.h"
+#include "sarvex/workbook/References.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
+#include "sarvex/records/XFRecord.h"
+#include "sarvex/records/XFRecordList.h"
 #include "sarvex/xls/OldRecordBodies.h"
 #include "sarvex/xls/RecordDispatcher.h"
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "sarvex/model/RCX.h"
-#include "sarvex/model/SST.h"
+#include "sarvex/workbook/RCX.h"
+#include "sarvex/workbook/SST.h"
 #include "sarvex/xls/BinRecordLoader.h"
 #include "sarvex/xls/EncryptionData.h"
 

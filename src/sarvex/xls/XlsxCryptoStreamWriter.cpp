@@ -6,7 +6,7 @@
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/XmlWriter.h"
-#include "sarvex/model/PasswordHash.h"
+#include "sarvex/records/PasswordHash.h"
 #include "sarvex/xls/EncryptionUtils.h"
 #include "sarvex/xls/EncryptionVerifier.h"
 #include "sarvex/xls/Ole2File.h"

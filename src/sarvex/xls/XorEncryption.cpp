@@ -1,6 +1,6 @@
 #include "sarvex/xls/XorEncryption.h"
 
-#include "sarvex/model/PasswordHash.h"
+#include "sarvex/records/PasswordHash.h"
 
 namespace sarvex {
 

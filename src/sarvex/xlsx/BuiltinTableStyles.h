@@ -11,8 +11,8 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexObject.h"
-#include "sarvex/model/DXFRecord.h"
-#include "sarvex/model/TableStyle.h"
+#include "sarvex/records/DXFRecord.h"
+#include "sarvex/workbook/TableStyle.h"
 
 namespace sarvex {
 

@@ -1,3 +1,3 @@
 #pragma once
 // The comment authors of a sheet live with the note list of the model.
-#include "sarvex/model/NoteAuthorList.h"
+#include "sarvex/workbook/NoteAuthorList.h"

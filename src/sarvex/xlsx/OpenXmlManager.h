@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sarvex/core/SarvexObject.h"
-#include "sarvex/model/XlsxKeptSheetParts.h"
+#include "sarvex/workbook/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/PackageWriter.h"
 
 namespace sarvex {

@@ -18,7 +18,7 @@
 #include "sarvex/core/XmlReader.h"
 #include "sarvex/styles/DrawingCoordinate.h"
 #include "sarvex/xls/EncryptionData.h"
-#include "sarvex/model/FutureStorage.h"
+#include "sarvex/records/FutureStorage.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/PackageReader.h"
 

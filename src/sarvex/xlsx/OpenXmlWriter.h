@@ -17,8 +17,8 @@
 #include "sarvex/core/RichString.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/core/XmlWriter.h"
-#include "sarvex/model/ExcelString.h"
-#include "sarvex/model/FutureStorage.h"
+#include "sarvex/records/ExcelString.h"
+#include "sarvex/records/FutureStorage.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/PackageWriter.h"
 

@@ -1,9 +1,9 @@
 // The sheet's autoFilter element: its range becomes the sheet's auto-filter, and every child
 // (filter columns, sort state, extensions) is kept as read, so that the criteria survive a save.
 // An element without a usable range sets no filter.
-#include "sarvex/model/FutureStorage.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SortAndFilter.h"
+#include "sarvex/records/FutureStorage.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/records/SortAndFilter.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {

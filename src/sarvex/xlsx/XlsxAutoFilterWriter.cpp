@@ -1,9 +1,9 @@
 // The sheet's autoFilter element: its range from the sheet's filter name, the criteria of every
 // filtered column (read from either file form) and the other children kept from an XLSX source.
 #include "sarvex/core/VevConsts.h"
-#include "sarvex/model/FutureStorage.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SortAndFilter.h"
+#include "sarvex/records/FutureStorage.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/records/SortAndFilter.h"
 #include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 

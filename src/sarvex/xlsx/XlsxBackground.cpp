@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/OtherRecords.h"
-#include "sarvex/model/Sheet.h"
+#include "sarvex/records/OtherRecords.h"
+#include "sarvex/workbook/Sheet.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 

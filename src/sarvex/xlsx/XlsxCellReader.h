@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sarvex/core/XlsCellRange.h"
-#include "sarvex/model/Cell.h"
+#include "sarvex/workbook/Cell.h"
 
 namespace sarvex {
 

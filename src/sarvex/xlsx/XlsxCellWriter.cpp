@@ -8,12 +8,12 @@
 #include <iterator>
 
 #include "sarvex/core/VevConsts.h"
-#include "sarvex/model/Cell.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/SST.h"
-#include "sarvex/model/RowRecord.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/XlsxKeptSheetParts.h"
+#include "sarvex/workbook/Cell.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/SST.h"
+#include "sarvex/workbook/RowRecord.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/XlsxRichStringWriter.h"
 
 namespace sarvex {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "sarvex/core/ExcelFile.h"
-#include "sarvex/model/XlsxCellOutput.h"
+#include "sarvex/records/XlsxCellOutput.h"
 #include "sarvex/xlsx/OpenXmlWriter.h"
 
 namespace sarvex {

@@ -3,9 +3,9 @@
 #include "runtime/Stream.h"
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/SarvexConvert.h"
-#include "sarvex/model/DrawingLayer.h"
-#include "sarvex/model/NoteList.h"
-#include "sarvex/model/Sheet.h"
+#include "sarvex/workbook/DrawingLayer.h"
+#include "sarvex/workbook/NoteList.h"
+#include "sarvex/workbook/Sheet.h"
 #include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 

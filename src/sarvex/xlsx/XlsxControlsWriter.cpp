@@ -6,8 +6,8 @@
 
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/VevMessages.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/XlsxKeptSheetParts.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
 namespace sarvex {

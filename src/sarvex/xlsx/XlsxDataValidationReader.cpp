@@ -2,8 +2,8 @@
 #include <array>
 
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/DataValidationList.h"
-#include "sarvex/model/Sheet.h"
+#include "sarvex/workbook/DataValidationList.h"
+#include "sarvex/workbook/Sheet.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/XlsxDataValidation.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"

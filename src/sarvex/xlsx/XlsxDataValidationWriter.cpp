@@ -1,9 +1,9 @@
 // The data validations of a sheet: lists that draw on other sheets go to the x14 extension,
 // every other rule to the 2006 "dataValidations" element.
 #include "sarvex/core/XlsCellRange.h"
-#include "sarvex/model/DataValidationList.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/DataValidationList.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxDataValidation.h"

@@ -6,10 +6,10 @@
 
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/XmlWriter.h"
-#include "sarvex/model/FileEncryption.h"
-#include "sarvex/model/ProtectionModel.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/FileEncryption.h"
+#include "sarvex/workbook/ProtectionModel.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/xls/FileProps.h"
 
 namespace sarvex {

@@ -12,12 +12,12 @@
 #include "sarvex/core/VevConvert.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/BaseRecord.h"
-#include "sarvex/model/ExternName.h"
-#include "sarvex/model/FutureStorage.h"
-#include "sarvex/model/References.h"
-#include "sarvex/model/SupBook.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/records/BaseRecord.h"
+#include "sarvex/workbook/ExternName.h"
+#include "sarvex/records/FutureStorage.h"
+#include "sarvex/workbook/References.h"
+#include "sarvex/workbook/SupBook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {

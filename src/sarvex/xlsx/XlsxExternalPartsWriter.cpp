@@ -7,9 +7,9 @@
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/model/References.h"
-#include "sarvex/model/SupBook.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/References.h"
+#include "sarvex/workbook/SupBook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
 namespace sarvex {

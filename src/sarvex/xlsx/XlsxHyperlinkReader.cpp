@@ -4,8 +4,8 @@
 
 #include "runtime/StrUtils.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/HLinkList.h"
-#include "sarvex/model/Sheet.h"
+#include "sarvex/workbook/HLinkList.h"
+#include "sarvex/workbook/Sheet.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 
 namespace sarvex {

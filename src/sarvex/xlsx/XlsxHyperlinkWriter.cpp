@@ -1,7 +1,7 @@
 // The hyperlinks element of a sheet part: one hyperlink per link, its target an external
 // relationship of the sheet part.
-#include "sarvex/model/HLinkList.h"
-#include "sarvex/model/Sheet.h"
+#include "sarvex/workbook/HLinkList.h"
+#include "sarvex/workbook/Sheet.h"
 #include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 

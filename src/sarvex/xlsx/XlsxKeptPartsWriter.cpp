@@ -2,9 +2,9 @@
 // XML items with their property parts, custom data stores, the ribbon customisation, add-in task
 // panes and the package and workbook parts no reader understood.
 #include "sarvex/core/SarvexConvert.h"
-#include "sarvex/model/CustomDataStorage.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/CustomDataStorage.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/xlsx/XlsxKeptParts.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 

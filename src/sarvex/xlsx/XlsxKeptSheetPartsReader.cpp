@@ -10,8 +10,8 @@
 
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexTrace.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/XlsxKeptSheetParts.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/XlsxKeptParts.h"
 #include "sarvex/xlsx/XlsxLegacyInfo.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "runtime/Unicode.h"
-#include "sarvex/model/FutureStorage.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkbookGlobals.h"
-#include "sarvex/model/XlsxKeptSheetParts.h"
-#include "sarvex/model/CustomDataStorage.h"
-#include "sarvex/model/XlsxTable.h"
+#include "sarvex/records/FutureStorage.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
+#include "sarvex/workbook/XlsxKeptSheetParts.h"
+#include "sarvex/workbook/CustomDataStorage.h"
+#include "sarvex/workbook/XlsxTable.h"
 #include "sarvex/xlsx/XlsxKeptParts.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 

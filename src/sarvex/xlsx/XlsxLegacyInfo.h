@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sarvex/core/SarvexObject.h"
-#include "sarvex/model/XlsxKeptSheetParts.h"
+#include "sarvex/workbook/XlsxKeptSheetParts.h"
 
 namespace sarvex {
 

@@ -1,11 +1,11 @@
-#include "sarvex/model/ReadLimits.h"
+#include "sarvex/workbook/ReadLimits.h"
 #include "sarvex/xlsx/XlsxPageSetupReader.h"
 
 #include <string>
 #include <vector>
 
 #include "sarvex/core/HeaderAndFooter.h"
-#include "sarvex/model/PageSetupRecords.h"
+#include "sarvex/records/PageSetupRecords.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex::XlsxPageSetupReader {

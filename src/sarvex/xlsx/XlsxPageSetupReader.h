@@ -1,7 +1,7 @@
 #pragma once
 // The print settings elements a worksheet and a chart part share: page margins, page setup and
 // headers and footers, read into a page setup. The cursor stands on the element; it ends after it.
-#include "sarvex/model/PageSetup.h"
+#include "sarvex/records/PageSetup.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 
 namespace sarvex::XlsxPageSetupReader {

@@ -7,8 +7,8 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/core/XmlReader.h"
-#include "sarvex/model/CustomDataStorage.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/CustomDataStorage.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/xls/FileProps.h"
 #include "sarvex/xlsx/XlsxKeptParts.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"

@@ -8,9 +8,9 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/WorkbookGlobals.h"
-#include "sarvex/model/XlsxPivot.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
+#include "sarvex/workbook/XlsxPivot.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {

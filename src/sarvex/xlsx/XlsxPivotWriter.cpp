@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/WorkbookGlobals.h"
-#include "sarvex/model/XlsxPivot.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
+#include "sarvex/workbook/XlsxPivot.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
 namespace sarvex {

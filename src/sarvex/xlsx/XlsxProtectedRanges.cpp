@@ -2,8 +2,8 @@
 // written from it. Passwords stay hashes, as the file gives them.
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/ProtectionModel.h"
-#include "sarvex/model/Sheet.h"
+#include "sarvex/workbook/ProtectionModel.h"
+#include "sarvex/workbook/Sheet.h"
 #include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"

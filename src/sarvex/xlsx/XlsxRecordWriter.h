@@ -14,7 +14,7 @@
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevFormat.h"
-#include "sarvex/model/MemberGuard.h"
+#include "sarvex/workbook/MemberGuard.h"
 #include "sarvex/styles/VevCellAlignment.h"
 #include "sarvex/xlsx/OpenXmlWriter.h"
 

@@ -8,7 +8,7 @@
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/RichString.h"
 #include "sarvex/core/VevFont.h"
-#include "sarvex/model/ExcelString.h"
+#include "sarvex/records/ExcelString.h"
 #include "sarvex/xlsx/OpenXmlWriter.h"
 
 namespace sarvex {

@@ -3,7 +3,7 @@
 // OLE objects and controls by XlsxControlsWriter.cpp.
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
-#include "sarvex/model/XlsxTable.h"
+#include "sarvex/workbook/XlsxTable.h"
 
 namespace sarvex {
 

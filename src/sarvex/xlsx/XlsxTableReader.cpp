@@ -9,13 +9,13 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
 #include "sarvex/formula/ParsedTokenList.h"
-#include "sarvex/model/FutureStorage.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SortAndFilter.h"
-#include "sarvex/model/WorkbookGlobals.h"
-#include "sarvex/model/XlsxTable.h"
+#include "sarvex/records/FutureStorage.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/records/SortAndFilter.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
+#include "sarvex/workbook/XlsxTable.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
-#include "sarvex/model/XlsxKeptSheetParts.h"
+#include "sarvex/workbook/XlsxKeptSheetParts.h"
 
 namespace sarvex {
 

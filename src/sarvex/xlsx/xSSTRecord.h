@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sarvex/core/RichString.h"
-#include "sarvex/model/FutureStorage.h"
+#include "sarvex/records/FutureStorage.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 
 namespace sarvex {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sarvex/core/ExcelColor.h"
-#include "sarvex/model/condfmt/ConditionalFormat.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
 
 namespace sarvex::test {
 

@@ -8,10 +8,10 @@
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/chart/XlsxReaderFactory.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawingml/XlsxReaderFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/drawing/Drawing.h"
-#include "sarvex/model/condfmt/ConditionalFormat.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
 
 namespace sarvex::test {
 

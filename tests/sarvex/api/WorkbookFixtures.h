@@ -13,9 +13,9 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/api/XlsxWriterFactory.h"
-#include "sarvex/model/MiscRecordList.h"
-#include "sarvex/model/ProtectionModel.h"
-#include "sarvex/model/Sheet.h"
+#include "sarvex/records/MiscRecordList.h"
+#include "sarvex/workbook/ProtectionModel.h"
+#include "sarvex/workbook/Sheet.h"
 
 namespace sarvex::test {
 

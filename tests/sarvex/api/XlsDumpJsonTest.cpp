@@ -14,7 +14,7 @@
 #include "tools/CellValueJson.h"
 #include "tools/JsonLine.h"
 #include "tools/RKNumberJson.h"
-#include "sarvex/model/CellRecord.h"
+#include "sarvex/records/CellRecord.h"
 
 using morvaine::test::JsonNumber;
 using morvaine::test::JsonString;

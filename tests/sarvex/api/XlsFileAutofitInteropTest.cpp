@@ -19,8 +19,8 @@
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
-#include "sarvex/model/ExcelMetrics.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
+#include "sarvex/workbook/ExcelMetrics.h"
 
 using namespace sarvex;
 using morvaine::test::Shell;

@@ -13,12 +13,12 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/condfmt/ConditionalFormat.h"
-#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
-#include "sarvex/model/condfmt/DrawingConditionalFormat.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
+#include "sarvex/condfmt/ConditionalFormatDXFList.h"
+#include "sarvex/condfmt/DrawingConditionalFormat.h"
 
 using namespace sarvex;
 

@@ -6,7 +6,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexFormatSettings.h"
 #include "sarvex/core/VevMessages.h"
-#include "sarvex/model/FormatRecord.h"
+#include "sarvex/records/FormatRecord.h"
 #include "tools/templates/EmptyWorkbooks.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.

@@ -18,11 +18,11 @@
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/formula/XlsNamedRange.h"
-#include "sarvex/model/References.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/References.h"
+#include "sarvex/workbook/Workbook.h"
 #include "WorkbookFixtures.h"
 
 using namespace sarvex;

@@ -11,11 +11,11 @@
 #include "runtime/TextWriter.h"
 #include "sarvex/api/TextDelim.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/chart/XlsxReaderFactory.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawingml/XlsxReaderFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/Formula.h"
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/model/BaseXlsxRecordLoader.h"
+#include "sarvex/workbook/BaseXlsxRecordLoader.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 
 using namespace sarvex;

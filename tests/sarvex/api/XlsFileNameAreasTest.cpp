@@ -12,10 +12,10 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/formula/XlsNamedRange.h"
-#include "sarvex/model/NameRecord.h"
-#include "sarvex/model/NameRecordList.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/NameRecord.h"
+#include "sarvex/workbook/NameRecordList.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 using namespace sarvex;
 

@@ -18,12 +18,12 @@
 #include "runtime/Unicode.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/formula/XlsNamedRange.h"
-#include "sarvex/model/NameRecordList.h"
-#include "sarvex/model/NameRecord.h"
-#include "sarvex/model/OtherRecords.h"
-#include "sarvex/model/References.h"
-#include "sarvex/model/WorkbookGlobals.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/NameRecordList.h"
+#include "sarvex/workbook/NameRecord.h"
+#include "sarvex/records/OtherRecords.h"
+#include "sarvex/workbook/References.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
+#include "sarvex/workbook/Workbook.h"
 
 using namespace sarvex;
 using morvaine::runtime::Utf16ToUtf8;

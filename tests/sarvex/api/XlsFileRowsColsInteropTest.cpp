@@ -14,9 +14,9 @@
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/chart/XlsxReaderFactory.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
-#include "sarvex/model/ExcelMetrics.h"
+#include "sarvex/drawingml/XlsxReaderFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
+#include "sarvex/workbook/ExcelMetrics.h"
 
 using namespace sarvex;
 using morvaine::test::Shell;

@@ -15,7 +15,7 @@
 #include "ShellRun.h"
 #include "TestTempDir.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 
 using namespace sarvex;
 using morvaine::test::Shell;

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "../core/ErrorOf.h"
-#include "../model/RecordingStream.h"
+#include "../records/RecordingStream.h"
 #include "../xls/CfbBuilder.h"
 #include "runtime/Stream.h"
 #include "sarvex/chart/ChartDef.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/RCX.h"
-#include "sarvex/model/SaveData.h"
+#include "sarvex/workbook/RCX.h"
+#include "sarvex/records/SaveData.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 

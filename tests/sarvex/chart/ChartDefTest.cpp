@@ -5,13 +5,13 @@
 #include "ChartBlock.h"
 #include "sarvex/chart/ChartRecords.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/model/FormatRecord.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/records/FormatRecord.h"
+#include "sarvex/workbook/Workbook.h"
 #include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartSeriesRecord.h"
-#include "sarvex/model/FontRecord.h"
-#include "sarvex/model/SheetInfo.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/records/FontRecord.h"
+#include "sarvex/workbook/SheetInfo.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 using namespace sarvex;
 using namespace sarvex::test;

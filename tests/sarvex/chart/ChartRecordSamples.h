@@ -13,7 +13,7 @@
 #include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/Workbook.h"
 #include "sarvex/chart/ChartRecordBase.h"
 #include "sarvex/chart/ChartRecordFactory.h"
 #include "sarvex/xls/Ole2File.h"

@@ -8,10 +8,10 @@
 #include "sarvex/chart/ChartSeriesRecord.h"
 #include "sarvex/chart/ChartShapeProps.h"
 #include "sarvex/chart/ChartTextRecords.h"
-#include "sarvex/model/FontRecord.h"
-#include "sarvex/model/FormatRecord.h"
-#include "sarvex/model/SheetInfo.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/records/FontRecord.h"
+#include "sarvex/records/FormatRecord.h"
+#include "sarvex/workbook/SheetInfo.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 using namespace sarvex;
 using namespace sarvex::test;

@@ -21,12 +21,12 @@
 #include "sarvex/core/ExcelChart.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/Drawing.h"
-#include "sarvex/model/MemoryDataStream.h"
-#include "sarvex/model/SaveData.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/records/MemoryDataStream.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.
 namespace file_ChartSeriesRecordTest {

@@ -15,10 +15,10 @@
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 using namespace sarvex;
 using namespace sarvex::test;
@@ -37,8 +37,8 @@ std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) 
 TChartRec ChartFormat(int zOrder) { return {0x1014, Cat(Zeros(16), Words({0, zOrder}))}; }
 // AXISPARENT: axis group index and its rectangle.
 TChartRec AxisParent(int index) { return {0x1041, Cat(Words({index}), Zeros(16))}; }
-TChartRec Begin() { return {0x1033, {}}; }
-TChartRec End() { return {0x1034, {}}; }
+TChartRec ChartBegin() { return {0x1033, {}}; }
+TChartRec ChartEnd() { return {0x1034, {}}; }
 // LINEFORMAT: red, dash, medium weight, automatic flag clear.
 TChartRec RedDashLine() { return {0x1007, Cat({0xFF, 0, 0, 0}, Words({1, 1, 0, 0}))}; }
 
@@ -74,16 +74,16 @@ std::u16string MessageOf(const std::function<void()>& action) {
 } // namespace
 
 TEST(XlsChart, GroupsComeByDrawingOrderWithTheirTypeOptions) {
-  TChartBook book({Begin(),
-                   AxisParent(0), Begin(),
-                   ChartFormat(1), Begin(), {0x1017, Words({-25, 150, 0x03})}, End(), // horizontal, stacked bars
-                   ChartFormat(0), Begin(), {0x1018, Words({0x03})},                   // lines stacked to 100 %
+  TChartBook book({ChartBegin(),
+                   AxisParent(0), ChartBegin(),
+                   ChartFormat(1), ChartBegin(), {0x1017, Words({-25, 150, 0x03})}, ChartEnd(), // horizontal, stacked bars
+                   ChartFormat(0), ChartBegin(), {0x1018, Words({0x03})},                   // lines stacked to 100 %
                    {0x103D, Words({150})}, {0x103D, Words({50})},                      // up and down bars
                    {0x101C, Words({1})}, RedDashLine(),                                 // high-low lines
-                   End(),
-                   End(),
-                   AxisParent(1), Begin(), ChartFormat(2), Begin(), {0x103E, Words({0, 0})}, End(), End(),
-                   End()});
+                   ChartEnd(),
+                   ChartEnd(),
+                   AxisParent(1), ChartBegin(), ChartFormat(2), ChartBegin(), {0x103E, Words({0, 0})}, ChartEnd(), ChartEnd(),
+                   ChartEnd()});
   const auto groups = book.MakeChart()->Get_ChartOptions();
   ASSERT_EQ(groups.size(), 3u);
 
@@ -130,11 +130,11 @@ TEST(XlsChart, ChartWithoutRecordsHasOneUnknownGroupAndDefaultFonts) {
 }
 
 TEST(XlsChart, SettingsReadWhenMadeAndChangedOnlyInTheObject) {
-  TChartBook book({Begin(),
+  TChartBook book({ChartBegin(),
                    {0x1064, Cat(Words({0, 2}), Words({0, 1}))}, // plot growth 2.0 by 1.0
                    {0x1044, Words({0x0002, 2})},                 // hidden data left out, empty cells interpolated
-                   {0x1024, Words({1})}, {0x1025, Zeros(32)}, Begin(), {0x1026, Words({0})}, End(),
-                   End()});
+                   {0x1024, Words({1})}, {0x1025, Zeros(32)}, ChartBegin(), {0x1026, Words({0})}, ChartEnd(),
+                   ChartEnd()});
   auto chart = book.MakeChart();
   EXPECT_EQ(chart->FontScale(), 1.0);
   EXPECT_EQ(chart->Get_PlotEmptyCells(), TPlotEmptyCells::Interpolated);
@@ -154,8 +154,8 @@ TEST(XlsChart, SettingsReadWhenMadeAndChangedOnlyInTheObject) {
 }
 
 TEST(XlsChart, SeriesAddedReadAndDeletedByOneBasedIndex) {
-  TChartBook book({Begin(), AxisParent(0), Begin(), ChartFormat(0), Begin(), {0x1018, Words({0})}, End(), End(),
-                   End()});
+  TChartBook book({ChartBegin(), AxisParent(0), ChartBegin(), ChartFormat(0), ChartBegin(), {0x1018, Words({0})}, ChartEnd(), ChartEnd(),
+                   ChartEnd()});
   auto chart = book.MakeChart();
   const std::u16string invalidIndex = u"Invalid value for parameter \"SeriesIndex\"";
   EXPECT_EQ(MessageOf([&] { chart->GetSeries(1, true, true, false); }).substr(0, invalidIndex.size()), invalidIndex);
@@ -181,8 +181,8 @@ TEST(XlsChart, SeriesAddedReadAndDeletedByOneBasedIndex) {
 }
 
 TEST(XlsChart, AViewWhoseSheetIsGoneIsNoLongerConnected) {
-  TChartBook book({Begin(), AxisParent(0), Begin(), ChartFormat(0), Begin(), {0x1018, Words({0})}, End(), End(),
-                   End()});
+  TChartBook book({ChartBegin(), AxisParent(0), ChartBegin(), ChartFormat(0), ChartBegin(), {0x1018, Words({0})}, ChartEnd(), ChartEnd(),
+                   ChartEnd()});
   book.Xls.InsertAndCopySheets(0, 2, 1); // a second sheet, so the chart's sheet can go
   auto chart = book.MakeChart();
   book.Xls.DeleteSheet(1);
@@ -292,11 +292,11 @@ TEST(XlsChart, EveryCorpusChartAnswersItsGroupsAndSeries) {
 TEST(XlsChart, TextCutShortIsAnInvalidFile) {
   const std::u16string invalid = XlsMessages::GetString(XlsErr::ErrExcelInvalid, {});
   {
-    TChartBook book({Begin(), {0x1025, Zeros(10)}, Begin(), {0x1026, Words({0})}, End(), End()});
+    TChartBook book({ChartBegin(), {0x1025, Zeros(10)}, ChartBegin(), {0x1026, Words({0})}, ChartEnd(), ChartEnd()});
     EXPECT_EQ(MessageOf([&] { book.MakeChart()->GetDataLabels(); }), invalid);
   }
-  TChartBook book({Begin(), AxisParent(0), Begin(), ChartFormat(0), Begin(), {0x1015, Zeros(20)}, Begin(),
-                   {0x1025, Zeros(30)}, End(), End(), End(), End()});
+  TChartBook book({ChartBegin(), AxisParent(0), ChartBegin(), ChartFormat(0), ChartBegin(), {0x1015, Zeros(20)}, ChartBegin(),
+                   {0x1025, Zeros(30)}, ChartEnd(), ChartEnd(), ChartEnd(), ChartEnd()});
   auto chart = book.MakeChart();
   EXPECT_EQ(MessageOf([&] { chart->GetChartLegend(); }), invalid);
 }

@@ -21,8 +21,8 @@
 #include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/Workbook.h"
 #include "sarvex/styles/ImageUtils.h"
 
 using namespace sarvex;

@@ -12,10 +12,10 @@
 #include "sarvex/drawing/Biff5Objects.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ImageProperties.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/SheetObjects.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/SheetObjects.h"
+#include "sarvex/workbook/Workbook.h"
 
 using namespace sarvex;
 using Bytes = std::vector<uint8_t>;

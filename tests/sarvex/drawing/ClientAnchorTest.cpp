@@ -6,7 +6,7 @@
 #include "../core/ErrorOf.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/drawing/ClientAnchor.h"
-#include "sarvex/model/ExcelMetrics.h"
+#include "sarvex/workbook/ExcelMetrics.h"
 
 using namespace sarvex;
 using namespace sarvex::test;

@@ -28,7 +28,7 @@
 #include "sarvex/drawing/ShapeFill.h"
 #include "sarvex/drawing/ShapeOptions.h"
 #include "sarvex/drawing/WorkbookRowColSize.h"
-#include "sarvex/model/NoteList.h"
+#include "sarvex/workbook/NoteList.h"
 #include "sarvex/styles/DrawingRichString.h"
 #include "sarvex/styles/Fills.h"
 

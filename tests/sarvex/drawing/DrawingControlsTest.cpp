@@ -29,10 +29,10 @@
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/formula/XlsNamedRange.h"
-#include "sarvex/model/RowColSize.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/RowColSize.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 using namespace sarvex;
 namespace fs = std::filesystem;

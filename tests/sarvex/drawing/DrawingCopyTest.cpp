@@ -24,12 +24,12 @@
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/drawing/ShapeProperties.h"
-#include "sarvex/model/NoteList.h"
-#include "sarvex/model/RowColSize.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/workbook/NoteList.h"
+#include "sarvex/workbook/RowColSize.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 using namespace sarvex;
 namespace fs = std::filesystem;

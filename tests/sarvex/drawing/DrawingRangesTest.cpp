@@ -25,13 +25,13 @@
 #include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
-#include "sarvex/model/MiscRecordList.h"
-#include "sarvex/model/NoteList.h"
-#include "sarvex/model/RowColSize.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/records/MiscRecordList.h"
+#include "sarvex/workbook/NoteList.h"
+#include "sarvex/workbook/RowColSize.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.
 namespace file_DrawingRangesTest {

@@ -19,7 +19,7 @@
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/Drawing.h"
 

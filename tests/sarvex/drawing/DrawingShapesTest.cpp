@@ -20,9 +20,9 @@
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 #include "sarvex/styles/Fills.h"
 #include "sarvex/styles/ImageCodec.h"
 

@@ -13,9 +13,9 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherAnchor.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace sarvex::test {
 

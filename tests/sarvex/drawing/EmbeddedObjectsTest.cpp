@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../core/ErrorOf.h"
-#include "../model/RecordingStream.h"
+#include "../records/RecordingStream.h"
 #include "EscherTestKit.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/drawing/Drawing.h"
@@ -15,7 +15,7 @@
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/formula/BaseRefToken.h"
 #include "sarvex/formula/FunctionCache.h"
-#include "sarvex/model/SaveData.h"
+#include "sarvex/records/SaveData.h"
 
 using namespace sarvex;
 using sarvex::test::SplitBiff;

@@ -19,8 +19,8 @@
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/chart/XlsxReaderFactory.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawingml/XlsxReaderFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherFreeform.h"
@@ -28,9 +28,9 @@
 #include "sarvex/drawing/ShapeOptions.h"
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/drawing/XlsxShapeReader.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 
 using namespace sarvex;

@@ -16,11 +16,11 @@
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/ShapeOptions.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetInfo.h"
-#include "sarvex/model/WorkbookGlobals.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetInfo.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 #include "sarvex/styles/ImageCodec.h"
 
 using namespace sarvex;

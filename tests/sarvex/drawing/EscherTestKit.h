@@ -9,9 +9,9 @@
 
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherShapes.h"
-#include "sarvex/model/BOFRecord.h"
-#include "sarvex/model/BaseRecordLoader.h"
-#include "sarvex/model/RecordingStream.h"
+#include "sarvex/records/BOFRecord.h"
+#include "sarvex/records/BaseRecordLoader.h"
+#include "sarvex/records/RecordingStream.h"
 
 namespace sarvex::test {
 

@@ -9,9 +9,9 @@
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherSolver.h"
-#include "sarvex/model/MiscRecordList.h"
-#include "sarvex/model/NoteList.h"
-#include "sarvex/model/SaveData.h"
+#include "sarvex/records/MiscRecordList.h"
+#include "sarvex/workbook/NoteList.h"
+#include "sarvex/records/SaveData.h"
 
 using namespace sarvex;
 using namespace sarvex::test;

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "../model/RecordingStream.h"
+#include "../records/RecordingStream.h"
 #include "EscherTestKit.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/formula/FunctionCache.h"
-#include "sarvex/model/SaveData.h"
+#include "sarvex/records/SaveData.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.
 namespace file_ObjRecordTest {

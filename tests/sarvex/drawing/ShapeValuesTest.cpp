@@ -10,7 +10,7 @@
 #include "TestPaths.h"
 #include "../core/ErrorOf.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeFont.h"

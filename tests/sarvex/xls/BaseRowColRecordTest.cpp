@@ -1,10 +1,10 @@
-#include "sarvex/model/BaseRowColRecord.h"
+#include "sarvex/records/BaseRowColRecord.h"
 
 #include <gtest/gtest.h>
 
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/model/SaveData.h"
-#include "sarvex/model/Biff8Utils.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/records/Biff8Utils.h"
 #include "sarvex/xls/MemOle2.h"
 #include "../core/ErrorOf.h"
 

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "runtime/Stream.h"
-#include "sarvex/model/BOFRecord.h"
-#include "sarvex/model/EmptyWorkbooks.h"
+#include "sarvex/records/BOFRecord.h"
+#include "sarvex/workbook/EmptyWorkbooks.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 

@@ -12,7 +12,7 @@
 #include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
-#include "sarvex/model/EmptyWorkbooks.h"
+#include "sarvex/workbook/EmptyWorkbooks.h"
 #include "tools/templates/EmptyWorkbooks.h"
 
 using namespace sarvex;
@@ -20,7 +20,7 @@ using namespace sarvex;
 namespace {
 
 std::string Committed(TExcelFileFormat format) {
-  return morvaine::test::SourceDir() + "/src/sarvex/model/EmptyFiles/" + templates::TemplateFileName(format);
+  return morvaine::test::SourceDir() + "/src/sarvex/workbook/EmptyFiles/" + templates::TemplateFileName(format);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {

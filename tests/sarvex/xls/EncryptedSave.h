@@ -12,7 +12,7 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/PasswordHash.h"
+#include "sarvex/records/PasswordHash.h"
 #include "sarvex/xls/Ole2File.h"
 
 namespace sarvex::test {

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "sarvex/model/ColInfoRecord.h"
-#include "sarvex/model/SheetSettingsRecords.h"
-#include "sarvex/model/Window2Record.h"
+#include "sarvex/records/ColInfoRecord.h"
+#include "sarvex/records/SheetSettingsRecords.h"
+#include "sarvex/records/Window2Record.h"
 
 using namespace sarvex;
 

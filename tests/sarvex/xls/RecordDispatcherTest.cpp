@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sarvex/model/BOFRecord.h"
-#include "sarvex/model/XFCRCRecord.h"
+#include "sarvex/records/BOFRecord.h"
+#include "sarvex/records/XFCRCRecord.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 
 using namespace sarvex;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../model/RecordingStream.h"
+#include "../records/RecordingStream.h"
 
 namespace sarvex::test {
 

@@ -2,13 +2,13 @@
 // workbook, with the workbook's own globals.
 #include <gtest/gtest.h>
 
-#include "../model/RecordingStream.h"
+#include "../records/RecordingStream.h"
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/model/SaveData.h"
-#include "sarvex/model/Workbook.h"
-#include "sarvex/model/WorkSheet.h"
-#include "sarvex/model/XFRecordList.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkSheet.h"
+#include "sarvex/records/XFRecordList.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/SheetTemplateLoader.h"
 #include "sarvex/xls/XlsRecordLoader.h"

@@ -6,7 +6,7 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/core/Hashing.h"
-#include "sarvex/model/FutureStorage.h"
+#include "sarvex/records/FutureStorage.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/OpenXmlWriter.h"
 #include "sarvex/xlsx/XlsAdapterSwitch.h"

@@ -14,7 +14,7 @@
 
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 
 using namespace sarvex;
 using morvaine::test::Shell;

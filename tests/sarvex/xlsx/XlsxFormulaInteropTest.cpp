@@ -13,15 +13,15 @@
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
 #include "sarvex/formula/AttrToken.h"
 #include "sarvex/formula/TableToken.h"
-#include "sarvex/model/CellList.h"
-#include "sarvex/model/FormulaRecord.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/FormulaRecord.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 using namespace sarvex;
 using morvaine::test::Shell;

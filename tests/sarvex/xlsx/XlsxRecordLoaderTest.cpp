@@ -6,9 +6,9 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/DXFRecord.h"
-#include "sarvex/model/PageSetup.h"
-#include "sarvex/model/PageSetupRecords.h"
+#include "sarvex/records/DXFRecord.h"
+#include "sarvex/records/PageSetup.h"
+#include "sarvex/records/PageSetupRecords.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 using namespace sarvex;

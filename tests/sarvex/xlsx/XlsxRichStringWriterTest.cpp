@@ -11,7 +11,7 @@
 #include "runtime/Stream.h"
 #include "sarvex/core/FakeWorkbook.h"
 #include "sarvex/core/RichString.h"
-#include "sarvex/model/ExcelString.h"
+#include "sarvex/records/ExcelString.h"
 #include "sarvex/xlsx/OpenXmlWriter.h"
 #include "sarvex/xlsx/XlsxRichStringWriter.h"
 

@@ -15,14 +15,14 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/HeaderAndFooter.h"
-#include "sarvex/model/PageBreakList.h"
-#include "sarvex/model/PageSetup.h"
-#include "sarvex/model/Sheet.h"
-#include "sarvex/model/SheetGlobals.h"
-#include "sarvex/model/SheetList.h"
-#include "sarvex/model/Workbook.h"
+#include "sarvex/records/PageBreakList.h"
+#include "sarvex/records/PageSetup.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/SheetGlobals.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Workbook.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.
 namespace file_XlsxWriterInteropTest {

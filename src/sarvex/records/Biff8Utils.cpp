@@ -1,0 +1,60 @@
+#include "sarvex/records/Biff8Utils.h"
+
+#include "sarvex/core/XlsMessages.h"
+
+namespace sarvex::Biff8Utils {
+
+namespace {
+// The model's grid: 1,048,576 rows and 16,384 columns.
+constexpr int32_t ModelMaxRow = 1048575;
+constexpr int32_t ModelMaxCol = 16383;
+} // namespace
+
+void CheckRow(int64_t row) {
+  if (row < 0 || row > MaxRow) XlsMessages::ThrowException(XlsErr{49}, {row + 1, MaxRow + 1});
+}
+
+void CheckCol(int64_t col) {
+  if (col < 0 || col > MaxCol) XlsMessages::ThrowException(XlsErr{50}, {col + 1, MaxCol + 1});
+}
+
+void CheckXF(int64_t xf) {
+  if (xf < 0 || xf > 4000) XlsMessages::ThrowException(XlsErr::ErrTooManyXFs);
+}
+
+void CheckChart(int32_t& value, int32_t& other) {
+  if (value < 0) {
+    value = 0;
+    other = 0;
+  } else if (value > 4000) {
+    value = 4000;
+    other = 0;
+  }
+}
+
+int32_t ExpandBiff8Row(int32_t row) { return row == MaxRow ? ModelMaxRow : row; }
+int32_t ExpandBiff8Col(int32_t col) { return col == MaxCol ? ModelMaxCol : col; }
+
+int32_t CheckAndContractBiff8Row(int32_t row) {
+  if (row == ModelMaxRow) return MaxRow;
+  CheckRow(row);
+  return row;
+}
+
+int32_t CheckAndContractBiff8Col(int32_t col) {
+  if (col == ModelMaxCol) return MaxCol;
+  CheckCol(col);
+  return col;
+}
+
+int32_t CheckAndContractRelativeBiff8Row(int32_t offset) {
+  if (offset < -32768 || offset > 32766) XlsMessages::ThrowException(XlsErr{49}, {offset, MaxRow + 1});
+  return offset & 0xFFFF;
+}
+
+int32_t CheckAndContractRelativeBiff8Col(int32_t offset) {
+  if (offset < -128 || offset > 126) XlsMessages::ThrowException(XlsErr{50}, {offset, MaxCol + 1});
+  return offset & 0xFF;
+}
+
+} // namespace sarvex::Biff8Utils
