@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "sarvex/workbook/BaseRowColList.h"
 #include "sarvex/records/MemoryDataStream.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/BaseRowColList.h"
 #include "sarvex/workbook/RowRecord.h"
 #include "sarvex/workbook/SST.h"
-#include "sarvex/records/SaveData.h"
 
 #include "HeapCounter.h"
 

@@ -13,11 +13,11 @@
 #include "BenchPaths.h"
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/drawingml/XlsxReaderFactory.h"
-#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ImageProperties.h"
+#include "sarvex/drawingml/XlsxReaderFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/styles/ImageCodec.h"
 
 using namespace sarvex;

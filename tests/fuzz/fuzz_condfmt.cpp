@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "RecordFuzz.h"
-#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/condfmt/CF12Record.h"
 #include "sarvex/condfmt/CFExRecord.h"
 #include "sarvex/condfmt/CondFmtRecord.h"
 #include "sarvex/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/condfmt/XlsConditionalFormatLoader.h"
 #include "sarvex/condfmt/XlsConditionalFormatWriter.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 using namespace sarvex;
 using namespace sarvex::fuzz;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "runtime/Stream.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/drawingml/ThemePackage.h"
 #include "sarvex/drawingml/XlsxDrawingLoader.h"
-#include "sarvex/core/SarvexException.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/PackageWriter.h"
 

@@ -15,12 +15,12 @@
 #include "CondFmtDump.h"
 #include "JsonLine.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/condfmt/ConditionalFormatDXFList.h"
+#include "sarvex/condfmt/DrawingConditionalFormat.h"
 #include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/SheetList.h"
 #include "sarvex/workbook/Workbook.h"
-#include "sarvex/condfmt/ConditionalFormatDXFList.h"
-#include "sarvex/condfmt/DrawingConditionalFormat.h"
 
 namespace morvaine::test {
 

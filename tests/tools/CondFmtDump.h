@@ -18,13 +18,13 @@
 
 #include "ColorText.h"
 #include "JsonLine.h"
+#include "sarvex/condfmt/ConditionalFormatDXFList.h"
+#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
 #include "sarvex/records/DXFRecord.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/SheetList.h"
 #include "sarvex/workbook/Workbook.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
-#include "sarvex/condfmt/ConditionalFormatDXFList.h"
-#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
 #include "sarvex/xlsx/XlsxCellWriter.h"
 
 namespace morvaine::test {

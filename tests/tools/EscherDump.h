@@ -18,10 +18,10 @@
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/styles/ImageCodec.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/SheetList.h"
 #include "sarvex/workbook/Workbook.h"
-#include "sarvex/styles/ImageCodec.h"
 
 namespace morvaine::test {
 

@@ -12,9 +12,9 @@
 #include "JsonLine.h"
 #include "MergedDump.h"
 #include "sarvex/records/FutureStorage.h"
+#include "sarvex/records/SortAndFilter.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/SheetList.h"
-#include "sarvex/records/SortAndFilter.h"
 #include "sarvex/workbook/Workbook.h"
 #include "sarvex/workbook/XlsxTable.h"
 

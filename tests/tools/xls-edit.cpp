@@ -26,9 +26,9 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ChartFactory.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
-#include "sarvex/drawing/Drawing.h"
 #include "sarvex/records/BoundSheetRecord.h"
 
 #include <charconv>

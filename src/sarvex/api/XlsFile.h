@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sarvex/condfmt/CondFmtClock.h"
 #include "sarvex/core/CustomFormulaList.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/HtmlFontEventArgs.h"
@@ -19,7 +20,6 @@
 #include "sarvex/core/VevFont.h"
 #include "sarvex/formula/CalcState.h"
 #include "sarvex/formula/LookupCache.h"
-#include "sarvex/condfmt/CondFmtClock.h"
 
 namespace sarvex {
 

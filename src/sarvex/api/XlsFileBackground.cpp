@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "sarvex/workbook/MemberGuard.h"
 #include "sarvex/records/OtherRecords.h"
+#include "sarvex/workbook/MemberGuard.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/SheetBackground.h"
 #include "sarvex/workbook/Workbook.h"

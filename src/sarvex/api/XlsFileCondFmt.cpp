@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
+#include "sarvex/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevParam.h"
@@ -11,8 +13,6 @@
 #include "sarvex/workbook/SheetList.h"
 #include "sarvex/workbook/Workbook.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
-#include "sarvex/condfmt/ConditionalFormat.h"
-#include "sarvex/condfmt/ConditionalFormatDXFList.h"
 
 namespace sarvex {
 

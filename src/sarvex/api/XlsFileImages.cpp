@@ -3,9 +3,9 @@
 #include "sarvex/api/XlsFile.h"
 
 #include "sarvex/core/VevParam.h"
+#include "sarvex/styles/ImageUtils.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/SheetObjects.h"
-#include "sarvex/styles/ImageUtils.h"
 
 namespace sarvex {
 

@@ -7,11 +7,13 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevParam.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/records/MiscRecordList.h"
+#include "sarvex/records/PageSetup.h"
+#include "sarvex/records/WorkbookSettingsRecords.h"
+#include "sarvex/records/XFRecordList.h"
 #include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/ColInfoList.h"
 #include "sarvex/workbook/FileEncryption.h"
-#include "sarvex/records/MiscRecordList.h"
-#include "sarvex/records/PageSetup.h"
 #include "sarvex/workbook/ProtectionModel.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/SheetGlobals.h"
@@ -19,8 +21,6 @@
 #include "sarvex/workbook/TableStyle.h"
 #include "sarvex/workbook/Workbook.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
-#include "sarvex/records/WorkbookSettingsRecords.h"
-#include "sarvex/records/XFRecordList.h"
 
 namespace sarvex {
 

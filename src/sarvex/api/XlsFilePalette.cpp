@@ -5,12 +5,12 @@
 
 #include "sarvex/records/PaletteRecord.h"
 #include "sarvex/records/ThemeRecord.h"
-#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/records/XFRecordList.h"
 #include "sarvex/styles/Theme.h"
 #include "sarvex/styles/ThemeColorScheme.h"
 #include "sarvex/styles/ThemeFont.h"
 #include "sarvex/styles/ThemeFontScheme.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/condfmt/CondFmtClock.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/records/PageSetup.h"
 #include "sarvex/records/PageSetupRecords.h"
 #include "sarvex/workbook/Sheet.h"
-#include "sarvex/condfmt/CondFmtClock.h"
 
 namespace sarvex {
 

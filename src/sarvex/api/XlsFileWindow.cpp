@@ -6,12 +6,12 @@
 
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/VevMessages.h"
-#include "sarvex/workbook/FileEncryption.h"
 #include "sarvex/records/PasswordHash.h"
-#include "sarvex/workbook/ProtectionModel.h"
-#include "sarvex/workbook/Sheet.h"
 #include "sarvex/records/Window.h"
 #include "sarvex/records/Window2Record.h"
+#include "sarvex/workbook/FileEncryption.h"
+#include "sarvex/workbook/ProtectionModel.h"
+#include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/Workbook.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
 

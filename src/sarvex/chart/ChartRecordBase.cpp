@@ -7,8 +7,8 @@
 #include "sarvex/chart/ChartSeriesRecord.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/workbook/CellList.h"
 #include "sarvex/records/FontRecord.h"
+#include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {

@@ -6,9 +6,9 @@
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/workbook/CellList.h"
 #include "sarvex/records/FontRecord.h"
 #include "sarvex/records/FormatRecord.h"
+#include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/SheetInfo.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
 

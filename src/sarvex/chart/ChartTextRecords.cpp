@@ -9,8 +9,8 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/records/Biff8Text.h"
-#include "sarvex/workbook/CellList.h"
 #include "sarvex/records/FormatRecord.h"
+#include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {

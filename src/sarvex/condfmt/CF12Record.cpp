@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sarvex/condfmt/CFExRecord.h"
+#include "sarvex/condfmt/CondFmtRecord.h"
+#include "sarvex/condfmt/CondFmtRecordBytes.h"
+#include "sarvex/condfmt/CondFmtTemplates.h"
+#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
+#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
@@ -11,12 +17,6 @@
 #include "sarvex/records/DXFRecord.h"
 #include "sarvex/workbook/RangeValuesList.h"
 #include "sarvex/workbook/TokenManipulator.h"
-#include "sarvex/condfmt/CFExRecord.h"
-#include "sarvex/condfmt/CondFmtRecord.h"
-#include "sarvex/condfmt/CondFmtRecordBytes.h"
-#include "sarvex/condfmt/CondFmtTemplates.h"
-#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
-#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 
 namespace sarvex {
 

@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "sarvex/records/BaseRecord.h"
 #include "sarvex/condfmt/ConditionalFormat.h"
 #include "sarvex/condfmt/ConditionalFormatDef.h"
+#include "sarvex/records/BaseRecord.h"
 
 namespace sarvex {
 

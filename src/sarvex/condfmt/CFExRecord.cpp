@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "sarvex/condfmt/CondFmtRecord.h"
+#include "sarvex/condfmt/CondFmtRecordBytes.h"
+#include "sarvex/condfmt/CondFmtTemplates.h"
+#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
@@ -10,10 +14,6 @@
 #include "sarvex/records/ExcelRange.h"
 #include "sarvex/records/MemoryDataStream.h"
 #include "sarvex/records/XFRecord.h"
-#include "sarvex/condfmt/CondFmtRecord.h"
-#include "sarvex/condfmt/CondFmtRecordBytes.h"
-#include "sarvex/condfmt/CondFmtTemplates.h"
-#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 #include "sarvex/styles/Biff8GradientConverter.h"
 
 namespace sarvex {

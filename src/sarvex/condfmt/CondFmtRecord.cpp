@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "sarvex/condfmt/CondFmtRecordBytes.h"
+#include "sarvex/condfmt/CondFmtTemplates.h"
+#include "sarvex/condfmt/ConditionalFormatDXF.h"
+#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/FormulaConvertBiff8ToInternal.h"
@@ -13,10 +17,6 @@
 #include "sarvex/records/FormatRecord.h"
 #include "sarvex/workbook/RangeValuesList.h"
 #include "sarvex/workbook/TokenManipulator.h"
-#include "sarvex/condfmt/CondFmtRecordBytes.h"
-#include "sarvex/condfmt/CondFmtTemplates.h"
-#include "sarvex/condfmt/ConditionalFormatDXF.h"
-#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 
 namespace sarvex {
 

@@ -1,5 +1,6 @@
 #include "sarvex/condfmt/CondFmtTemplates.h"
 
+#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/AttrToken.h"
 #include "sarvex/formula/BaseFunctionToken.h"
@@ -14,7 +15,6 @@
 #include "sarvex/formula/StaticToken.h"
 #include "sarvex/formula/XlsFunction.h"
 #include "sarvex/records/ExcelRange.h"
-#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 
 namespace sarvex {
 

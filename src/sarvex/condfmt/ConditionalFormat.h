@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "sarvex/condfmt/ConditionalFormatDef.h"
 #include "sarvex/core/SarvexObject.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsCellRange.h"
-#include "sarvex/condfmt/ConditionalFormatDef.h"
 
 namespace sarvex {
 

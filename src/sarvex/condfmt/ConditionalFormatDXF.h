@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
+#include "sarvex/condfmt/ExcelRangeAndRules.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/records/ExcelRange.h"
 #include "sarvex/workbook/RangeValuesList.h"
-#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
-#include "sarvex/condfmt/ExcelRangeAndRules.h"
 
 namespace sarvex {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "sarvex/workbook/QuadTree.h"
 #include "sarvex/condfmt/ConditionalFormatDXF.h"
+#include "sarvex/workbook/QuadTree.h"
 
 namespace sarvex {
 

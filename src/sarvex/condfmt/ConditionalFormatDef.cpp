@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "sarvex/core/Hashing.h"
 #include "sarvex/condfmt/CondFmtHelpers.h"
+#include "sarvex/core/Hashing.h"
 
 namespace sarvex {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sarvex/condfmt/CondFmtHelpers.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/SarvexException.h"
@@ -17,7 +18,6 @@
 #include "sarvex/workbook/SheetInfo.h"
 #include "sarvex/workbook/TokenManipulator.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
-#include "sarvex/condfmt/CondFmtHelpers.h"
 
 namespace sarvex {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "sarvex/core/SarvexObject.h"
 #include "sarvex/condfmt/ConditionalFormat.h"
 #include "sarvex/condfmt/ConditionalFormatDef.h"
+#include "sarvex/core/SarvexObject.h"
 
 namespace sarvex {
 

@@ -8,6 +8,11 @@
 
 #include "runtime/DateUtils.h"
 #include "runtime/StrUtils.h"
+#include "sarvex/condfmt/CondFmtFormulaValue.h"
+#include "sarvex/condfmt/CondFmtMath.h"
+#include "sarvex/condfmt/ConditionalFormatDXFList.h"
+#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
+#include "sarvex/condfmt/DrawingConditionalFormat.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/ExcelTypes.h"
 #include "sarvex/core/SarvexTrace.h"
@@ -17,14 +22,9 @@
 #include "sarvex/core/WildcardMatch.h"
 #include "sarvex/formula/BaseParsedToken.h"
 #include "sarvex/formula/ParsedTokenList.h"
-#include "sarvex/workbook/CellList.h"
 #include "sarvex/records/DXFRecord.h"
+#include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
-#include "sarvex/condfmt/CondFmtFormulaValue.h"
-#include "sarvex/condfmt/CondFmtMath.h"
-#include "sarvex/condfmt/ConditionalFormatDXFList.h"
-#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
-#include "sarvex/condfmt/DrawingConditionalFormat.h"
 
 namespace sarvex {
 

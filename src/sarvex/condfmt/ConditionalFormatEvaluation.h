@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
+#include "sarvex/condfmt/CondFmtClock.h"
 #include "sarvex/core/CellValue.h"
 #include "sarvex/core/VevFormat.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/records/ExcelRange.h"
-#include "sarvex/condfmt/CondFmtClock.h"
 
 namespace sarvex {
 

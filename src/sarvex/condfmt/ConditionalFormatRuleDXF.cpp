@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
@@ -14,7 +15,6 @@
 #include "sarvex/workbook/SheetInfo.h"
 #include "sarvex/workbook/TokenManipulator.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
-#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
 
 namespace sarvex {
 

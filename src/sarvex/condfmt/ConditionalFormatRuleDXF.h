@@ -9,10 +9,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "sarvex/condfmt/ConditionalFormat.h"
 #include "sarvex/core/SarvexObject.h"
 #include "sarvex/core/SheetView.h"
 #include "sarvex/core/XlsCellRange.h"
-#include "sarvex/condfmt/ConditionalFormat.h"
 
 namespace sarvex {
 

@@ -5,9 +5,9 @@
 // object with both records active.
 #include <memory>
 
+#include "sarvex/condfmt/ConditionalFormatDef.h"
 #include "sarvex/core/UIColor.h"
 #include "sarvex/core/UIRectangle.h"
-#include "sarvex/condfmt/ConditionalFormatDef.h"
 
 namespace sarvex {
 

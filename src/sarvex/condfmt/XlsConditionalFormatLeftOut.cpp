@@ -1,9 +1,9 @@
 #include "sarvex/condfmt/XlsConditionalFormatLeftOut.h"
 
-#include "sarvex/core/SarvexTrace.h"
-#include "sarvex/records/DXFRecord.h"
 #include "sarvex/condfmt/ConditionalFormatDefDXF.h"
 #include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/records/DXFRecord.h"
 
 namespace sarvex {
 

@@ -1,14 +1,14 @@
 #include "sarvex/condfmt/XlsConditionalFormatLoader.h"
 
-#include "sarvex/records/DXFRecord.h"
-#include "sarvex/workbook/NameRecordList.h"
-#include "sarvex/workbook/References.h"
-#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/condfmt/CF12Record.h"
 #include "sarvex/condfmt/CFExRecord.h"
 #include "sarvex/condfmt/CondFmtRecord.h"
 #include "sarvex/condfmt/ConditionalFormatDXF.h"
 #include "sarvex/condfmt/ConditionalFormatDXFList.h"
+#include "sarvex/records/DXFRecord.h"
+#include "sarvex/workbook/NameRecordList.h"
+#include "sarvex/workbook/References.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

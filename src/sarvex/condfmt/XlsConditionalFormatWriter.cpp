@@ -2,20 +2,20 @@
 
 #include <algorithm>
 
-#include "sarvex/core/XlsCellRange.h"
-#include "sarvex/core/XlsMessages.h"
-#include "sarvex/records/DXFRecord.h"
-#include "sarvex/records/DataStream.h"
-#include "sarvex/workbook/NameRecordList.h"
-#include "sarvex/workbook/RangeValuesList.h"
-#include "sarvex/records/SaveData.h"
-#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/condfmt/CF12Record.h"
 #include "sarvex/condfmt/CFExRecord.h"
 #include "sarvex/condfmt/CondFmtRecord.h"
 #include "sarvex/condfmt/ConditionalFormatDXF.h"
 #include "sarvex/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/condfmt/XlsConditionalFormatLeftOut.h"
+#include "sarvex/core/XlsCellRange.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/records/DXFRecord.h"
+#include "sarvex/records/DataStream.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/NameRecordList.h"
+#include "sarvex/workbook/RangeValuesList.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

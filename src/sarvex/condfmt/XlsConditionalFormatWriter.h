@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "sarvex/core/SarvexObject.h"
 #include "sarvex/condfmt/ExcelRangeAndRules.h"
+#include "sarvex/core/SarvexObject.h"
 
 namespace sarvex {
 

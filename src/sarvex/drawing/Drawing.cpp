@@ -8,8 +8,8 @@
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/records/BaseRecordLoader.h"
-#include "sarvex/workbook/NoteList.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/NoteList.h"
 #include "sarvex/workbook/Sheet.h"
 
 #include <map>

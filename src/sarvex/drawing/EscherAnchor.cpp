@@ -9,8 +9,8 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/UrObj.h"
-#include "sarvex/workbook/RowColSize.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/RowColSize.h"
 
 namespace sarvex {
 

@@ -7,8 +7,8 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/uDictionary.h"
 #include "sarvex/drawing/EscherBlip.h"
-#include "sarvex/workbook/RowColSize.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/RowColSize.h"
 
 namespace sarvex {
 

@@ -12,9 +12,9 @@
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/records/BaseRecordLoader.h"
+#include "sarvex/records/SaveData.h"
 #include "sarvex/workbook/DrawingLayer.h"
 #include "sarvex/workbook/RowColSize.h"
-#include "sarvex/records/SaveData.h"
 
 namespace sarvex {
 

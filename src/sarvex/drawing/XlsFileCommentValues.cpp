@@ -8,10 +8,10 @@
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/WorkbookRowColSize.h"
+#include "sarvex/styles/DrawingRichString.h"
 #include "sarvex/workbook/AutofitCalc.h"
 #include "sarvex/workbook/NoteList.h"
 #include "sarvex/workbook/Sheet.h"
-#include "sarvex/styles/DrawingRichString.h"
 
 namespace sarvex {
 

@@ -5,8 +5,8 @@
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/ImageProperties.h"
-#include "sarvex/workbook/Sheet.h"
 #include "sarvex/styles/ImageUtils.h"
+#include "sarvex/workbook/Sheet.h"
 
 namespace sarvex {
 

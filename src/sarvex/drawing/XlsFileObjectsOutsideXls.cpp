@@ -15,12 +15,12 @@
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/records/Biff8Utils.h"
+#include "sarvex/records/Window.h"
 #include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/MemberGuard.h"
 #include "sarvex/workbook/NoteList.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/SheetList.h"
-#include "sarvex/records/Window.h"
 #include "sarvex/workbook/Workbook.h"
 
 namespace sarvex {

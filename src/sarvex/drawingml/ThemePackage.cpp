@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "runtime/Stream.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawingml/XlsxDrawingLoader.h"
 #include "sarvex/drawingml/XlsxDrawingWriter.h"
-#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 

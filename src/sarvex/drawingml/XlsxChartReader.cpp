@@ -4,10 +4,10 @@
 #include <string>
 
 #include "sarvex/chart/ChartUserShapes.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawingml/DrawingMLNames.h"
 #include "sarvex/drawingml/XlsxChartRecords.h"
 #include "sarvex/drawingml/XlsxChartSpace.h"
-#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/records/FutureStorage.h"
 #include "sarvex/records/PageSetup.h"
 #include "sarvex/xlsx/OpenXmlReader.h"

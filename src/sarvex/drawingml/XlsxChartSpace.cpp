@@ -1,8 +1,8 @@
 #include "sarvex/drawingml/XlsxChartSpace.h"
 
 #include "sarvex/chart/ChartUserShapes.h"
-#include "sarvex/drawingml/XlsxChartRecords.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawingml/XlsxChartRecords.h"
 #include "sarvex/records/PageSetup.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/SheetInfo.h"

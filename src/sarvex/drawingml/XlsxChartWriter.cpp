@@ -1,10 +1,10 @@
 #include "sarvex/drawingml/XlsxChartWriter.h"
 
 #include "sarvex/chart/ChartUserShapes.h"
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/drawingml/XlsxChartRecords.h"
 #include "sarvex/drawingml/XlsxChartSpace.h"
 #include "sarvex/drawingml/XlsxDrawingWriter.h"
-#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
 namespace sarvex {

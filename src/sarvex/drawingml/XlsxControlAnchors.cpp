@@ -6,11 +6,11 @@
 
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
-#include "sarvex/drawingml/XlsxDrawingLoader.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/DrawingLegacy.h"
+#include "sarvex/drawingml/XlsxDrawingLoader.h"
 #include "sarvex/workbook/RowColSize.h"
 #include "sarvex/workbook/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/XlsxLegacyInfo.h"

@@ -4,11 +4,11 @@
 
 #include "sarvex/chart/ChartDef.h"
 #include "sarvex/chart/ChartUserShapes.h"
-#include "sarvex/drawingml/XlsxChartSpace.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/UrObj.h"
+#include "sarvex/drawingml/XlsxChartSpace.h"
 #include "sarvex/workbook/RowColSize.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 

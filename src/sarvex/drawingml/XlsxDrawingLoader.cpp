@@ -1,7 +1,7 @@
 #include "sarvex/drawingml/XlsxDrawingLoader.h"
 
-#include "sarvex/drawingml/DrawingMLNames.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawingml/DrawingMLNames.h"
 
 namespace sarvex {
 

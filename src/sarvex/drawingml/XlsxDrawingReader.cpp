@@ -7,9 +7,6 @@
 #include <string>
 
 #include "sarvex/chart/ChartUserShapes.h"
-#include "sarvex/drawingml/XlsxChartReader.h"
-#include "sarvex/drawingml/XlsxChartSpace.h"
-#include "sarvex/drawingml/XlsxDrawingLoader.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexTrace.h"
@@ -21,6 +18,9 @@
 #include "sarvex/drawing/EscherRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/drawingml/XlsxChartReader.h"
+#include "sarvex/drawingml/XlsxChartSpace.h"
+#include "sarvex/drawingml/XlsxDrawingLoader.h"
 #include "sarvex/formula/StructRefToken.h"
 #include "sarvex/workbook/NoteList.h"
 #include "sarvex/workbook/RowColSize.h"

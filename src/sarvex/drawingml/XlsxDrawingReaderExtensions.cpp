@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "sarvex/drawingml/XlsxDrawingLoader.h"
 #include "sarvex/drawing/DrawingLegacy.h"
 #include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawingml/XlsxDrawingLoader.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 
 namespace sarvex {

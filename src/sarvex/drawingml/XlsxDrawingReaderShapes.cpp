@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "sarvex/drawingml/XlsxDrawingLoader.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeFill.h"
 #include "sarvex/drawing/ShapeFont.h"
@@ -13,6 +12,7 @@
 #include "sarvex/drawing/ShapePresets.h"
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/drawing/XlsxShapeReader.h"
+#include "sarvex/drawingml/XlsxDrawingLoader.h"
 #include "sarvex/styles/Theme.h"
 #include "sarvex/xlsx/XlsxFontReaderWriter.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"

@@ -7,10 +7,10 @@
 
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
-#include "sarvex/drawingml/XlsxDrawingLoader.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/XmlReader.h"
 #include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawingml/XlsxDrawingLoader.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {

@@ -2,11 +2,11 @@
 // non-visual properties, hyperlinks, shape properties, transform and style references.
 #include <algorithm>
 
-#include "sarvex/drawingml/XlsxDrawingWriter.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/Txo.h"
+#include "sarvex/drawingml/XlsxDrawingWriter.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/styles/ShapeType.h"
 

@@ -1,9 +1,9 @@
 // The text body of a drawing shape: the DrawingML text kept with the shape, or the text of its
 // XLS text object, with body properties from the shape's text options.
-#include "sarvex/drawingml/XlsxDrawingWriter.h"
 #include "sarvex/core/Guid.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/Txo.h"
+#include "sarvex/drawingml/XlsxDrawingWriter.h"
 
 namespace sarvex {
 

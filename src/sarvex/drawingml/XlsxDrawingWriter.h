@@ -12,16 +12,16 @@
 #include <string_view>
 #include <vector>
 
-#include "sarvex/drawingml/XlsxChartWriter.h"
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/IRowColSize.h"
 #include "sarvex/drawing/Drawing.h"
-#include "sarvex/workbook/Sheet.h"
+#include "sarvex/drawingml/XlsxChartWriter.h"
 #include "sarvex/records/ThemeRecord.h"
 #include "sarvex/styles/Fills.h"
 #include "sarvex/styles/IShapeFont.h"
 #include "sarvex/styles/LineStyle.h"
 #include "sarvex/styles/Theme.h"
+#include "sarvex/workbook/Sheet.h"
 #include "sarvex/xlsx/OpenXmlWriter.h"
 
 namespace sarvex {

@@ -1,6 +1,5 @@
 #include "sarvex/drawingml/XlsxFormControls.h"
 
-#include "sarvex/drawingml/XlsxDrawingWriter.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherBlip.h"
@@ -9,12 +8,13 @@
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
+#include "sarvex/drawingml/XlsxDrawingWriter.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
+#include "sarvex/styles/DrawingCoordinate.h"
+#include "sarvex/styles/ImageUtils.h"
 #include "sarvex/workbook/RowColSize.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
-#include "sarvex/styles/DrawingCoordinate.h"
-#include "sarvex/styles/ImageUtils.h"
 
 namespace sarvex {
 

@@ -3,11 +3,11 @@
 #include <stdexcept>
 
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/drawingml/XlsxDrawingLoader.h"
-#include "sarvex/drawingml/XlsxVmlReader.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingLegacy.h"
+#include "sarvex/drawingml/XlsxDrawingLoader.h"
+#include "sarvex/drawingml/XlsxVmlReader.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/Workbook.h"
 #include "sarvex/workbook/WorkbookGlobals.h"

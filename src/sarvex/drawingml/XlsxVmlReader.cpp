@@ -17,11 +17,11 @@
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/styles/Fills.h"
+#include "sarvex/styles/LineStyle.h"
 #include "sarvex/workbook/NoteList.h"
 #include "sarvex/workbook/RowColSize.h"
 #include "sarvex/workbook/Sheet.h"
-#include "sarvex/styles/Fills.h"
-#include "sarvex/styles/LineStyle.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/PackageReader.h"
 

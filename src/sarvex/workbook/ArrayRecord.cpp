@@ -2,8 +2,8 @@
 
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/workbook/FormulaRecord.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/FormulaRecord.h"
 #include "sarvex/workbook/SheetInfo.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
 

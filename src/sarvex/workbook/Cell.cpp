@@ -2,12 +2,12 @@
 
 #include "sarvex/records/Biff8Utils.h"
 #include "sarvex/records/CellRecordBytes.h"
-#include "sarvex/workbook/FormulaRecord.h"
-#include "sarvex/workbook/NoteList.h"
 #include "sarvex/records/PxlSaveData.h"
 #include "sarvex/records/PxlStream.h"
-#include "sarvex/workbook/SST.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/FormulaRecord.h"
+#include "sarvex/workbook/NoteList.h"
+#include "sarvex/workbook/SST.h"
 
 namespace sarvex {
 

@@ -6,15 +6,15 @@
 
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/workbook/CellList.h"
-#include "sarvex/workbook/ColInfoList.h"
 #include "sarvex/records/FontRecord.h"
-#include "sarvex/workbook/FormulaCache.h"
-#include "sarvex/workbook/SST.h"
-#include "sarvex/workbook/SheetInfo.h"
 #include "sarvex/records/StyleRecord.h"
 #include "sarvex/records/XFRecord.h"
 #include "sarvex/records/XFRecordList.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/ColInfoList.h"
+#include "sarvex/workbook/FormulaCache.h"
+#include "sarvex/workbook/SST.h"
+#include "sarvex/workbook/SheetInfo.h"
 
 namespace sarvex {
 

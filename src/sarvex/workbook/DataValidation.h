@@ -13,8 +13,8 @@
 #include "sarvex/formula/CellFunctionData.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/records/BaseRecord.h"
-#include "sarvex/workbook/RangeEntry.h"
 #include "sarvex/records/RangeRecord.h"
+#include "sarvex/workbook/RangeEntry.h"
 
 namespace sarvex {
 

@@ -14,10 +14,10 @@
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/formula/FormulaBounds.h"
 #include "sarvex/formula/ParsedTokenList.h"
-#include "sarvex/workbook/ArrayRecord.h"
 #include "sarvex/records/CellRecord.h"
 #include "sarvex/records/StringRecord.h"
 #include "sarvex/records/TableRecord.h"
+#include "sarvex/workbook/ArrayRecord.h"
 
 namespace sarvex {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "sarvex/core/XlsCellRange.h"
-#include "sarvex/workbook/RangeEntry.h"
 #include "sarvex/records/RangeRecord.h"
+#include "sarvex/workbook/RangeEntry.h"
 
 namespace sarvex {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sarvex/workbook/BaseRowColList.h"
 #include "sarvex/records/BaseRowColRecord.h"
 #include "sarvex/records/FutureStorage.h"
+#include "sarvex/workbook/BaseRowColList.h"
 #include "sarvex/workbook/NoteAuthorList.h"
 
 namespace sarvex {

@@ -13,8 +13,8 @@
 #include "sarvex/core/HtmlTagCreator.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/workbook/PageHeaderFooterState.h"
 #include "sarvex/records/PageSetupRecords.h"
+#include "sarvex/workbook/PageHeaderFooterState.h"
 
 namespace sarvex {
 

@@ -1,9 +1,9 @@
 // A Pocket Excel workbook, read into a workbook of its own, merged into a new file.
-#include "sarvex/workbook/BoundSheetList.h"
 #include "sarvex/records/FontRecord.h"
+#include "sarvex/records/XFRecordList.h"
+#include "sarvex/workbook/BoundSheetList.h"
 #include "sarvex/workbook/NameRecordList.h"
 #include "sarvex/workbook/Workbook.h"
-#include "sarvex/records/XFRecordList.h"
 
 namespace sarvex {
 

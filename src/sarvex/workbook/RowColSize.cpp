@@ -1,13 +1,13 @@
 #include "sarvex/workbook/RowColSize.h"
 
-#include "sarvex/workbook/CellList.h"
-#include "sarvex/workbook/ColInfoList.h"
 #include "sarvex/records/FontRecord.h"
-#include "sarvex/workbook/Sheet.h"
 #include "sarvex/records/Window.h"
-#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/records/XFRecord.h"
 #include "sarvex/records/XFRecordList.h"
+#include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/ColInfoList.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 namespace sarvex {
 

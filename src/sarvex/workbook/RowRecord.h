@@ -5,8 +5,8 @@
 #include <memory>
 #include <span>
 
-#include "sarvex/workbook/BaseRowColList.h"
 #include "sarvex/records/FutureStorage.h"
+#include "sarvex/workbook/BaseRowColList.h"
 
 namespace sarvex {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/workbook/MemberGuard.h"
 #include "sarvex/records/OtherRecords.h"
+#include "sarvex/workbook/MemberGuard.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/SheetList.h"
 #include "sarvex/workbook/Workbook.h"

@@ -1,8 +1,8 @@
 #include "sarvex/workbook/SheetGlobals.h"
 
+#include "sarvex/records/DataStream.h"
 #include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/ColInfoList.h"
-#include "sarvex/records/DataStream.h"
 
 namespace sarvex {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sarvex/workbook/ExternName.h"
 #include "sarvex/records/MiscRecordList.h"
 #include "sarvex/records/RawRecord.h"
+#include "sarvex/workbook/ExternName.h"
 
 namespace sarvex {
 

@@ -1,12 +1,12 @@
 #include "sarvex/workbook/WorkSheet.h"
 
 #include "sarvex/core/Guid.h"
+#include "sarvex/records/Window.h"
 #include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/ColInfoList.h"
 #include "sarvex/workbook/EmptyWorkbooks.h"
 #include "sarvex/workbook/SheetGlobals.h"
 #include "sarvex/workbook/SheetTemplateLoader.h"
-#include "sarvex/records/Window.h"
 
 namespace sarvex {
 

@@ -17,13 +17,13 @@
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/formula/StructRefToken.h"
 #include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/records/FutureStorage.h"
+#include "sarvex/records/SortAndFilter.h"
 #include "sarvex/workbook/ArrayRecord.h"
 #include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/FormulaRecord.h"
-#include "sarvex/records/FutureStorage.h"
 #include "sarvex/workbook/RangeShift.h"
 #include "sarvex/workbook/SheetInfo.h"
-#include "sarvex/records/SortAndFilter.h"
 #include "sarvex/workbook/TokenManipulator.h"
 
 namespace sarvex {

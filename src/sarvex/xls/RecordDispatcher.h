@@ -9,12 +9,12 @@
 #include <span>
 #include <vector>
 
+#include "sarvex/condfmt/XlsConditionalFormatLoader.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/records/XFExtRecord.h"
 #include "sarvex/workbook/Cell.h"
 #include "sarvex/workbook/FormulaCache.h"
 #include "sarvex/workbook/SST.h"
-#include "sarvex/records/XFExtRecord.h"
-#include "sarvex/condfmt/XlsConditionalFormatLoader.h"
 #include "sarvex/xls/RecordActions.h"
 
 namespace sarvex {

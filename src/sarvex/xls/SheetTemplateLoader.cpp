@@ -2,9 +2,9 @@
 
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/records/BOFRecord.h"
+#include "sarvex/records/XFRecordList.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
-#include "sarvex/records/XFRecordList.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 

@@ -2,8 +2,8 @@
 // (filter columns, sort state, extensions) is kept as read, so that the criteria survive a save.
 // An element without a usable range sets no filter.
 #include "sarvex/records/FutureStorage.h"
-#include "sarvex/workbook/Sheet.h"
 #include "sarvex/records/SortAndFilter.h"
+#include "sarvex/workbook/Sheet.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {

@@ -2,8 +2,8 @@
 // filtered column (read from either file form) and the other children kept from an XLSX source.
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/records/FutureStorage.h"
-#include "sarvex/workbook/Sheet.h"
 #include "sarvex/records/SortAndFilter.h"
+#include "sarvex/workbook/Sheet.h"
 #include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 

@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "sarvex/condfmt/ConditionalFormatDXFList.h"
+#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/records/DXFRecord.h"
 #include "sarvex/workbook/RangeValuesList.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
-#include "sarvex/condfmt/ConditionalFormatDXFList.h"
-#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/XlsxCellWriter.h"

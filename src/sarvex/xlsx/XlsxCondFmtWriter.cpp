@@ -4,14 +4,14 @@
 // cell of the format's ranges.
 #include <string>
 
+#include "sarvex/condfmt/ConditionalFormatDXFList.h"
+#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
 #include "sarvex/core/Guid.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/records/DXFRecord.h"
 #include "sarvex/workbook/RangeValuesList.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
-#include "sarvex/condfmt/ConditionalFormatDXFList.h"
-#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxColorReaderWriter.h"

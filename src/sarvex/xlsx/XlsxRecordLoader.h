@@ -12,11 +12,11 @@
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/formula/StructRefToken.h"
+#include "sarvex/records/WorkbookSettingsRecords.h"
+#include "sarvex/styles/VevCellAlignment.h"
 #include "sarvex/workbook/BaseXlsxRecordLoader.h"
 #include "sarvex/workbook/SST.h"
-#include "sarvex/records/WorkbookSettingsRecords.h"
 #include "sarvex/workbook/XlsxTable.h"
-#include "sarvex/styles/VevCellAlignment.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 

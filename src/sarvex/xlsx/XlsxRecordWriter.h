@@ -14,8 +14,8 @@
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevFormat.h"
-#include "sarvex/workbook/MemberGuard.h"
 #include "sarvex/styles/VevCellAlignment.h"
+#include "sarvex/workbook/MemberGuard.h"
 #include "sarvex/xlsx/OpenXmlWriter.h"
 
 namespace sarvex {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sarvex/core/ExcelColor.h"
 #include "sarvex/condfmt/ConditionalFormat.h"
+#include "sarvex/core/ExcelColor.h"
 
 namespace sarvex::test {
 

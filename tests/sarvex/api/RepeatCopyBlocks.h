@@ -8,10 +8,10 @@
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
-#include "sarvex/drawing/Drawing.h"
-#include "sarvex/condfmt/ConditionalFormat.h"
 
 namespace sarvex::test {
 

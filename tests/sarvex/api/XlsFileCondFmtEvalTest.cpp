@@ -11,14 +11,14 @@
 #include "runtime/DateUtils.h"
 #include "tools/CondFmtCellDump.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
+#include "sarvex/condfmt/ConditionalFormatDXFList.h"
+#include "sarvex/condfmt/DrawingConditionalFormat.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/SheetList.h"
 #include "sarvex/workbook/Workbook.h"
-#include "sarvex/condfmt/ConditionalFormat.h"
-#include "sarvex/condfmt/ConditionalFormatDXFList.h"
-#include "sarvex/condfmt/DrawingConditionalFormat.h"
 
 using namespace sarvex;
 

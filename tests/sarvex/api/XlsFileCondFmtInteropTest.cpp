@@ -18,10 +18,10 @@
 #include "WorkbookFixtures.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
-#include "sarvex/core/SarvexException.h"
-#include "sarvex/condfmt/ConditionalFormat.h"
 
 using namespace sarvex;
 namespace fs = std::filesystem;

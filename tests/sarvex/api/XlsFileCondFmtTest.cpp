@@ -17,11 +17,11 @@
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/drawingml/XlsxReaderFactory.h"
-#include "sarvex/drawingml/XlsxWriterFactory.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
-#include "sarvex/condfmt/ConditionalFormat.h"
+#include "sarvex/drawingml/XlsxReaderFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 
 using namespace sarvex;
 using sarvex::test::AllKinds;

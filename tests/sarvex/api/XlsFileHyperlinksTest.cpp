@@ -10,10 +10,10 @@
 #include "runtime/Unicode.h"
 #include "../core/ErrorOf.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/drawingml/XlsxReaderFactory.h"
-#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevConsts.h"
+#include "sarvex/drawingml/XlsxReaderFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/styles/HyperLink.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.

@@ -11,10 +11,10 @@
 #include "runtime/TextWriter.h"
 #include "sarvex/api/TextDelim.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/drawingml/XlsxReaderFactory.h"
-#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/Formula.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/drawingml/XlsxReaderFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/workbook/BaseXlsxRecordLoader.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 

@@ -16,9 +16,9 @@
 #include "TestTempDir.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ChartFactory.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
-#include "sarvex/drawing/Drawing.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.
 namespace file_XlsFileMacrosInteropTest {

@@ -20,10 +20,10 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/records/MemoryDataStream.h"
 #include "sarvex/records/SaveData.h"
-#include "sarvex/workbook/Workbook.h"
-#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/styles/Theme.h"
 #include "sarvex/styles/ThemeFont.h"
+#include "sarvex/workbook/Workbook.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/Ole2Properties.h"
 

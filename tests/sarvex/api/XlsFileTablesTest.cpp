@@ -14,10 +14,11 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/drawingml/XlsxReaderFactory.h"
-#include "sarvex/drawingml/XlsxWriterFactory.h"
+#include "sarvex/condfmt/DrawingConditionalFormat.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
+#include "sarvex/drawingml/XlsxReaderFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/formula/BaseRefToken.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/formula/TableDefinition.h"
@@ -28,7 +29,6 @@
 #include "sarvex/workbook/Workbook.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/workbook/XlsxTable.h"
-#include "sarvex/condfmt/DrawingConditionalFormat.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.
 namespace file_XlsFileTablesTest {

@@ -10,9 +10,9 @@
 #include "ShellRun.h"
 #include "TestTempDir.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/core/Protection.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
-#include "sarvex/core/Protection.h"
 
 using namespace sarvex;
 using morvaine::test::Shell;

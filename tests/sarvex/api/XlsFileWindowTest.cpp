@@ -8,10 +8,10 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/drawingml/XlsxReaderFactory.h"
-#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/drawingml/XlsxReaderFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.
 namespace file_XlsFileWindowTest {

@@ -11,8 +11,8 @@
 #include "runtime/Stream.h"
 #include "sarvex/chart/ChartDef.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/workbook/RCX.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/RCX.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 

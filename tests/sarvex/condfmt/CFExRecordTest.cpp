@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "sarvex/condfmt/CondFmtRecord.h"
+#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/ExcelGradient.h"
 #include "sarvex/core/SarvexException.h"
@@ -17,8 +19,6 @@
 #include "sarvex/records/ExcelRange.h"
 #include "sarvex/records/FormatRecord.h"
 #include "sarvex/records/XFRecord.h"
-#include "sarvex/condfmt/CondFmtRecord.h"
-#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 
 using namespace sarvex;
 using sarvex::test::D;

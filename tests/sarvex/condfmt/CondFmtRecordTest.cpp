@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "runtime/Unicode.h"
+#include "sarvex/condfmt/ConditionalFormatDXF.h"
+#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 #include "sarvex/core/ExcelGradient.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/FunctionCache.h"
@@ -17,8 +19,6 @@
 #include "sarvex/records/DXFRecord.h"
 #include "sarvex/records/FormatRecord.h"
 #include "sarvex/workbook/RangeValuesList.h"
-#include "sarvex/condfmt/ConditionalFormatDXF.h"
-#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 
 #include "RecordTestBytes.h"
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "runtime/Unicode.h"
+#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 #include "sarvex/formula/FormulaConvertBiff8ToInternal.h"
 #include "sarvex/formula/FormulaConvertInternalToBiff8.h"
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/records/ExcelRange.h"
-#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 
 using namespace sarvex;
 using morvaine::runtime::Utf16ToUtf8;

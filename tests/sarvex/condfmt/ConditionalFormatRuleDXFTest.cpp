@@ -8,11 +8,11 @@
 #include <string>
 
 #include "runtime/Unicode.h"
+#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/workbook/SheetInfo.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
-#include "sarvex/condfmt/ConditionalFormatDefDXF.h"
 
 using namespace sarvex;
 using morvaine::runtime::Utf16ToUtf8;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "sarvex/condfmt/DrawingConditionalFormat.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
-#include "sarvex/condfmt/DrawingConditionalFormat.h"
 
 using namespace sarvex;
 

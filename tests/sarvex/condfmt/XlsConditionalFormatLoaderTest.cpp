@@ -7,15 +7,15 @@
 
 #include <vector>
 
-#include "sarvex/records/DXFRecord.h"
-#include "sarvex/records/FormatRecord.h"
-#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/condfmt/CF12Record.h"
 #include "sarvex/condfmt/CFExRecord.h"
 #include "sarvex/condfmt/CondFmtRecord.h"
 #include "sarvex/condfmt/ConditionalFormatDXF.h"
 #include "sarvex/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
+#include "sarvex/records/DXFRecord.h"
+#include "sarvex/records/FormatRecord.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 #include "RecordTestBytes.h"
 

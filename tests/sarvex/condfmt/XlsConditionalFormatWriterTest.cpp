@@ -8,13 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "sarvex/core/SarvexTrace.h"
-#include "sarvex/core/XlsMessages.h"
-#include "sarvex/formula/ParsedTokenList.h"
-#include "sarvex/records/DXFRecord.h"
-#include "sarvex/records/MemoryDataStream.h"
-#include "sarvex/records/SaveData.h"
-#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/condfmt/CF12Record.h"
 #include "sarvex/condfmt/CFExRecord.h"
 #include "sarvex/condfmt/CondFmtRecord.h"
@@ -23,6 +16,13 @@
 #include "sarvex/condfmt/ConditionalFormatDefDXF.h"
 #include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 #include "sarvex/condfmt/XlsConditionalFormatLoader.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/records/DXFRecord.h"
+#include "sarvex/records/MemoryDataStream.h"
+#include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 using namespace sarvex;
 

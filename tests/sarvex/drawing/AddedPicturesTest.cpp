@@ -21,9 +21,9 @@
 #include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/styles/ImageUtils.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/Workbook.h"
-#include "sarvex/styles/ImageUtils.h"
 
 using namespace sarvex;
 using morvaine::test::Shell;

@@ -28,9 +28,9 @@
 #include "sarvex/drawing/ShapeFill.h"
 #include "sarvex/drawing/ShapeOptions.h"
 #include "sarvex/drawing/WorkbookRowColSize.h"
-#include "sarvex/workbook/NoteList.h"
 #include "sarvex/styles/DrawingRichString.h"
 #include "sarvex/styles/Fills.h"
+#include "sarvex/workbook/NoteList.h"
 
 using namespace sarvex;
 using morvaine::test::Shell;

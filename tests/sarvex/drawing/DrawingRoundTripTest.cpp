@@ -19,9 +19,9 @@
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.
 namespace file_DrawingRoundTripTest {

@@ -21,11 +21,11 @@
 #include "TestTempDir.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ChartFactory.h"
-#include "sarvex/drawingml/XlsxReaderFactory.h"
-#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawingml/XlsxReaderFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 
 using namespace sarvex;
 

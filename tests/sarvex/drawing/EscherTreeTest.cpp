@@ -10,8 +10,8 @@
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/records/MiscRecordList.h"
-#include "sarvex/workbook/NoteList.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/NoteList.h"
 
 using namespace sarvex;
 using namespace sarvex::test;

@@ -10,12 +10,12 @@
 #include "TestPaths.h"
 #include "../core/ErrorOf.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeFont.h"
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/drawing/WorkbookRowColSize.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/styles/Fills.h"
 #include "sarvex/styles/Theme.h"
 

@@ -6,12 +6,12 @@
 
 #include "../core/ErrorOf.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/UrObj.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/formula/BaseRefToken.h"
 
 using namespace sarvex;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "runtime/Stream.h"
-#include "sarvex/drawingml/XlsxDrawingLoader.h"
-#include "sarvex/drawingml/XlsxDrawingWriter.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawingml/XlsxDrawingLoader.h"
+#include "sarvex/drawingml/XlsxDrawingWriter.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;

@@ -20,12 +20,12 @@
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/styles/ImageCodec.h"
 
 using namespace sarvex;

@@ -17,12 +17,12 @@
 #include "ShellRun.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
-#include "sarvex/drawingml/XlsxDrawingWriter.h"
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/Txo.h"
-#include "sarvex/workbook/Workbook.h"
+#include "sarvex/drawingml/XlsxDrawingWriter.h"
 #include "sarvex/styles/ImageCodec.h"
+#include "sarvex/workbook/Workbook.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 
 using namespace sarvex;

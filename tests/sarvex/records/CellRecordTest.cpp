@@ -10,10 +10,10 @@
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/records/Biff8XFMap.h"
+#include "sarvex/records/SaveData.h"
 #include "sarvex/workbook/Cell.h"
 #include "sarvex/workbook/MultipleValueRecord.h"
 #include "sarvex/workbook/SST.h"
-#include "sarvex/records/SaveData.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "RecordingStream.h"
-#include "sarvex/workbook/CellList.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/CellList.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;

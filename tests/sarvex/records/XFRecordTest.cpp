@@ -11,10 +11,10 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/records/SaveData.h"
-#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/records/XFCRCRecord.h"
 #include "sarvex/records/XFExtRecord.h"
 #include "sarvex/records/XFRecordList.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;

@@ -17,8 +17,8 @@
 #include "../core/ErrorOf.h"
 #include "../xls/SheetRead.h"
 #include "sarvex/records/OtherRecords.h"
-#include "sarvex/workbook/Sheet.h"
 #include "sarvex/styles/ImageCodec.h"
+#include "sarvex/workbook/Sheet.h"
 #include "tools/templates/CompoundFileBuilder.h"
 #include "tools/templates/EmptyWorkbooks.h"
 

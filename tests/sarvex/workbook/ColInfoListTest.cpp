@@ -7,10 +7,10 @@
 
 #include "../records/RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/workbook/ExcelMetrics.h"
 #include "sarvex/records/SaveData.h"
-#include "sarvex/workbook/SheetInfo.h"
 #include "sarvex/records/SheetSettingsRecords.h"
+#include "sarvex/workbook/ExcelMetrics.h"
+#include "sarvex/workbook/SheetInfo.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;

@@ -8,8 +8,8 @@
 #include "../records/RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/workbook/DataValidationList.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/DataValidationList.h"
 #include "sarvex/workbook/SheetInfo.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
 

@@ -13,13 +13,13 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/AttrToken.h"
 #include "sarvex/formula/TableToken.h"
+#include "sarvex/records/StringRecord.h"
+#include "sarvex/records/TableRecord.h"
 #include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/ColInfoList.h"
 #include "sarvex/workbook/FormulaCache.h"
 #include "sarvex/workbook/MultipleValueRecord.h"
 #include "sarvex/workbook/SheetGlobals.h"
-#include "sarvex/records/StringRecord.h"
-#include "sarvex/records/TableRecord.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.
 namespace file_FormulaRecordTest {

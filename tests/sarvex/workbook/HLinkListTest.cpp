@@ -9,8 +9,8 @@
 #include "../records/RecordingStream.h"
 #include "../core/ErrorOf.h"
 #include "sarvex/core/VevConsts.h"
-#include "sarvex/workbook/HLinkList.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/HLinkList.h"
 #include "sarvex/workbook/SheetInfo.h"
 
 using namespace sarvex;

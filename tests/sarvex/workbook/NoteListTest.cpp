@@ -8,8 +8,8 @@
 
 #include "../records/RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/workbook/NoteList.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/NoteList.h"
 
 using namespace sarvex;
 using namespace sarvex::test;

@@ -10,8 +10,8 @@
 #include "sarvex/core/EncodingHelper.h"
 #include "sarvex/core/HtmlFontEventArgs.h"
 #include "sarvex/core/SarvexFormatSettings.h"
-#include "sarvex/workbook/PageHeaderFooterState.h"
 #include "sarvex/records/PageSetupRecords.h"
+#include "sarvex/workbook/PageHeaderFooterState.h"
 
 using namespace sarvex;
 using morvaine::runtime::Utf16ToUtf8;

@@ -8,8 +8,8 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/records/BaseRecord.h"
-#include "sarvex/workbook/RangeValuesList.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/RangeValuesList.h"
 #include "sarvex/workbook/SheetInfo.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
 

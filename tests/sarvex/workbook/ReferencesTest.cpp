@@ -4,8 +4,8 @@
 
 #include "../core/ErrorOf.h"
 #include "../records/RecordingStream.h"
-#include "sarvex/workbook/References.h"
 #include "sarvex/records/SaveData.h"
+#include "sarvex/workbook/References.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
 
 using namespace sarvex;

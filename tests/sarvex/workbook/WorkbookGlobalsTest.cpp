@@ -9,15 +9,15 @@
 #include "../records/RecordingStream.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/workbook/BoundSheetList.h"
-#include "sarvex/workbook/BulkRoom.h"
 #include "sarvex/records/OtherRecords.h"
 #include "sarvex/records/SaveData.h"
 #include "sarvex/records/StyleRecord.h"
-#include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/records/WorkbookSettingsRecords.h"
 #include "sarvex/records/XFRecordList.h"
 #include "sarvex/styles/BorderList.h"
+#include "sarvex/workbook/BoundSheetList.h"
+#include "sarvex/workbook/BulkRoom.h"
+#include "sarvex/workbook/WorkbookGlobals.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;

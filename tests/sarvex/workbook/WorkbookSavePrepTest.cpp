@@ -14,10 +14,10 @@
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/formula/XlsNamedRange.h"
-#include "sarvex/condfmt/ConditionalFormat.h"
 #include "sarvex/xlsx/PackageReader.h"
 
 // This file's own names, apart from those of the test files compiled with it in one batch.

@@ -17,9 +17,9 @@
 #include "TestPaths.h"
 #include "XlsInterop.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
-#include "sarvex/core/SarvexTrace.h"
 
 using namespace sarvex;
 using test::Add;

@@ -17,10 +17,10 @@
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ChartFactory.h"
-#include "sarvex/drawingml/XlsxReaderFactory.h"
-#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawingml/XlsxReaderFactory.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 
 using namespace sarvex;
 

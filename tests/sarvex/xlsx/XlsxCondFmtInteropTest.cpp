@@ -15,9 +15,9 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/core/ExcelFile.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
-#include "sarvex/core/ExcelFile.h"
 
 using namespace sarvex;
 using morvaine::test::Shell;

@@ -22,9 +22,9 @@
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
-#include "sarvex/core/SarvexException.h"
 
 using namespace sarvex;
 using morvaine::test::JsonNumber;
