@@ -87,7 +87,9 @@ void TChartDef::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBaseR
       auto* owner = last >= 0 ? dynamic_cast<TxChartBaseRecord*>(current->Get_Item(last)) : nullptr;
       if (!owner) XlsMessages::ThrowException(XlsErr{66});
       if (depth >= MaxChartDepth) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-      owner->CreateChildren(current->CreateNewInstance(current->GetCache()));
+      // A second block after the same record joins the first one's list, so both are written
+      // back as read and nothing the first block holds is freed while the cache lists it.
+      if (!owner->Children) owner->CreateChildren(current->CreateNewInstance(current->GetCache()));
       owner->Children->Add(std::move(record));
       stack.push_back(current);
       current = owner->Children.get();

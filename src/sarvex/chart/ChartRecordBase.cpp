@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 #include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartSeriesRecord.h"
@@ -176,6 +177,17 @@ void TChartAIRecordCache::Remove(TChartAIRecord* record) {
 void TChartSeriesRecordCache::Remove(TChartSeriesRecord* record) {
   auto found = std::find(FList.begin(), FList.end(), record);
   if (found != FList.end()) FList.erase(found);
+  // Grouping may have made the record a related series of any series still listed, or of one
+  // grouped under those: every series the list reaches forgets it.
+  std::vector<TChartSeriesRecord*> pending(FList.begin(), FList.end());
+  std::unordered_set<const TChartSeriesRecord*> seen(FList.begin(), FList.end());
+  while (!pending.empty()) {
+    TChartSeriesRecord* series = pending.back();
+    pending.pop_back();
+    std::erase(series->Related, record);
+    for (TChartSeriesRecord* related : series->Related)
+      if (related && seen.insert(related).second) pending.push_back(related);
+  }
 }
 
 void TChartAIRecordCache::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
@@ -231,7 +243,18 @@ TChartRecordList::TChartRecordList(TChartCache* cache) : Cache(cache), OwnsCache
 }
 
 TChartRecordList::~TChartRecordList() {
-  // The records go before the cache that indexes them.
+  if (OwnsCache) {
+    // The whole chart goes: nothing is left for the cache to index. The records go before it.
+    Cache->AIRecords->Clear();
+    Cache->SeriesRecords->Clear();
+  } else {
+    // Records of nested lists leave the cache as those lists are freed.
+    for (int32_t i = 0; i < Get_Count(); ++i) {
+      TBaseRecord* record = Get_Item(i);
+      if (TChartAIRecord* ai = AsAIRecord(record)) Cache->AIRecords->Remove(ai);
+      else if (TChartSeriesRecord* series = AsSeriesRecord(record)) Cache->SeriesRecords->Remove(series);
+    }
+  }
   FreeAll();
 }
 

@@ -56,7 +56,8 @@ public:
     return Data[static_cast<size_t>(pos)];
   }
 
-  // Makes list the record's children.
+  // Makes list the record's children. Children it had before are freed, and leave their chart's
+  // cache as they go.
   void CreateChildren(std::unique_ptr<TChartRecordList> list);
   bool HasChildren() const;
   // Levels of blocks below this record (0 without children).
@@ -176,6 +177,7 @@ class TChartAIRecordCache : public TSarvexObject {
 public:
   void Add(TChartAIRecord* record) { FList.push_back(record); }
   void Remove(TChartAIRecord* record);
+  void Clear() { FList.clear(); }
   int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
   TChartAIRecord* Get_Item(int32_t index) const { return FList.at(static_cast<size_t>(index)); }
 
@@ -195,7 +197,10 @@ private:
 class TChartSeriesRecordCache : public TSarvexObject {
 public:
   void Add(TChartSeriesRecord* record) { FList.push_back(record); }
+  // Takes record out of the list and out of the related series of every series the list reaches,
+  // so no series keeps it once it is freed.
   void Remove(TChartSeriesRecord* record);
+  void Clear() { FList.clear(); }
   int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
   TChartSeriesRecord* Get_Item(int32_t index) const { return FList.at(static_cast<size_t>(index)); }
   // Moves trend lines and error bars out of the list into their parent series' related series.
@@ -219,7 +224,9 @@ public:
   std::unique_ptr<TChartSeriesRecordCache> SeriesRecords;
 };
 
-// The list of a chart's top level (owning the chart's cache) and of every Children list.
+// The list of a chart's top level (owning the chart's cache) and of every Children list. A child
+// list that is freed takes its records out of the cache, however its owner lets it go (a block
+// replaced, a record dropped before it joined the tree), so the cache never keeps a freed record.
 class TChartRecordList : public TChartBaseRecordList {
 public:
   // A top-level list with a new cache of its own.

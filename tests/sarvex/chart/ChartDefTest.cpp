@@ -284,6 +284,81 @@ TEST(ChartDef, CachesIndexSeriesAndLinkedDataWhereverTheyAre) {
   EXPECT_NE(copied.SeriesRecords->Get_Item(0), cache.SeriesRecords->Get_Item(0));
 }
 
+TEST(ChartDef, ASecondBlockAfterARecordJoinsTheFirst) {
+  // The outer BEGIN is followed by two blocks; the linked data of the first stays in the tree and
+  // in the cache, and both blocks are written back.
+  const TChartRec brai{0x1051, std::vector<uint8_t>(8, 0)};
+  const std::vector<TChartRec> block = {Chart, Begin, Begin, brai, End, Begin, End, End};
+  TChartRead read(Concat({block, {Eof}}));
+  read.Load();
+  TChartDef& chart = *read.Chart;
+  EXPECT_EQ(SavedBytes(chart), RecordBytes(block));
+  const TChartBaseRecord* outer = Child(chart.ChartRecord, 0);
+  EXPECT_EQ(Ids(*outer->Children), (std::vector<int32_t>{0x1033, 0x1051, 0x1034, 0x1033, 0x1034}));
+  ASSERT_EQ(chart.Get_Cache()->AIRecords->Get_Count(), 1);
+  EXPECT_EQ(chart.Get_Cache()->AIRecords->Get_Item(0), outer->Children->Get_Item(1));
+}
+
+// Records freed by their owner, however it lets them go, leave the chart's caches: no cache
+// keeps a record that was freed.
+TEST(ChartDef, FreedRecordsLeaveTheCaches) {
+  TChartRead read({Chart, Begin, AxisParent(), End, Eof});
+  read.Load();
+  TChartDef& chart = *read.Chart;
+  TChartCache& cache = *chart.Get_Cache();
+  // A series with linked data, in a list of the chart's cache.
+  const auto seriesWithLink = [&] {
+    auto series = std::make_unique<TChartSeriesRecord>(0x1003, std::vector<uint8_t>(12, 0));
+    series->CreateChildren(std::make_unique<TChartRecordList>(&cache));
+    series->Children->Add(std::make_unique<TBeginRecord>());
+    series->Children->Add(std::make_unique<TChartAIRecord>());
+    series->Children->Add(std::make_unique<TEndRecord>());
+    return series;
+  };
+
+  // A block replaced by another.
+  TChartBaseRecord* axisParent = Child(chart.ChartRecord, 1);
+  axisParent->CreateChildren(std::make_unique<TChartRecordList>(&cache));
+  axisParent->Children->Add(seriesWithLink());
+  EXPECT_EQ(cache.AIRecords->Get_Count(), 1);
+  EXPECT_EQ(cache.SeriesRecords->Get_Count(), 1);
+  axisParent->CreateChildren(std::make_unique<TChartRecordList>(&cache));
+  EXPECT_EQ(cache.AIRecords->Get_Count(), 0);
+  EXPECT_EQ(cache.SeriesRecords->Get_Count(), 0);
+
+  // A series built for the chart that never joins it: its linked data was listed as it was added.
+  seriesWithLink();
+  EXPECT_EQ(cache.AIRecords->Get_Count(), 0);
+  TChartDef noChart(nullptr);
+  noChart.AddSeries(seriesWithLink());
+  EXPECT_EQ(cache.AIRecords->Get_Count(), 0);
+}
+
+TEST(ChartDef, DeletedSeriesLeaveTheRelatedSeriesOfOthers) {
+  // S0 names file series 2 as its parent and S1 names S0. Grouping runs on the shrinking list, so
+  // S0 lands under S3; deleting the first series of the API (S2) also deletes S0, whose parent S2
+  // is: S3 must not keep it.
+  auto series = [](std::vector<TChartRec> children) { return Concat({{Series(), Begin}, children, {End}}); };
+  const std::vector<TChartRec> block = Concat({
+      {Chart, Begin},
+      series({DataFormat(0xFFFF, 0), SerParent(3)}),
+      series({DataFormat(0xFFFF, 1), SerParent(1)}),
+      series({DataFormat(0xFFFF, 2)}),
+      series({DataFormat(0xFFFF, 3)}),
+      {End, Eof},
+  });
+  TChartRead read(block);
+  read.Load();
+  TChartCache& cache = *read.Chart->Get_Cache();
+  ASSERT_EQ(cache.SeriesRecords->Get_Count(), 2);
+  TChartSeriesRecord* last = cache.SeriesRecords->Get_Item(1);
+  ASSERT_EQ(last->Related.size(), 1u);
+  read.Chart->DeleteSeries(0);
+  ASSERT_EQ(cache.SeriesRecords->Get_Count(), 1);
+  EXPECT_EQ(cache.SeriesRecords->Get_Item(0), last);
+  EXPECT_TRUE(last->Related.empty());
+}
+
 TEST(ChartDef, AxesAndLegendReadTheirRecords) {
   TXlsFile xls;
   xls.NewFile(1);

@@ -18,6 +18,7 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartDef.h"
 #include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/ChartRecords.h"
 #include "sarvex/chart/ChartSIIndexRecord.h"
@@ -37,6 +38,8 @@
 #include "sarvex/workbook/Workbook.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/xls/Ole2File.h"
+#include "tools/templates/CompoundFileBuilder.h"
+#include "tools/templates/EmptyWorkbooks.h"
 
 namespace sarvex::test {
 namespace {
@@ -402,6 +405,80 @@ TEST(ChartSheet, ARepeatedBofOfAChartSheetOpensNoSubstreamOfItsOwn) {
   EXPECT_EQ(Count(after[6], EofId), 1);
   EXPECT_EQ(Count(after[6], 0x1002), 1); // CHART
   EXPECT_EQ(Count(after[6], 0x1003), 2); // SERIES
+}
+
+// The built-in empty workbook with a chart sheet "Chart1" after its sheet, whose substream is a
+// chart BOF, the given records and an EOF (the fuzz harness of charts opens its inputs so).
+std::vector<uint8_t> WorkbookWithChartSheet(std::span<const uint8_t> chart) {
+  constexpr int32_t BoundSheetId = 0x0085;
+  std::vector<TRecord> records = Records(templates::TCompoundFileBuilder::Build(
+      {{u"Workbook", templates::Workbook2003Stream()}}));
+  // Up to the sheet's EOF (padding may follow).
+  const auto eofs = [&](size_t n) {
+    size_t seen = 0;
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i].Id == EofId && ++seen == n) return i;
+    return records.size();
+  };
+  records.resize(eofs(2) + 1);
+  const std::u16string name = u"Chart1";
+  std::vector<uint8_t> entry = {0, 0, 0, 0, 0, 2, static_cast<uint8_t>(name.size()), 0};
+  for (const char16_t c : name) entry.push_back(static_cast<uint8_t>(c));
+  size_t last = 0;
+  for (size_t i = 0; i < eofs(1); ++i)
+    if (records[i].Id == BoundSheetId) last = i;
+  records.insert(records.begin() + static_cast<std::ptrdiff_t>(last) + 1, {BoundSheetId, entry});
+  // Each sheet entry points at its BOF.
+  std::vector<uint32_t> bofs;
+  uint32_t pos = 0;
+  for (const TRecord& r : records) {
+    if (r.Id == BofId) bofs.push_back(pos);
+    pos += 4 + static_cast<uint32_t>(r.Body.size());
+  }
+  bofs.push_back(pos);
+  size_t k = 1;
+  for (TRecord& r : records)
+    if (r.Id == BoundSheetId && k < bofs.size()) {
+      for (int b = 0; b < 4; ++b) r.Body[static_cast<size_t>(b)] = static_cast<uint8_t>(bofs[k] >> (8 * b));
+      ++k;
+    }
+  templates::TRecordWriter out;
+  for (const TRecord& r : records) out.Rec(static_cast<uint16_t>(r.Id), r.Body);
+  out.Rec(BofId, templates::TRecordWriter::Words({0x0600, 0x0020, 0x0DBB, 0x07CC, 0, 0, 0x0006, 0}));
+  out.Bytes.insert(out.Bytes.end(), chart.begin(), chart.end());
+  out.Rec(EofId, {});
+  return templates::TCompoundFileBuilder::Build({{u"Workbook", out.Bytes}});
+}
+
+TEST(ChartSheet, ASecondBlockAfterARecordOpensAndSavesWithBoth) {
+  // CHART, BEGIN, BEGIN, BRAI, END, BEGIN, END, END (cut short): the outer BEGIN is followed by
+  // two blocks, the first holding the linked data. A save walks the chart's linked data.
+  const fs::path input =
+      fs::path(morvaine::test::SourceDir()) / "tests/fuzz/regressions/fuzz_chart/second-block-frees-linked-data";
+  const std::vector<uint8_t> chart = FileBytes(input);
+  ASSERT_EQ(chart.size(), 60u);
+  TXlsFile xls;
+  Prepare(xls);
+  const std::vector<uint8_t> file = WorkbookWithChartSheet(chart);
+  TReadOnlyMemoryStream stream(file);
+  xls.Open(stream);
+  TChartDef* def = nullptr;
+  for (int32_t s = 0; s < ModelOf(xls).Sheets->Get_Count() && !def; ++s)
+    def = dynamic_cast<TChartDef*>(ModelOf(xls).Sheets->Get_Item(s)->Chart.get());
+  ASSERT_NE(def, nullptr);
+  ASSERT_EQ(def->Get_Cache()->AIRecords->Get_Count(), 1);
+
+  const std::vector<uint8_t> saved = Saved(xls, TFileFormats::Xls);
+  const std::vector<TSubstream> charts = ChartSubstreams(saved);
+  ASSERT_EQ(charts.size(), 1u);
+  EXPECT_EQ(Count(charts[0], BraiId), 1);
+  EXPECT_EQ(Count(charts[0], 0x1033), 3); // BEGIN
+  EXPECT_EQ(Count(charts[0], 0x1034), 3); // END
+  TXlsFile reopened;
+  Prepare(reopened);
+  TReadOnlyMemoryStream again(saved);
+  reopened.Open(again);
+  EXPECT_EQ(reopened.Get_SheetCount(), 2);
 }
 
 TEST(ChartSheet, ChartObjectWithoutItsSubstreamIsInvalid) {
