@@ -169,8 +169,10 @@ bool TChartDef::HasExternRefs() const { return XlsxChart ? XlsxChart->HasExternR
 
 void TChartDef::AddSeries(std::unique_ptr<TChartBaseRecord> series) {
   if (!ChartRecord || !series) return;
-  // The series sits one level below the CHART record's block.
-  if (ChartRecord->Depth() + series->Depth() + 1 > MaxChartDepth) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  // The series sits in the CHART record's block: the chart gets as deep as the series' own
+  // levels and that block, or stays as deep as it was.
+  if (std::max(ChartRecord->Depth(), series->Depth() + 1) > MaxChartDepth)
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
   if (!ChartRecord->Children) ChartRecord->CreateChildren(Records->CreateNewInstance(Get_Cache()));
   TChartRecordList& children = *ChartRecord->Children;
   int32_t position = 1;

@@ -121,6 +121,10 @@ TEST(ChartDef, RefusesBlocksThatDoNotCloseOrNestTooDeep) {
   read.Load();
   EXPECT_EQ(SavedBytes(*read.Chart), RecordBytes(deep));
   EXPECT_EQ(read.Chart->ChartRecord->Depth(), MaxChartDepth);
+  // A series added to it leaves it as deep as it was.
+  read.Chart->AddSeries(std::make_unique<TxChartBaseRecord>(0x1003, std::vector<uint8_t>(12, 0)));
+  EXPECT_EQ(Ids(*read.Chart->ChartRecord->Children), (std::vector<int32_t>{0x1033, 0x1003, 0x1034}));
+  EXPECT_EQ(read.Chart->ChartRecord->Depth(), MaxChartDepth);
 }
 
 TEST(ChartDef, FontBasisMarksItsFontNotReusable) {
