@@ -759,14 +759,13 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
   switch (fileFormat) {
   case TFileFormats::Automatic: XlsMessages::ThrowException(XlsErr::ErrInternal);
   case TFileFormats::Xls: {
-    // Hashed passwords, XLSX pivots and the parts an XLSX source keeps as read are left out by
-    // the workbook's save (TMemberGuard::NotInXls).
+    // Hashed passwords, XLSX pivots, the parts an XLSX source keeps as read, and merged cells and
+    // hyperlinks past the XLS grid are left out by the workbook's save (TMemberGuard::NotInXls).
     RefuseFiltersAndRangesNotInXls();
     RefuseUnwrittenProperties();
-    RefuseMergedCellsOutsideXls();
     RefuseUnwritableBackgrounds();
     ReportDrawingExtensionsLeftOutOfXls();
-    RefuseHyperlinksOutsideXls();
+    RefuseHyperlinksOutsideXls(false);
     WriteFreeformsForXls();
     LeaveOutObjectsOutsideXls(true);
     struct TClearMarks {

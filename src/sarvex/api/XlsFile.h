@@ -426,7 +426,8 @@ public:
   // Every merged range touching the range.
   void UnMergeAllCellsInRange(const TXlsCellRange& range) override;
   TXlsCellRange CellMergedNext(TMergedCellPosition& position) override;
-  // An XLS save refuses, before writing, merged ranges past the last row or column of an XLS sheet.
+  // A copy to the clipboard's XLS form refuses, before writing, merged ranges past the last row or
+  // column of an XLS sheet (a save leaves them out or cuts them, with a report each).
   void RefuseMergedCellsOutsideXls() const;
   // The built-in format id of a typed date or time (14, 17 to 22) by its separators and designators.
   int32_t CalcInternalFormatId(std::u16string_view text) const;
@@ -667,9 +668,10 @@ public:
   void DeleteHyperLink(int32_t hyperLinkIndex) override;
   // Each hyperlink lying inside the range, in the order of the sheet's range index.
   void LoopHyperLinks(const TXlsCellRange& range, const TLoopHyperLinksAction& action) override;
-  // An XLS save refuses, before writing, hyperlinks past the last row or column of an XLS sheet
-  // and hyperlinks too long for one record.
-  void RefuseHyperlinksOutsideXls() const;
+  // An XLS save or copy refuses, before writing, hyperlinks too long for one record, and with
+  // outsideToo (the clipboard's copy) hyperlinks past the last row or column of an XLS sheet, which
+  // a save leaves out or cuts, with a report each.
+  void RefuseHyperlinksOutsideXls(bool outsideToo) const;
 
   // ---- Custom XML parts (1-based indexes; XlsFileCustomXml.cpp)
   int32_t Get_CustomXmlPartCount() override;

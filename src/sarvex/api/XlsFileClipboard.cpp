@@ -92,7 +92,7 @@ void TXlsFile::CopyToClipboardFormat(const TXlsCellRange& range, SarvexClipboard
     RefuseMergedCellsOutsideXls();
     RefuseUnwritableBackgrounds();
     RefuseKeptPartsInXls();
-    RefuseHyperlinksOutsideXls();
+    RefuseHyperlinksOutsideXls(true);
     TWorkbookGlobals& globals = Globals();
     TReadOnlyMemoryStream input(OtherStreams);
     TOle2File file(input);

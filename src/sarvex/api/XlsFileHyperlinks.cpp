@@ -83,7 +83,7 @@ void TXlsFile::LoopHyperLinks(const TXlsCellRange& range, const TLoopHyperLinksA
   for (const auto& [cells, link] : found) action(cells, link);
 }
 
-void TXlsFile::RefuseHyperlinksOutsideXls() const {
+void TXlsFile::RefuseHyperlinksOutsideXls(bool outsideToo) const {
   std::vector<TMemberUse> uses;
   for (int32_t i = 0; i < FWorkbook->Sheets->Get_Count(); ++i) {
     const THLinkList* links = FWorkbook->Sheets->Get_Item(i)->Hyperlinks.get();
@@ -91,9 +91,11 @@ void TXlsFile::RefuseHyperlinksOutsideXls() const {
     for (int32_t k = 0; links && k < links->Get_Count(); ++k) {
       const THLinkRecord& link = *links->Get_Item(k);
       if (link.LastRow > Biff8Utils::MaxRow || link.LastCol > Biff8Utils::MaxCol) ++outside;
-      link.CalcBiff8Len(); // raises for a link longer than a record holds, naming its text
+      // Raises for a link longer than a record holds, naming its text; a link that starts past
+      // the grid is not written.
+      if (link.FirstRow <= Biff8Utils::MaxRow && link.FirstCol <= Biff8Utils::MaxCol) link.CalcBiff8Len();
     }
-    TMemberGuard::Add(uses, u"hyperlinks", i, outside);
+    if (outsideToo) TMemberGuard::Add(uses, u"hyperlinks", i, outside);
   }
   TMemberGuard::RefuseAny(*FWorkbook, uses, u"beyond the last row or column of an XLS sheet");
 }

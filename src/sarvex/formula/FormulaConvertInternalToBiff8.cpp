@@ -73,9 +73,11 @@ bool IsAllowed(int32_t base, TFormulaType kind) {
   case TFormulaType::DataValidation:
   case TFormulaType::CondFmt:
     switch (base) {
-    case 0x01: case 0x02: case 0x0F: case 0x10: case 0x20: case 0x3A: case 0x3C: case 0x39: case 0x26: case 0x28:
+    case 0x01: case 0x02: case 0x0F: case 0x10: case 0x20: case 0x39: case 0x26: case 0x28:
       return false;
-    case 0x3B: case 0x3D: return kind == TFormulaType::CondFmt;
+    // A validation's list or value may lie on another sheet, as the application and LibreOffice
+    // write it; a conditional format takes areas there only.
+    case 0x3A: case 0x3C: return kind == TFormulaType::DataValidation;
     default: return true;
     }
   case TFormulaType::Chart:

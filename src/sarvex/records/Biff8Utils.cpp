@@ -57,4 +57,23 @@ int32_t CheckAndContractRelativeBiff8Col(int32_t offset) {
   return offset & 0xFF;
 }
 
+TXlsFit FitInXlsGrid(const TXlsCellRange& range, TXlsCellRange& inGrid) {
+  if (range.Top > MaxRow || range.Left > MaxCol) {
+    inGrid = TXlsCellRange::Null();
+    return TXlsFit::StartsPast;
+  }
+  inGrid = range;
+  bool cut = false;
+  const auto fit = [&cut](int32_t& last, int32_t max, int32_t modelMax) {
+    if (last == modelMax) last = max;
+    else if (last > max) {
+      last = max;
+      cut = true;
+    }
+  };
+  fit(inGrid.Bottom, MaxRow, ModelMaxRow);
+  fit(inGrid.Right, MaxCol, ModelMaxCol);
+  return cut ? TXlsFit::Cut : TXlsFit::Whole;
+}
+
 } // namespace sarvex::Biff8Utils

@@ -3,6 +3,8 @@
 // and the expansion of the grid's last row and column to the model's grid and back.
 #include <cstdint>
 
+#include "sarvex/core/XlsCellRange.h"
+
 namespace sarvex::Biff8Utils {
 
 inline constexpr int32_t MaxRow = 65535;
@@ -18,5 +20,14 @@ int32_t CheckAndContractBiff8Row(int32_t row);
 int32_t CheckAndContractBiff8Col(int32_t col);
 int32_t CheckAndContractRelativeBiff8Row(int32_t offset);
 int32_t CheckAndContractRelativeBiff8Col(int32_t offset);
+
+// Where a 0-based rectangle of the model (merged cells, a hyperlink) goes in an XLS sheet.
+enum class TXlsFit {
+  Whole,      // inside the grid; one reaching the model's last row or column reaches the grid's
+  Cut,        // it ends past the grid's edge, where it is cut
+  StartsPast, // it starts past the grid's edge: no part of it has a place
+};
+// The fit, and the rectangle as the grid holds it (the null range for StartsPast).
+TXlsFit FitInXlsGrid(const TXlsCellRange& range, TXlsCellRange& inGrid);
 
 } // namespace sarvex::Biff8Utils

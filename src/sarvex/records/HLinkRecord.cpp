@@ -5,6 +5,7 @@
 
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/records/Biff8Utils.h"
 #include "sarvex/records/MemoryDataStream.h"
 #include "sarvex/records/SaveData.h"
 
@@ -344,10 +345,12 @@ int32_t THLinkRecord::Get_OptionFlags() const {
 int32_t THLinkRecord::SaveBiff8Data(IDataStream* stream, bool withRange) const {
   if (stream) {
     if (withRange) {
-      stream->WriteRow(FirstRow);
-      stream->WriteRow(LastRow);
-      stream->WriteCol(FirstCol);
-      stream->WriteCol(LastCol);
+      TXlsCellRange r;
+      Biff8Utils::FitInXlsGrid(GetCellRange(), r);
+      stream->WriteRow(r.Top);
+      stream->WriteRow(r.Bottom);
+      stream->WriteCol(r.Left);
+      stream->WriteCol(r.Right);
     }
     for (const uint32_t part : StdLinkClassId) stream->Write32(part);
     stream->Write32(uint32_t{2});
@@ -401,11 +404,13 @@ void THLinkRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, in
   dataStream.WriteHeader(static_cast<uint16_t>(Id), static_cast<uint16_t>(CalcBiff8Len()));
   SaveBiff8Data(&dataStream, true);
   if (Hint) {
-    // The tip always carries the rectangle of its link.
-    Hint->FirstRow = FirstRow;
-    Hint->LastRow = LastRow;
-    Hint->FirstCol = FirstCol;
-    Hint->LastCol = LastCol;
+    // The tip always carries the rectangle of its link, as written.
+    TXlsCellRange r;
+    Biff8Utils::FitInXlsGrid(GetCellRange(), r);
+    Hint->FirstRow = r.Top;
+    Hint->LastRow = r.Bottom;
+    Hint->FirstCol = r.Left;
+    Hint->LastCol = r.Right;
     Hint->SaveToStream(dataStream, saveData, row);
   }
 }

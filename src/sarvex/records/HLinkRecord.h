@@ -77,7 +77,8 @@ public:
   int32_t CalcBiff8Len() const;
   int32_t Get_OptionFlags() const;
 
-  // The HLINK record, then the HLINKTOOLTIP record when there is a tip.
+  // The HLINK record, then the HLINKTOOLTIP record when there is a tip; the rectangle cut at the
+  // edge of the XLS grid (a link that starts past it is not written: THLinkList leaves it out).
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const;
   int32_t TotalSize() const;
   void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range) const;

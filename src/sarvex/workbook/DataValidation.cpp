@@ -405,8 +405,6 @@ bool Has3dRefs(const TParsedTokenList* formula) {
 
 bool TDataValidation::Is2010Entry() const { return DataType == 3 && Has3dRefs(Formula1.get()); }
 
-bool TDataValidation::RefersToOtherSheets() const { return Has3dRefs(Formula1.get()) || Has3dRefs(Formula2.get()); }
-
 namespace {
 bool HasLongText(const TParsedTokenList* formula) {
   if (!formula) return false;

@@ -102,12 +102,11 @@ public:
   bool IsDvInfo(const TDataValidation& other) const;
   // A list whose values come from another sheet: XLSX keeps it in the x14 extension.
   bool Is2010Entry() const;
-  // A formula refers to another sheet, which a DV record cannot hold.
-  bool RefersToOtherSheets() const;
   // A formula holds a text longer than the 255 characters a DV record holds.
   bool HasLongTexts() const;
-  // What a DV record cannot hold (the two above): left out of XLS files.
-  bool NotInXls() const { return RefersToOtherSheets() || HasLongTexts(); }
+  // What a DV record cannot hold (the above): left out of XLS files. References to other sheets
+  // are written as 3-D references.
+  bool NotInXls() const { return HasLongTexts(); }
   static TFmReturnType GetDvReturnType(int32_t dataType) {
     return dataType == 3 ? TFmReturnType::Ref : TFmReturnType::Value;
   }

@@ -207,15 +207,9 @@ int32_t TDataValidationList::CountVersion(bool is2010) const {
       std::count_if(FItems.begin(), FItems.end(), [&](const auto& dv) { return dv->Is2010Entry() == is2010; }));
 }
 
-int32_t TDataValidationList::CountOtherSheetRefs() const {
-  return static_cast<int32_t>(std::count_if(FItems.begin(), FItems.end(), [](const auto& dv) {
-    return !dv->IsEmpty() && dv->RefersToOtherSheets();
-  }));
-}
-
 int32_t TDataValidationList::CountLongTexts() const {
   return static_cast<int32_t>(std::count_if(FItems.begin(), FItems.end(), [](const auto& dv) {
-    return !dv->IsEmpty() && !dv->RefersToOtherSheets() && dv->HasLongTexts();
+    return !dv->IsEmpty() && dv->HasLongTexts();
   }));
 }
 

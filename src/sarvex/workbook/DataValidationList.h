@@ -93,9 +93,7 @@ public:
 
   // Validations of one XLSX group: lists drawing on other sheets (x14) or the others.
   int32_t CountVersion(bool is2010) const;
-  // Rules with cells whose formulas refer to other sheets: XLS files have no place for them.
-  int32_t CountOtherSheetRefs() const;
-  // The other rules with texts longer than a DV record holds.
+  // Rules with cells whose texts are longer than a DV record holds: XLS files have no place for them.
   int32_t CountLongTexts() const;
 
 private:

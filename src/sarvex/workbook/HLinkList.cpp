@@ -4,6 +4,7 @@
 
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/records/Biff8Utils.h"
 #include "sarvex/records/DataStream.h"
 #include "sarvex/workbook/SheetInfo.h"
 
@@ -90,20 +91,34 @@ void THLinkList::CopyObjectsFrom(THLinkList* source, const TXlsCellRange& range,
   FDirty = true;
 }
 
+namespace {
+// A link that starts past the last row or column of an XLS sheet has no place in it; the save
+// reports it.
+bool StartsPastXlsGrid(const THLinkRecord& link) {
+  TXlsCellRange inGrid;
+  return Biff8Utils::FitInXlsGrid(link.GetCellRange(), inGrid) == Biff8Utils::TXlsFit::StartsPast;
+}
+} // namespace
+
 void THLinkList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) {
   Sort();
   for (const auto& record : FRecords) {
-    if (!range || range->IsNull())
-      record->SaveToStream(dataStream, saveData, -1);
-    else
+    if (!range || range->IsNull()) {
+      if (!StartsPastXlsGrid(*record)) record->SaveToStream(dataStream, saveData, -1);
+    } else {
       record->SaveRangeToStream(dataStream, saveData, *range);
+    }
   }
 }
 
 int64_t THLinkList::TotalSize(const TXlsCellRange* range) const {
   int64_t size = 0;
-  for (const auto& record : FRecords)
-    size += !range || range->IsNull() ? record->TotalSize() : record->TotalRangeSize(*range);
+  for (const auto& record : FRecords) {
+    if (!range || range->IsNull())
+      size += StartsPastXlsGrid(*record) ? 0 : record->TotalSize();
+    else
+      size += record->TotalRangeSize(*range);
+  }
   return size;
 }
 

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "runtime/Unicode.h"
+#include "sarvex/core/CellAddress.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/BaseParsedToken.h"
 #include "sarvex/formula/BaseRefToken.h"
 #include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/records/Biff8Utils.h"
 #include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/ChartLayer.h"
 #include "sarvex/records/CustomView.h"
@@ -188,6 +190,41 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingSheetEdits(const TWorkbook& wo
   return uses;
 }
 
+namespace {
+// `"C70000:D70001"`: a 0-based rectangle as the name of a left-out entry.
+std::u16string QuotedRange(const TXlsCellRange& r) {
+  std::u16string text = TCellAddress(r.Top + 1, r.Left + 1).Get_CellRef();
+  if (r.Bottom != r.Top || r.Right != r.Left) text += u":" + TCellAddress(r.Bottom + 1, r.Right + 1).Get_CellRef();
+  return u"\"" + text + u"\"";
+}
+
+// Merged cells and hyperlinks past the last row or column of an XLS sheet: those that start
+// outside are left out and those that end outside are cut at the edge, one report each, as the
+// cells outside are left out.
+void AddPastXlsGrid(std::vector<TMemberUse>& uses, const TSheet& sheet, int32_t sheetIndex) {
+  constexpr std::u16string_view startsPast = u"it starts past row 65,536 or column 256 of an XLS sheet";
+  constexpr std::u16string_view cut = u"its part past row 65,536 or column 256 of an XLS sheet is cut off";
+  for (const TXlsCellRange& area : sheet.MergedAreas()) {
+    TXlsCellRange inGrid;
+    const Biff8Utils::TXlsFit fit = Biff8Utils::FitInXlsGrid(area, inGrid);
+    if (fit == Biff8Utils::TXlsFit::Whole) continue;
+    std::u16string_view why = fit == Biff8Utils::TXlsFit::StartsPast ? startsPast : cut;
+    if (!TMergedCells::FitInXls(area, inGrid) && fit == Biff8Utils::TXlsFit::Cut)
+      why = u"only one of its cells lies inside the 65,536 rows and 256 columns of an XLS sheet";
+    TMemberGuard::Add(uses, u"merged cells " + QuotedRange(area), sheetIndex, 1, why);
+  }
+  const THLinkList* links = sheet.Hyperlinks.get();
+  for (int32_t k = 0; links && k < links->Get_Count(); ++k) {
+    TXlsCellRange inGrid;
+    const TXlsCellRange range = links->Get_Item(k)->GetCellRange();
+    const Biff8Utils::TXlsFit fit = Biff8Utils::FitInXlsGrid(range, inGrid);
+    if (fit != Biff8Utils::TXlsFit::Whole)
+      TMemberGuard::Add(uses, u"hyperlink " + QuotedRange(range), sheetIndex, 1,
+                        fit == Biff8Utils::TXlsFit::StartsPast ? startsPast : cut);
+  }
+}
+} // namespace
+
 std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   std::vector<TMemberUse> uses;
   const TWorkbookGlobals& g = *workbook.Globals;
@@ -245,9 +282,9 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
               (window->ViewsFutureStorage ? window->ViewsFutureStorage->Count() : 0),
           R::KeptUnread);
     if (sheet.DataValidations) {
-      Add(uses, u"data validations referring to other sheets", i, sheet.DataValidations->CountOtherSheetRefs());
       Add(uses, u"data validations with texts over 255 characters", i, sheet.DataValidations->CountLongTexts());
     }
+    if (sheet.Get_SheetType() != TSheetType::Chart) AddPastXlsGrid(uses, sheet, i);
     // Tables (list objects) are left out; their cells and formulas are written.
     for (int32_t k = 0; k < sheet.TableCount(); ++k) {
       const TXlsxTable& table = sheet.Tables->Item(k);

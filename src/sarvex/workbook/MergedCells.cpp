@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "sarvex/core/SarvexTrace.h"
+#include "sarvex/records/Biff8Utils.h"
 #include "sarvex/records/DataStream.h"
 #include "sarvex/workbook/SheetInfo.h"
 
@@ -29,12 +30,37 @@ void TMergedCells::LoadFromStream(TBaseRecordLoader*, TxBaseRecord& record) {
   }
 }
 
-void TMergedCells::SaveToStream(IDataStream& dataStream, TSaveData& saveData) const {
-  const int32_t count = RangeValueList->Get_Count();
+bool TMergedCells::FitInXls(const TXlsCellRange& area, TXlsCellRange& inGrid) {
+  if (Biff8Utils::FitInXlsGrid(area, inGrid) == Biff8Utils::TXlsFit::StartsPast) return false;
+  return inGrid.Top != inGrid.Bottom || inGrid.Left != inGrid.Right;
+}
+
+std::vector<TXlsCellRange> TMergedCells::XlsAreas() const {
+  std::vector<TXlsCellRange> areas;
+  areas.reserve(static_cast<size_t>(RangeValueList->Get_Count()));
+  for (int32_t i = 0; i < RangeValueList->Get_Count(); ++i) {
+    TXlsCellRange inGrid;
+    if (FitInXls(RangeValueList->Get_Item(i)->ToXlsCellRange(false), inGrid)) areas.push_back(inGrid);
+  }
+  return areas;
+}
+
+void TMergedCells::SaveToStream(IDataStream& dataStream, TSaveData&) const {
+  const std::vector<TXlsCellRange> areas = XlsAreas();
+  const auto count = static_cast<int32_t>(areas.size());
   if (count == 0) return;
   for (int32_t r = 0; r < RangeValueList->RepeatCountR(count); ++r) {
-    dataStream.WriteHeader(RecordId, static_cast<uint16_t>(RangeValueList->RecordSizeR(r, count, OtherDataLen())));
-    RangeValueList->SaveToStreamR(dataStream, saveData, r);
+    const int32_t size = RangeValueList->RecordSizeR(r, count, OtherDataLen());
+    dataStream.WriteHeader(RecordId, static_cast<uint16_t>(size));
+    const int32_t n = (size - OtherDataLen() - 2) / 8;
+    dataStream.Write16(static_cast<uint16_t>(n));
+    for (int32_t i = r * MaxAreasPerRecord; i < r * MaxAreasPerRecord + n; ++i) {
+      const TXlsCellRange& a = areas[static_cast<size_t>(i)];
+      dataStream.WriteRow(a.Top);
+      dataStream.WriteRow(a.Bottom);
+      dataStream.WriteCol(a.Left);
+      dataStream.WriteCol(a.Right);
+    }
   }
 }
 
@@ -49,7 +75,7 @@ void TMergedCells::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveDat
 }
 
 int64_t TMergedCells::TotalSize() const {
-  const int32_t count = RangeValueList->Get_Count();
+  const auto count = static_cast<int32_t>(XlsAreas().size());
   return count == 0 ? 0 : RangeValueList->TotalSizeR(count, OtherDataLen());
 }
 

@@ -3,6 +3,7 @@
 // read, or the entry merges go to. Each rectangle of the entry's area is one merged area.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/records/RangeRecord.h"
@@ -35,12 +36,19 @@ public:
   // Reads the areas from the record's range list (on into its continuation pieces). Areas whose
   // last row or column lies before the first merge nothing: each is dropped with a trace entry.
   void LoadFromStream(TBaseRecordLoader* loader, TxBaseRecord& record) override;
-  // One MERGEDCELLS record per 513 areas; nothing for an entry without areas. Areas beyond the
-  // XLS grid raise the format's row or column error.
+  // One MERGEDCELLS record per 513 areas of XlsAreas; nothing for an entry without them.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const override;
   void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& cellRange) const override;
   int64_t TotalSize() const override;
   int64_t TotalRangeSize(const TXlsCellRange& cellRange) const override;
+
+  // The area as an XLS sheet holds it, in inGrid: false when it has no place there, as it starts
+  // past the grid's last row or column, or only one of its cells lies inside (which merges
+  // nothing). An area that ends past the grid is cut at its edge.
+  static bool FitInXls(const TXlsCellRange& area, TXlsCellRange& inGrid);
+  // Every area as FitInXls puts it into an XLS sheet, in list order; those it leaves out are
+  // missing. (The XLS save reports each area left out or cut.)
+  std::vector<TXlsCellRange> XlsAreas() const;
 
   // First area (in list order) holding the cell, 0-based.
   bool CheckCell(int32_t row, int32_t col, TXlsCellRange& range) const;

@@ -150,7 +150,8 @@ TEST(XlsFileHyperlinks, SurviveBothFormats) {
 }
 
 // What a format cannot hold: a link too long for one XLS record refuses the XLS save before its
-// first byte; a target frame, which XLSX has no place for, is reported as left out.
+// first byte; a link past the XLS grid is left out of the XLS save, and a target frame, which XLSX
+// has no place for, is left out of the XLSX save, each reported.
 TEST(XlsFileHyperlinks, WhatAFormatCannotHoldIsRefusedOrReported) {
   TXlsFile xls;
   xls.NewFile(1);
@@ -160,12 +161,6 @@ TEST(XlsFileHyperlinks, WhatAFormatCannotHoldIsRefusedOrReported) {
   const std::u16string message = ErrorOf([&] { xls.Save(xlsOut, TFileFormats::Xls); });
   EXPECT_NE(message.find(u"longer than the maximum"), std::u16string::npos) << morvaine::runtime::Utf16ToUtf8(message);
   EXPECT_EQ(xlsOut.Size(), 0);
-  xls.SetHyperLink(1, Url(u"http://a"));
-  xls.SetHyperLinkCellRange(1, TXlsCellRange(70000, 1, 70000, 1));
-  const std::u16string outside = ErrorOf([&] { xls.Save(xlsOut, TFileFormats::Xls); });
-  EXPECT_NE(outside.find(u"hyperlinks on sheet \"Sheet1\""), std::u16string::npos)
-      << morvaine::runtime::Utf16ToUtf8(outside);
-  EXPECT_EQ(xlsOut.Size(), 0);
 
   struct TCollect : ISarvexTraceListener {
     std::vector<std::u16string> Members;
@@ -174,6 +169,11 @@ TEST(XlsFileHyperlinks, WhatAFormatCannotHoldIsRefusedOrReported) {
     }
   } listener;
   TSarvexTrace::TListenerScope scope(listener);
+  xls.SetHyperLink(1, Url(u"http://a"));
+  xls.SetHyperLinkCellRange(1, TXlsCellRange(70000, 1, 70000, 1));
+  xls.Save(xlsOut, TFileFormats::Xls);
+  EXPECT_EQ(listener.Members, std::vector<std::u16string>{u"hyperlink \"A70000\""});
+  listener.Members.clear();
   xls.SetHyperLink(1, THyperLink::Create(THyperLinkType::URL, u"http://a", u"", u"frame", u""));
   morvaine::runtime::TMemoryStream xlsxOut;
   xls.Save(xlsxOut, TFileFormats::Xlsx);

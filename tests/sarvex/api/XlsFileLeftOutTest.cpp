@@ -15,7 +15,9 @@
 #include "KeptPartsPackage.h"
 #include "LeftOutEntries.h"
 #include "MissingRequirement.h"
+#include "ShellRun.h"
 #include "TestPaths.h"
+#include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
@@ -162,4 +164,61 @@ TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest)
     EXPECT_EQ(back.GetStringFromCell(c.Row, c.Col).Value(), text);
     if (c.Images >= 0) EXPECT_EQ(back.Get_ImageCount(), c.Images);
   }
+}
+
+// Merged cells and hyperlinks past the last row or column of an XLS sheet, as openpyxl writes them
+// (tests/data/peer-files): the XLS save leaves out those that start past the edge and cuts those
+// that cross it, one entry each, as it leaves out the cells there; a merge that the cut leaves one
+// cell is left out. Sarvex and xlrd read what was written.
+TEST(XlsFileLeftOut, MergesAndLinksPastTheXlsGridAreLeftOutOrCut) {
+  const fs::path source = fs::path(morvaine::test::TestDataDir()) / "peer-files" / "openpyxl-past-xls-grid.xlsx";
+  morvaine::test::TTempDir dir;
+  const fs::path saved = dir.Path / "past.xls";
+  TXlsFile xls;
+  test::WithEveryLayer(xls);
+  xls.Open(source.u16string());
+  test::TLeftOutEntries leftOut;
+  {
+    TSarvexTrace::TListenerScope scope(leftOut);
+    xls.Save(saved.u16string(), TFileFormats::Xls, u',');
+  }
+  const std::string startsPast = " on sheet \"Wide\" (it starts past row 65,536 or column 256 of an XLS sheet)";
+  const std::string cut = " on sheet \"Wide\" (its part past row 65,536 or column 256 of an XLS sheet is cut off)";
+  std::vector<std::string> expected = {
+      "cells past row 65,536 or column 256 on sheet \"Wide\" (an XLS sheet has 65,536 rows and 256 columns)",
+      "merged cells \"C70000:D70001\"" + startsPast,
+      "merged cells \"IW5:IX6\"" + startsPast,
+      "merged cells \"E65535:F65537\"" + cut,
+      "merged cells \"IU3:IX4\"" + cut,
+      "merged cells \"A65536:A65538\" on sheet \"Wide\" (only one of its cells lies inside the 65,536 rows and 256 "
+      "columns of an XLS sheet)",
+      "hyperlink \"G70000\"" + startsPast,
+      "hyperlink \"G65535:H65540\"" + cut};
+  std::sort(expected.begin(), expected.end());
+  std::sort(leftOut.Lines.begin(), leftOut.Lines.end());
+  EXPECT_EQ(leftOut.Lines, expected);
+
+  TXlsFile back;
+  test::WithEveryLayer(back);
+  back.Open(saved.u16string());
+  std::vector<TXlsCellRange> merged;
+  TMergedCellPosition position;
+  for (TXlsCellRange r = back.CellMergedNext(position); !r.IsNull(); r = back.CellMergedNext(position))
+    merged.push_back(r);
+  EXPECT_EQ(merged, (std::vector<TXlsCellRange>{TXlsCellRange(2, 2, 3, 3), TXlsCellRange(65535, 5, 65536, 6),
+                                                TXlsCellRange(3, 255, 4, 256)}));
+  ASSERT_EQ(back.Get_HyperLinkCount(), 2);
+  EXPECT_EQ(back.GetHyperLinkCellRange(1), TXlsCellRange(2, 7, 2, 7));
+  EXPECT_EQ(back.GetHyperLinkCellRange(2), TXlsCellRange(65535, 7, 65536, 8));
+  EXPECT_EQ(back.GetHyperLink(2)->Text, u"https://example.com/across");
+
+  if (morvaine::test::Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
+  const auto read = morvaine::test::Shell("/usr/bin/python3 -c \"import xlrd, sys\n"
+                          "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+                          "print(sorted(s.merged_cells))\n"
+                          "print(sorted((h.frowx, h.lrowx, h.fcolx, h.lcolx, h.url_or_path) for h in s.hyperlink_list))\" '" +
+                          saved.string() + "'");
+  EXPECT_EQ(read.Out, "[(1, 3, 1, 3), (2, 4, 254, 256), (65534, 65536, 4, 6)]\n"
+                      "[(1, 1, 6, 6, 'https://example.com/inside'), (65534, 65535, 6, 7, 'https://example.com/across')]\n");
 }

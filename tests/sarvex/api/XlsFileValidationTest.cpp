@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "LibreOffice.h"
 #include "MissingRequirement.h"
@@ -18,6 +19,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
 
@@ -187,7 +189,7 @@ TEST(XlsFileValidationTest, CopiesOfWholeSheetsCarryTheirRules) {
 }
 
 // Rules of every kind survive saves in both formats; a list drawing on another sheet takes the
-// x14 form in XLSX and, as XLS has no place for it, is left out of XLS saves with a trace report.
+// x14 form in XLSX and a 3-D reference in XLS.
 TEST(XlsFileValidationTest, SavesInBothFormatsKeepEveryRule) {
   TXlsFile xls;
   PrepareIo(xls);
@@ -208,20 +210,78 @@ TEST(XlsFileValidationTest, SavesInBothFormatsKeepEveryRule) {
   morvaine::test::TTempDir dir;
   for (const char* name : {"rules.xlsx", "rules.xls"}) {
     SCOPED_TRACE(name);
-    const bool xlsx = std::string(name).ends_with("xlsx");
     TLeftOut leftOut;
     {
       TSarvexTrace::TListenerScope scope(leftOut);
       xls.Save(dir.U16(name));
     }
-    EXPECT_EQ(leftOut.Members, xlsx ? "" : "data validations referring to other sheets;");
+    EXPECT_EQ(leftOut.Members, "");
     TXlsFile back;
     PrepareIo(back);
     back.Open(dir.U16(name));
-    EXPECT_EQ(back.Get_DataValidationCount(), xlsx ? 3 : 2);
+    EXPECT_EQ(back.Get_DataValidationCount(), 3);
     for (const TXlsCellRange& cell : {TXlsCellRange(3, 2, 3, 2), TXlsCellRange(7, 1, 7, 1)})
       EXPECT_EQ(back.GetDataValidation(cell.Top, cell.Left), xls.GetDataValidation(cell.Top, cell.Left));
-    EXPECT_EQ(back.GetDataValidation(5, 1), xlsx ? other : TDataValidationInfo::Empty());
+    EXPECT_EQ(back.GetDataValidation(5, 1), other);
+  }
+}
+
+// Lists drawing on another sheet, as openpyxl writes them (absolute and relative, plainly in the
+// sheet part) and as LibreOffice writes one in a DV record (tests/data/peer-files), go into the
+// XLS save as 3-D references without a report: Sarvex reads the same rules back, and LibreOffice
+// reads the same lists from the save.
+TEST(XlsFileValidationTest, ListsOnOtherSheetsGoIntoXlsSaves) {
+  const struct {
+    const char* File;
+    // Each rule's cells and list as openpyxl reads LibreOffice's conversion of the XLS save.
+    const char* Lists;
+  } cases[] = {
+      {"openpyxl-list-other-sheet", "A2:A5 Lists!$A$1:$A$3\nB2:B5 Lists!B1:B3\n"},
+      {"libreoffice-list-other-sheet", "A2:A5 Lists!$A$1:$A$3\n"},
+  };
+  const std::filesystem::path data = std::filesystem::path(morvaine::test::TestDataDir()) / "peer-files";
+  morvaine::test::TTempDir dir;
+  std::vector<std::filesystem::path> saves;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::string stem = c.File;
+    const std::filesystem::path source = data / (stem + (stem.starts_with("openpyxl") ? ".xlsx" : ".xls"));
+    TXlsFile xls;
+    PrepareIo(xls);
+    // LibreOffice writes a drop-down object with the rule.
+    xls.Drawings = &BuiltInDrawings();
+    xls.Open(source.u16string());
+    const int32_t count = xls.Get_DataValidationCount();
+    ASSERT_EQ(count, stem.starts_with("openpyxl") ? 2 : 1);
+    EXPECT_EQ(xls.GetDataValidationInfo(1).FirstFormula, u"=Lists!$A$1:$A$3");
+    saves.push_back(dir.Path / (stem + ".xls"));
+    TLeftOut leftOut;
+    {
+      TSarvexTrace::TListenerScope scope(leftOut);
+      xls.Save(saves.back().u16string());
+    }
+    EXPECT_EQ(leftOut.Members, "");
+    TXlsFile back;
+    PrepareIo(back);
+    back.Drawings = &BuiltInDrawings();
+    back.Open(saves.back().u16string());
+    ASSERT_EQ(back.Get_DataValidationCount(), count);
+    for (int32_t i = 1; i <= count; ++i) {
+      EXPECT_EQ(back.GetDataValidationInfo(i), xls.GetDataValidationInfo(i)) << i;
+      EXPECT_EQ(back.GetDataValidationRanges(i), xls.GetDataValidationRanges(i)) << i;
+    }
+  }
+  if (!morvaine::test::HaveLibreOffice() || Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "LibreOffice or python3-openpyxl is not installed";
+  const std::filesystem::path out = dir.Path / "lo";
+  morvaine::test::ConvertWithLibreOffice(saves, "xlsx", out, dir.Path / "profile");
+  for (const auto& c : cases) {
+    const TRun lists = Shell("/usr/bin/python3 -c \"import openpyxl, sys\n"
+                             "for dv in openpyxl.load_workbook(sys.argv[1])['Data'].data_validations.dataValidation:\n"
+                             "  print(dv.sqref, dv.formula1)\" '" +
+                                 (out / (std::string(c.File) + ".xlsx")).string() + "'",
+                             TStderr::Merge);
+    EXPECT_EQ(lists.Out, c.Lists) << c.File;
   }
 }
 

@@ -395,10 +395,13 @@ TEST(FormulaBiff8Write, KindsOfFormulaRefuseSomeTokens) {
   const std::string written = Write(wb, *chart, TFormulaType::Chart);
   EXPECT_EQ(written.substr(0, 2), "3b");
   EXPECT_NE(written.find("1c 2a 1c 2a 1c 2a"), std::string::npos) << written;
-  // Validation refuses 3-D areas, conditional formats take them.
+  // Validations and conditional formats take 3-D areas; only a validation takes a 3-D cell.
   auto area3d = Parse(wb, u"SUM(Sheet2!A1:B2)");
-  EXPECT_EQ(Write(wb, *area3d, TFormulaType::DataValidation).substr(0, 5), "1c 2a");
+  EXPECT_EQ(Write(wb, *area3d, TFormulaType::DataValidation).substr(0, 2), "3b");
   EXPECT_EQ(Write(wb, *area3d, TFormulaType::CondFmt).substr(0, 2), "3b");
+  auto ref3d = Parse(wb, u"Sheet2!A1+1");
+  EXPECT_EQ(Write(wb, *ref3d, TFormulaType::DataValidation).substr(0, 2), "5a");
+  EXPECT_EQ(Write(wb, *ref3d, TFormulaType::CondFmt).substr(0, 5), "1c 2a");
 
   // A refused token without a value of its own (here a shared-formula pointer) is left out rather
   // than made a value: the call after it keeps its arguments, so the bytes read back the same
