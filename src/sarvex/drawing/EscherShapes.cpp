@@ -365,7 +365,11 @@ void TEscherClientDataRecord::AssignClientData(std::unique_ptr<TBaseClientData> 
 void TEscherClientDataRecord::SplitRecords(TExcelFile* context, int32_t& nextPos, int64_t& realSize, int32_t& nextDwg,
                                            TBreakList* breakList, int32_t continueId, int32_t extraLen) const {
   TEscherDataRecord::SplitRecords(context, nextPos, realSize, nextDwg, breakList, continueId, extraLen);
-  if (ClientData) realSize += ClientData->TotalSize(context);
+  // A client record read without its OBJ or TXO (the drawing record went on after it) is written
+  // the same way, with the next OfficeArt record in the same drawing record: a cut there would
+  // make the reader wait for a client record that never comes.
+  if (!ClientData) return;
+  realSize += ClientData->TotalSize(context);
   // The next OfficeArt record opens a new drawing record after the client records; in a
   // header-image tree that record is a HEADERIMAGE with its prefix.
   if (continueId == TDrawingRecordId::HeaderImage) {

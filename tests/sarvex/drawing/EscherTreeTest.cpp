@@ -221,6 +221,24 @@ TEST(EscherPlanTest, DrawingDataCarriedOnInContinueRecordsAfterAnObjIsWrittenBac
   EXPECT_EQ(OfficeArtOf(loaded->Written), tree);
 }
 
+// A text box or client-data record that the drawing record goes on after has no TXO or OBJ. It
+// is written the same way, in one drawing record, so that it reads back.
+TEST(EscherPlanTest, AClientRecordWithoutItsClientRecordDoesNotCutTheDrawing) {
+  for (const int32_t clientId : {0xF00D, 0xF011}) {
+    SCOPED_TRACE(clientId);
+    std::vector<uint8_t> tree;
+    PutHeader(tree, 0x000F, 0xF004, 8 + 16 + 8 + 8);
+    PutHeader(tree, 0x0001, clientId, 16);
+    tree.insert(tree.end(), {0, 2, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0});
+    PutHeader(tree, 0x0000, 0x0000, 0);
+    PutHeader(tree, 0x0000, 0x0000, 0);
+    const auto loaded = RoundTrip({{0x00EC, tree}});
+    ASSERT_EQ(Ids(loaded->Written), std::vector<int32_t>{0x00EC});
+    EXPECT_EQ(loaded->Written[0].Body, tree);
+    EXPECT_EQ(RoundTrip(loaded->Written)->Written[0].Body, tree);
+  }
+}
+
 TEST(EscherLoadTest, RefusesTreesWhoseBytesLie) {
   const std::u16string escher = u"Error loading Escher record";
   const std::u16string invalid = u"Error reading Excel records. File invalid";
