@@ -62,9 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ESarvexException&) {
     return 0; // a token the kind of formula or the BIFF8 grid cannot hold
   }
-  auto again = ReadFormula(wb, options, first, firstCce);
+  // What was written must read back and write again; an error on the way is the same fault.
+  std::vector<uint8_t> second;
   int32_t secondCce = 0;
-  const std::vector<uint8_t> second = TFormulaConvertInternalToBiff8::GetTokenData(&wb, *again, kind, secondCce);
+  try {
+    auto again = ReadFormula(wb, options, first, firstCce);
+    second = TFormulaConvertInternalToBiff8::GetTokenData(&wb, *again, kind, secondCce);
+  } catch (const ESarvexException&) {
+    std::abort();
+  }
   if (second != first || secondCce != firstCce) std::abort();
   return 0;
 }

@@ -396,6 +396,12 @@ private:
     TBaseParsedToken* token = Builder.Get_Item(first);
     auto* name = dynamic_cast<TNameToken*>(token);
     if (!name || dynamic_cast<TNameXToken*>(token)) return;
+    // The name must be the whole first argument, not the start of a longer one (a call whose
+    // first argument merely begins with such a name stays a call of the user-defined function).
+    const int32_t second = argCount > 1 ? FirstArgument(argCount - 1) : Builder.Get_Count();
+    if (second < 0) return;
+    for (int32_t i = first + 1; i < second; ++i)
+      if (!dynamic_cast<const TIgnoreInCalcToken*>(Builder.Get_Item(i))) return;
     if (name->NameIndex < 1 || name->NameIndex > FNames->Get_NameCount()) return;
     const std::u16string text = FNames->GetNameText(name->NameIndex - 1);
     if (text.size() <= FutureFunctionPrefix.size() ||

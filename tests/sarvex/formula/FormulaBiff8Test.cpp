@@ -260,6 +260,17 @@ TEST(FormulaBiff8Read, FutureFunctionsLoseTheirNameToken) {
   EXPECT_EQ(unknown->Count(), 3);
   EXPECT_EQ(At<TBaseFunctionToken>(*unknown, 2).FuncData->Index(), 255);
 
+  // The name is the whole first argument; white space around it does not count.
+  auto spaced = Read(wb, Hex("23 02 00 00 00 19 40 00 01 24 00 00 00 c0 1e 00 00 42 03 ff 00"));
+  EXPECT_EQ(At<TBaseFunctionToken>(*spaced, spaced->Count() - 1).FuncData->Name(), u"IFERROR");
+  // A first argument that only starts with the name, here COUNT(_xlfn.IFERROR,A1), stays the
+  // argument of a user-defined call, and writes back as read.
+  const std::string nested = "23 02 00 00 00 24 00 00 00 c0 42 02 00 00 42 01 ff 00";
+  auto udf = Read(wb, Hex(nested));
+  ASSERT_EQ(udf->Count(), 4);
+  EXPECT_EQ(At<TBaseFunctionToken>(*udf, 3).FuncData->Index(), 255);
+  EXPECT_EQ(Write(wb, *udf), nested);
+
   // SUBTOTAL and AGGREGATE are reported.
   wb.Names.push_back({u"_xlfn.AGGREGATE", 0});
   wb.AddInNames.push_back(u"_xlfn.AGGREGATE");
