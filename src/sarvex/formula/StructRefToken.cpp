@@ -53,7 +53,10 @@ std::shared_ptr<TTableDefinition> FindTable(TExcelFile* xls, int32_t externIndex
   return book->GetTable(tableName);
 }
 
-// Reads the arguments between the outer brackets.
+// Reads the arguments between the outer brackets. Columns may be written bare or in brackets of
+// their own, in a list after the item specifiers and on either side of a ":" alike
+// ("[#This Row],N", "[#Headers],[A]:B"); a bare text that is a column of the table as a whole
+// stays that column.
 class TArgsParser {
 public:
   TArgsParser(const TTableDefinition* table, TExcelFile* book, int32_t sheet, const std::u16string& tableName,
@@ -74,14 +77,14 @@ public:
       Args.Items |= TStructRefArgs::ThisRow;
       ++i;
       SkipSpaces(i);
-      if (i < Text.size() && Text[i] == u'[') BracketList(i);
-      else if (i < Text.size()) Analyze(Unescape(Bare(i)), false);
+      if (i < Text.size() && Text[i] == u'[') List(i);
+      else if (i < Text.size()) BareText(i);
       else RaiseUnexpected(u'@', i - 1);
     } else if (Text[i] == u'[' || Text[i] == u',' || Text[i] == u':') {
-      // A separator can only stand between bracketed items: the list refuses it in place.
-      BracketList(i);
+      // A separator can only stand between items: the list refuses it in place.
+      List(i);
     } else {
-      Analyze(Unescape(Bare(i)), false);
+      BareText(i);
     }
     if (IsSpace(Text.back())) Args.SpacesInside = true;
     return Args;
@@ -105,6 +108,38 @@ private:
     return Text.substr(i, end - i);
   }
 
+  // Whether the text from i holds one of the characters that separate or bracket items,
+  // unescaped: then it may be a list rather than one column.
+  bool HoldsListCharacters(size_t i) const {
+    for (size_t k = i; k < Text.size(); ++k) {
+      if (Text[k] == u'\'') ++k;
+      else if (Text[k] == u',' || Text[k] == u':' || Text[k] == u'[' || Text[k] == u']') return true;
+    }
+    return false;
+  }
+
+  // A text that does not open with a bracket: one column ("Col", "Unit Price"), or a list of
+  // bare and bracketed items ("A:B", "N,[#Data]"). The whole text as a column of the table wins;
+  // a list that does not read leaves the whole text as the column it was always read as.
+  void BareText(size_t i) {
+    const std::u16string_view bare = Bare(i);
+    if (!HoldsListCharacters(i) || (Table && Table->ColumnFromName(Unescape(bare), Book, Sheet).Id > 0)) {
+      Item(bare, false);
+      return;
+    }
+    const TStructRefArgs before = Args;
+    try {
+      size_t k = i;
+      FirstColumns = 0;
+      List(k);
+      // Two columns without a ":" between them are no list.
+      if (FirstColumns <= 1) return;
+    } catch (const ESarvexException&) {
+    }
+    Args = before;
+    Item(bare, false);
+  }
+
   [[noreturn]] void RaiseUnexpected(char16_t c, size_t at) const {
     TVevMessages::ThrowException(FormulaErr::UnexpectedChar,
                                  {std::u16string(1, c), static_cast<int32_t>(at + TableName.size() + 1), RefText});
@@ -120,8 +155,10 @@ private:
     return out;
   }
 
-  void BracketList(size_t& i) {
-    enum { None, Item, Comma, Colon } previous = None;
+  // Items separated by "," and ":", each in brackets ("[Col]", escapes inside) or bare up to the
+  // next separator or bracket, without the white space around it.
+  void List(size_t& i) {
+    enum { None, AnItem, Comma, Colon } previous = None;
     bool range = false;
     while (i < Text.size()) {
       const size_t start = i;
@@ -129,60 +166,88 @@ private:
       if (i >= Text.size()) break;
       const char16_t c = Text[i];
       if (c == u',') {
-        if (previous != Item) RaiseUnexpected(c, start);
+        if (previous != AnItem) RaiseUnexpected(c, start);
         previous = Comma;
         ++i;
         if (i < Text.size() && IsSpace(Text[i])) Args.SpaceAfterComma = true;
       } else if (c == u':') {
-        if (previous != Item || range) RaiseUnexpected(c, start);
+        if (previous != AnItem || range) RaiseUnexpected(c, start);
         previous = Colon;
         range = true;
         ++i;
       } else if (c == u'[') {
-        if (previous == Item) RaiseUnexpected(c, start);
-        std::u16string item;
+        if (previous == AnItem) RaiseUnexpected(c, start);
+        const size_t first = ++i;
         bool closed = false;
-        for (++i; i < Text.size(); ++i) {
+        for (; i < Text.size(); ++i) {
           if (Text[i] == u'\'') {
             if (++i >= Text.size()) break;
-            item += Text[i];
           } else if (Text[i] == u']') {
             closed = true;
-            ++i;
             break;
-          } else {
-            item += Text[i];
           }
         }
         if (!closed) TVevMessages::ThrowException(MissingClosingBracket, {RefText});
-        Analyze(item, range);
-        previous = Item;
-      } else {
+        Item(Text.substr(first, i - first), range);
+        ++i;
+        previous = AnItem;
+      } else if (c == u']') {
         RaiseUnexpected(c, i);
+      } else {
+        if (previous == AnItem) RaiseUnexpected(c, i);
+        const size_t first = i;
+        size_t end = i;
+        for (; i < Text.size(); ++i) {
+          const char16_t d = Text[i];
+          if (d == u'\'' && i + 1 < Text.size()) end = ++i + 1;
+          else if (d == u',' || d == u':' || d == u'[' || d == u']') break;
+          else if (!IsSpace(d)) end = i + 1;
+        }
+        Item(Text.substr(first, end - first), range);
+        previous = AnItem;
       }
     }
   }
 
-  void Analyze(const std::u16string& item, bool second) {
-    const std::u16string lower = LowerCaseForHash(item);
-    for (const auto& [flag, text] : Specifiers)
-      if (lower == LowerCaseForHash(text)) {
-        Args.Items |= flag;
-        return;
-      }
+  // One item as written, escapes included: an item specifier when it opens with an unescaped
+  // "#" ("#This Row", any case), else a column name. White space around a bracketed column name
+  // is the reference's when the table has the name without it.
+  void Item(std::u16string_view raw, bool second) {
+    const std::u16string item = Unescape(raw);
+    if (const std::u16string_view written = Trimmed(raw); !written.empty() && written.front() == u'#') {
+      const std::u16string lower = LowerCaseForHash(Trimmed(item));
+      for (const auto& [flag, text] : Specifiers)
+        if (lower == LowerCaseForHash(text)) {
+          Args.Items |= flag;
+          return;
+        }
+    }
+    std::u16string name = item;
     int32_t id = -1;
     if (Table) {
       id = Table->ColumnFromName(item, Book, Sheet).Id;
+      if (id <= 0 && Trimmed(item).size() != item.size()) {
+        const std::u16string trimmed(Trimmed(item));
+        const int32_t trimmedId = Table->ColumnFromName(trimmed, Book, Sheet).Id;
+        if (trimmedId > 0) id = trimmedId, name = trimmed;
+      }
       if (id <= 0) TVevMessages::ThrowException(ColumnDoesNotExist, {item, RefText});
     }
     if (second) {
       Args.LastColumnId = id;
-      Args.LastColumnName = item;
+      Args.LastColumnName = name;
     } else {
       Args.FirstColumnId = id;
-      Args.FirstColumnName = item;
+      Args.FirstColumnName = name;
       Args.LastColumnId = id;
+      ++FirstColumns;
     }
+  }
+
+  static std::u16string_view Trimmed(std::u16string_view s) {
+    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+    return s;
   }
 
   const TTableDefinition* Table;
@@ -192,6 +257,7 @@ private:
   std::u16string_view Text;
   std::u16string RefText;
   TStructRefArgs Args;
+  int32_t FirstColumns = 0; // columns read outside a range's second place
 };
 
 std::u16string EscapeColumn(std::u16string_view name, bool writingXlsx) {

@@ -106,6 +106,15 @@ TEST(StructRef, ArgumentsParseAndPrintBack) {
       {u"\r#ALL", "Tbl[ #All ]", "Tbl[ #All ]"},
       {u" Col ", "Tbl[ [Col] ]", "Tbl[ [Col] ]"},
       {u"[#Data], [#Totals]", "Tbl[[#Data], [#Totals]]", "Tbl[[#Data], [#Totals]]"},
+      // Columns without brackets of their own, after the specifiers and in ranges.
+      {u"[#This Row],Col", "Tbl[@[Col]]", "Tbl[[#This Row],[Col]]"},
+      {u" [#This Row],[Col] ", "Tbl[ @[Col] ]", "Tbl[ [#This Row],[Col] ]"},
+      {u"[#Headers],[A]:B", "Tbl[[#Headers],[A]:[B]]", "Tbl[[#Headers],[A]:[B]]"},
+      {u"[#Data], A : [B] ", "Tbl[ [#Data], [A]:[B] ]", "Tbl[ [#Data], [A]:[B] ]"},
+      {u"A:B", "Tbl[[A]:[B]]", "Tbl[[A]:[B]]"},
+      {u"@A:[B]", "Tbl[@[A]:[B]]", "Tbl[[#This Row],[A]:[B]]"},
+      // White space inside a column's brackets is the reference's when the table has the name.
+      {u"[ Col ]", "Tbl[Col]", "Tbl[Col]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf8(c.Args));
@@ -134,6 +143,18 @@ TEST(StructRef, ArgumentsParseAndPrintBack) {
   TStructRefToken escaped(&wb, false, 0, u"=f", u"[x'['''y']'#]", u"Odd", -1);
   EXPECT_EQ(escaped.Args.FirstColumnId, 8);
   EXPECT_EQ(Utf8(escaped.GetText(false, &wb)), "Odd[x'[''y']'#]");
+  // A whole bare text that names a column is that column, though it would read as a list; an
+  // escaped "#" names a column, not an item. Each prints back to the same column.
+  odd->AddColumn(TTableColumnDefinition::Create(u"#All", 10));
+  odd->AddColumn(TTableColumnDefinition::Create(u"P:Q", 11));
+  for (const char16_t* args : {u"'#All", u"P:Q", u"[P:Q]"}) {
+    TStructRefToken token(&wb, false, 0, u"=f", args, u"Odd", -1);
+    EXPECT_EQ(token.Args.Items, 0) << Utf8(args);
+    EXPECT_GE(token.Args.FirstColumnId, 10) << Utf8(args);
+    const std::u16string printed = token.GetText(false, &wb);
+    TStructRefToken again(&wb, false, 0, u"=f", printed.substr(4, printed.size() - 5), u"Odd", -1);
+    EXPECT_TRUE(token.Same(&again)) << Utf8(printed);
+  }
 }
 
 TEST(StructRef, BadArgumentsRaiseTheirMessages) {
@@ -146,6 +167,10 @@ TEST(StructRef, BadArgumentsRaiseTheirMessages) {
   EXPECT_EQ(error(u"Tbl", u",[A]"), "Unexpected character \",\" at pos 4 on formula: \"Tbl[,[A]]\"");
   EXPECT_EQ(error(u"Tbl", u"[A][B]"), "Unexpected character \"[\" at pos 7 on formula: \"Tbl[[A][B]]\"");
   EXPECT_EQ(error(u"Tbl", u"[A"), "Missing closing square bracket on formula: \"Tbl[[A]\"");
+  EXPECT_EQ(error(u"Tbl", u"[A]B"), "Unexpected character \"B\" at pos 7 on formula: \"Tbl[[A]B]\"");
+  EXPECT_EQ(error(u"Tbl", u"[#Data],Nope"), "The column \"Nope\" in formula \"Tbl[[#Data],Nope]\" doesn't exist.");
+  // A bare text that is no list stays one column.
+  EXPECT_EQ(error(u"Tbl", u"A:B:Col"), "The column \"A:B:Col\" in formula \"Tbl[A:B:Col]\" doesn't exist.");
   EXPECT_EQ(error(u"Tbl", u"Nope"), "The column \"Nope\" in formula \"Tbl[Nope]\" doesn't exist.");
   EXPECT_EQ(error(u"Nosuch", u"A"), "Table \"Nosuch\" doesn't exist at pos 7 on formula: \"=the formula\"");
 }
@@ -204,4 +229,10 @@ TEST(StructRef, DeferredReferencesCompleteAfterLoading) {
   EXPECT_EQ(token.TableName, u"Tbl");
   EXPECT_EQ(token.Args.FirstColumnId, 5);
   EXPECT_EQ(Utf8(token.GetText(false, &wb)), "Tbl[[#Data],[Col]]");
+
+  // Read before the table is known, a bare list keeps its column names for then.
+  TStructRefToken bare(&wb, true, 0, u"=f", u"[#This Row],A:B", u"", -1);
+  EXPECT_EQ(bare.Args.Items, TStructRefArgs::ThisRow);
+  EXPECT_EQ(bare.Args.FirstColumnName, u"A");
+  EXPECT_EQ(bare.Args.LastColumnName, u"B");
 }
