@@ -298,10 +298,15 @@ void TBaseFormulaParser::NegTerm(const TParseState& state) {
 void TBaseFormulaParser::RefTerm(const TParseState& state) {
   ISectTerm(state);
   bool first = true;
+  // LibreOffice writes its union operator "~" into packages, also as a function argument of its
+  // own, where the union needs the parentheses that it is printed with.
+  bool unionInArgument = false;
   for (;;) {
     const int32_t c = PeekCharWs();
-    const bool isUnion = c == ft(TFormulaToken::Comma5) && !state.DirectlyInFunction;
+    const bool tilde = c == u'~' && ReadingXlsx;
+    const bool isUnion = tilde || (c == ft(TFormulaToken::Comma5) && !state.DirectlyInFunction);
     if (!isUnion && c != ft(TFormulaToken::RangeSep)) break;
+    if (tilde && state.DirectlyInFunction) unionInArgument = true;
     if (first) ConvertLastRefValueType(TFmReturnType::Ref, state, false);
     first = false;
     SkipWhiteSpace();
@@ -311,6 +316,10 @@ void TBaseFormulaParser::RefTerm(const TParseState& state) {
     if (!LastIsReference()) RaiseUnexpectedChar(static_cast<char16_t>(c), ParsePos);
     ConvertLastRefValueType(TFmReturnType::Ref, state, false);
     AddParsedSep(isUnion ? 0x10 : 0x11);
+  }
+  if (unionInArgument) {
+    WhiteSpaceStack.Push(TWhiteSpace::Empty());
+    AddParsedParen();
   }
 }
 

@@ -231,6 +231,10 @@ bool TNameRecordList::GetNameIsAddin(int32_t index) const {
   return Get_Item(index)->Get_IsAddin();
 }
 
+bool TNameRecordList::Get_RecoverInvalidFormulas() const {
+  return FGlobals && FGlobals->Workbook && FGlobals->Workbook->IgnoreErrorActions;
+}
+
 std::u16string TNameRecordList::Get_RecoveryFileName() const {
   if (!FGlobals || !FGlobals->Workbook) return {};
   try {

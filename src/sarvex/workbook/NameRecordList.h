@@ -86,8 +86,8 @@ public:
   int32_t Get_NameCount() const override { return Get_Count(); }
   std::u16string GetNameText(int32_t index) const override;
   bool GetNameIsAddin(int32_t index) const override;
-  // No reading mode recovers invalid formulas yet: they fail the file.
-  bool Get_RecoverInvalidFormulas() const override { return false; }
+  // The workbook's recovery of invalid formulas: on while it ignores its error actions.
+  bool Get_RecoverInvalidFormulas() const override;
   std::u16string Get_RecoveryFileName() const override;
 
   // ---- names by text and scope

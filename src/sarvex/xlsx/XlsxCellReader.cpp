@@ -29,6 +29,7 @@
 #include "sarvex/workbook/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/PlainMarkup.h"
+#include "sarvex/xlsx/XlsxFormulaText.h"
 #include "sarvex/xlsx/xSSTRecord.h"
 
 namespace sarvex {
@@ -604,13 +605,25 @@ std::unique_ptr<TFormulaRecord> TXlsxCellReader::GetFormula(TXlsxSheetDataContex
   text.insert(0, 1, u'=');
 
   std::unique_ptr<TParsedTokenList> tokens;
-  {
+  // Left out, the cell keeps the value the file caches for it; the cells of its array range, and
+  // those that share it, keep theirs too.
+  const auto leaveOut = [&] {
+    LeaveOutInvalidFormula(ctx.Workbook, FormulaCellPlace(ctx.Workbook, ctx.SheetNumber, row, col));
+    arrayData.ArrayRange = TXlsCellRange::Null();
+  };
+  try {
     TFormulaConvertTextToInternal parser(ctx.Workbook, ctx.SheetNumber, false, std::move(text), true, newShared);
     parser.SetReadingXlsx(ctx.StructRefs);
     if (ctx.Workbook && ctx.Sheet.Get_SheetType() == TSheetType::Macro) parser.SetInMacroSheet();
     parser.SetStartForRelativeRefs(row, col);
     parser.Parse();
     tokens = parser.GetTokens();
+  } catch (const ESarvexException&) {
+    leaveOut();
+    return nullptr;
+  } catch (const EConvertError&) {
+    leaveOut();
+    return nullptr;
   }
   if (!tokens) XlsxCellReaderFileInvalid();
   if (newShared)

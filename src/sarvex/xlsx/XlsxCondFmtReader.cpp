@@ -20,6 +20,7 @@
 #include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxColorReaderWriter.h"
 #include "sarvex/xlsx/XlsxCondFmt.h"
+#include "sarvex/xlsx/XlsxFormulaText.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex::XlsxCondFmt {
@@ -99,6 +100,11 @@ private:
   };
 
   std::unique_ptr<TConditionalFormatRuleDXF> ReadRule();
+  std::unique_ptr<TConditionalFormatRuleDXF> CreateRule(TConditionalFormatKind kind, TRuleParts& parts,
+                                                        std::u16string& id, int32_t priority, bool stop,
+                                                        TConditionType condition, const std::u16string& text,
+                                                        const std::u16string& periodWord, int32_t rank, bool bottom,
+                                                        bool percent, bool above, bool equalAverage, int32_t stdDev);
   void ReadRuleChildren(TConditionalFormatKind kind, TRuleParts& parts);
   int32_t ReadDxf();
   void ReadColorScale(TRuleParts& parts);
@@ -199,6 +205,29 @@ std::unique_ptr<TConditionalFormatRuleDXF> TFormatReader::ReadRule() {
   const TDXFRecordList* dxfs = FSheet.Globals ? FSheet.Globals->DXFList.get() : nullptr;
   if (parts.DxfId < -1 || parts.DxfId >= (dxfs ? dxfs->Get_Count() : 0)) parts.DxfId = -1;
 
+  // A period with no formula to write would fail every save: the file is refused here.
+  if (kind == K::TimePeriod && ValueOf(TimePeriodWords, periodWord, -1) < 0) FileInvalid();
+  TExcelFile* book = FLoader.Workbook();
+  // A rule whose formula does not read is left out with the workbook's recovery on.
+  const auto leaveOut = [&] {
+    LeaveOutInvalidFormula(book, u"a conditional format rule" + OfSheetText(book, book ? book->Get_ActiveSheet() : 1));
+  };
+  try {
+    return CreateRule(kind, parts, id, priority, stop, condition, text, periodWord, rank, bottom, percent, above,
+                      equalAverage, stdDev);
+  } catch (const ESarvexException&) {
+    leaveOut();
+  } catch (const EConvertError&) {
+    leaveOut();
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TConditionalFormatRuleDXF> TFormatReader::CreateRule(
+    TConditionalFormatKind kind, TRuleParts& parts, std::u16string& id, int32_t priority, bool stop,
+    TConditionType condition, const std::u16string& text, const std::u16string& periodWord, int32_t rank, bool bottom,
+    bool percent, bool above, bool equalAverage, int32_t stdDev) {
+  using K = TConditionalFormatKind;
   TExcelFile* book = FLoader.Workbook();
   const int32_t row = FAnchorRow, col = FAnchorCol;
   const int32_t dxf = parts.DxfId;

@@ -6,6 +6,7 @@
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/XlsxDataValidation.h"
+#include "sarvex/xlsx/XlsxFormulaText.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex::XlsxDataValidation {
@@ -98,8 +99,20 @@ void ReadOne(TOpenXmlReader& r, TDataValidationList& list, TExcelFile* workbook,
       baseRow = a.Top;
       baseCol = a.Left;
     }
-  std::unique_ptr<TDataValidation> dv =
-      TDataValidation::CreateFromData(info, workbook, sheetNumber, true, false, baseRow, baseCol);
+  std::unique_ptr<TDataValidation> dv;
+  // A rule whose formula does not read is left out with the workbook's recovery on.
+  const auto leaveOut = [&] {
+    LeaveOutInvalidFormula(workbook, u"the data validation of " + sqref + OfSheetText(workbook, sheetNumber));
+  };
+  try {
+    dv = TDataValidation::CreateFromData(info, workbook, sheetNumber, true, false, baseRow, baseCol);
+  } catch (const ESarvexException&) {
+    leaveOut();
+    return;
+  } catch (const EConvertError&) {
+    leaveOut();
+    return;
+  }
   // Kept as read: one rule per element, rectangles in file order.
   for (const TXlsCellRange& a : ranges) dv->AddRangeForced(a);
   list.Add(std::move(dv));

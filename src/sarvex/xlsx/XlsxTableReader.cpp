@@ -14,6 +14,7 @@
 #include "sarvex/records/SortAndFilter.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/workbook/XlsxTable.h"
+#include "sarvex/xlsx/XlsxFormulaText.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 #include "sarvex/workbook/XlsxKeptSheetParts.h"
 
@@ -37,6 +38,13 @@ TXlsCellRange RangeAttribute(TOpenXmlReader& r, std::u16string_view name) {
   } catch (const ESarvexException&) {
     return TXlsCellRange::Null();
   }
+}
+
+// "the calculated formula of table column \"N\" of sheet \"Data\"".
+std::u16string TablePlace(std::u16string_view kind, const std::u16string& column, int32_t sheetIndex,
+                          TExcelFile* workbook) {
+  return u"the " + std::u16string(kind) + u" formula of table column \"" + column + u"\"" +
+         OfSheetText(workbook, sheetIndex + 1);
 }
 
 void KeepChild(TOpenXmlReader& r, std::unique_ptr<TFutureStorage>& storage) {
@@ -199,10 +207,22 @@ std::unique_ptr<TXlsxTableColumn> TXlsxRecordLoader::ReadTableColumn(int32_t she
   ReadRowCellStyles(r, *column);
   std::u16string raw;
   if (!EnterChildren(r, raw)) return column;
+  // A formula that does not read is left out with the workbook's recovery on: the column's
+  // cells keep their own formulas and values.
+  const auto formula = [&](std::u16string_view kind) -> std::unique_ptr<TTableTotalFormula> {
+    try {
+      return ReadTableFormula(sheetIndex, firstRow, firstCol);
+    } catch (const ESarvexException&) {
+      LeaveOutInvalidFormula(FWorkbook, TablePlace(kind, column->Name, sheetIndex, FWorkbook));
+    } catch (const EConvertError&) {
+      LeaveOutInvalidFormula(FWorkbook, TablePlace(kind, column->Name, sheetIndex, FWorkbook));
+    }
+    return nullptr;
+  };
   while (!r.AtEndElement(raw)) {
     const std::u16string name = r.RecordName();
-    if (name == u"calculatedColumnFormula") column->CalculatedColumnFormula = ReadTableFormula(sheetIndex, firstRow, firstCol);
-    else if (name == u"totalsRowFormula") column->TotalsRowFormula = ReadTableFormula(sheetIndex, firstRow, firstCol);
+    if (name == u"calculatedColumnFormula") column->CalculatedColumnFormula = formula(u"calculated");
+    else if (name == u"totalsRowFormula") column->TotalsRowFormula = formula(u"totals row");
     else if (name == u"xmlColumnPr") column->XmlColumnPr = ReadTableColumnXmlProp();
     else KeepChild(r, column->FutureStorage);
   }
