@@ -17,6 +17,7 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
+#include "sarvex/workbook/NameRecordList.h"
 
 using namespace sarvex;
 using namespace sarvex::test;
@@ -143,9 +144,10 @@ TEST(XlsxFormulaText, RecoveryReachesSharedArrayValidationAndFormatFormulas) {
   TXlsFile xls;
   xls.IgnoreErrorActions = true;
   TTraceMessages trace;
+  TWorkbook* model = nullptr;
   {
     TSarvexTrace::TListenerScope scope(trace);
-    Load(xls, xml);
+    model = &Load(xls, xml);
   }
   EXPECT_EQ(Cell(xls, 1, 1, 1), "n:4");
   EXPECT_EQ(Cell(xls, 1, 2, 1), "n:5");
@@ -157,6 +159,10 @@ TEST(XlsxFormulaText, RecoveryReachesSharedArrayValidationAndFormatFormulas) {
   EXPECT_EQ(xls.Get_ConditionalFormatCount(), 0);
   EXPECT_EQ(trace.Messages.size(), 4u);
   for (const std::u16string& m : trace.Messages) EXPECT_EQ(Utf8(m), "The file has an invalid formula.");
+  // BIFF8 formula tokens that do not read recover by the same switch.
+  EXPECT_TRUE(model->Globals->Names->Get_RecoverInvalidFormulas());
+  xls.IgnoreErrorActions = false;
+  EXPECT_FALSE(model->Globals->Names->Get_RecoverInvalidFormulas());
 }
 
 } // namespace formula_text_test
