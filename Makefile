@@ -77,22 +77,36 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do case $$b in *_cells) continue;; esac; echo "== $$b"; $$b || exit 1; done
 
 # Each harness starts from its seeds in tests/fuzz/seeds, the inputs of its past findings in
-# tests/fuzz/regressions and the large seeds the build generates.
+# tests/fuzz/regressions and the large seeds the build generates, and fuzzes for FUZZ_SECONDS.
+# Every run is bounded as a whole: libFuzzer's own limit does not cut short its first pass over
+# the corpus, which grows from run to run, so `timeout` interrupts a run still going
+# FUZZ_GRACE seconds past its time (it found nothing, and passes); one that ignores the interrupt
+# is killed 10 s later and fails. Each input may take 10 s and 2 GB. What a run finds (crash-*,
+# leak-*, timeout-*, oom-*) goes into build-fuzz/artifacts/NAME/, not the working folder.
 # Font lookups leave fontconfig's cache allocated at exit, as the tests' suppressions say.
+# Clang 14's leak checker can crash in its own scan at exit (in a harness that found nothing)
+# unless the address sanitizer leaves __tls_get_addr alone.
+FUZZ_GRACE ?= 30
+FUZZ_ENV = ASAN_OPTIONS=intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fuzz:
 	@bash scripts/install-deps.sh --fuzz
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMORVAINE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz -j $(JOBS)
-	@mkdir -p build-fuzz/corpus
-	@for f in build-fuzz/fuzz/fuzz_*; do n=$$(basename $$f); mkdir -p build-fuzz/corpus/$$n; \
+	@for f in build-fuzz/fuzz/fuzz_*; do n=$$(basename $$f); mkdir -p build-fuzz/corpus/$$n build-fuzz/artifacts/$$n; \
 	  seeds=tests/fuzz/seeds/$$n; [ -d build-fuzz/fuzz-inputs/seeds/$$n ] && seeds="$$seeds build-fuzz/fuzz-inputs/seeds/$$n"; \
 	  [ -d tests/fuzz/regressions/$$n ] && seeds="$$seeds tests/fuzz/regressions/$$n"; \
 	  echo "== $$n for $(FUZZ_SECONDS)s"; \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 build-fuzz/corpus/$$n $$seeds || exit 1; done
+	  limit=$$(( $(FUZZ_SECONDS) + $(FUZZ_GRACE) )); \
+	  $(FUZZ_ENV) timeout -s INT -k 10 $$limit $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -artifact_prefix=build-fuzz/artifacts/$$n/ build-fuzz/corpus/$$n $$seeds; status=$$?; \
+	  if [ $$status = 124 ]; then echo "== $$n interrupted after $$limit s, found nothing"; \
+	  elif [ $$status != 0 ]; then echo "== $$n failed (exit $$status); its input is in build-fuzz/artifacts/$$n/"; exit 1; fi; done
 
 # What only clang rejects, as the fuzz build meets it, in a small part of that build's time: every
 # source of the fuzz build compiled with its own flags (warnings as errors) but only checked, with
-# no code made or linked. CI runs it to keep `make fuzz` building.
+# no code made or linked. CI has no time for it (see .ci/run); the plain build CI makes compiles
+# every harness into a replay program.
 fuzz-check:
 	@bash scripts/install-deps.sh --fuzz
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMORVAINE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
