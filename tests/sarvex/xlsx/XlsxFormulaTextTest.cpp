@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "../core/TraceMessages.h"
+#include "LibreOffice.h"
+#include "MissingRequirement.h"
 #include "SheetPartPackage.h"
 #include "TestPaths.h"
+#include "TestTempDir.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/DataValidationInfo.h"
@@ -93,6 +98,33 @@ TEST(XlsxFormulaText, LibreOfficeUnionOperatorReadsAsTheUnion) {
   EXPECT_EQ(Cell(xls, 2, 1, 4), "=INDEX((Data!A1:A3,Data!B1:B3),1,1,2)");
   // Formulas entered through the API are the application's: "~" is no operator there.
   EXPECT_THROW(xls.SetCellValue(2, 2, 1, TCellValue(TFormula::Create(u"=SUM(A1~B1)")), -1), ESarvexException);
+}
+
+// Both saves give the union back to LibreOffice: its own form of each formula holds "~" again.
+TEST(XlsxFormulaText, LibreOfficeReadsTheUnionFromBothSaves) {
+  if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+  const morvaine::test::TTempDir dir;
+  TXlsFile xls;
+  OpenFixture(xls, "libreoffice-union.xlsx");
+  const fs::path xlsx = dir.Path / "union.xlsx", xlsFile = dir.Path / "union-xls.xls", out = dir.Path / "out";
+  xls.Save(xlsx.u16string(), TFileFormats::Xlsx, u',');
+  xls.Save(xlsFile.u16string(), TFileFormats::Xls, u',');
+  fs::create_directories(out);
+  const auto run = morvaine::test::ConvertWithLibreOffice({xlsx, xlsFile}, "fods", out, dir.Path / "profile");
+  ASSERT_EQ(run.Status, 0) << run.Out;
+  for (const char* name : {"union.fods", "union-xls.fods"}) {
+    std::ifstream in(out / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string fods = text.str();
+    const std::string areas = "([$Data.A1:.A3]~[$Data.B1:.B3])";
+    const std::string sum = "of:=SUM(" + areas + ")";
+    size_t sums = 0;
+    for (size_t at = fods.find(sum); at != std::string::npos; at = fods.find(sum, at + 1)) ++sums;
+    EXPECT_EQ(sums, 2u) << name;
+    EXPECT_NE(fods.find("of:=AREAS(" + areas + ")"), std::string::npos) << name;
+    EXPECT_NE(fods.find("of:=INDEX(" + areas + ";1;1;2)"), std::string::npos) << name;
+  }
 }
 
 // XlsxWriter passes "=SUM({1,2;3,4" through as given: the array constant is not closed, and what
