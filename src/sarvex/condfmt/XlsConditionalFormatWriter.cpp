@@ -46,6 +46,8 @@ struct TWriteState {
   const TXlsCellRange* SavedRange = nullptr;
   int32_t NID = 1;
   std::vector<std::unique_ptr<TPendingCFEx>> Pending;
+  // The range lists cut to the XLS grid, kept for the CFEX records.
+  std::vector<std::unique_ptr<TRangeValuesList>> CutRanges;
   int64_t Total = 0;
 
   bool OnlySize() const { return Stream == nullptr; }
@@ -66,28 +68,28 @@ struct TRuleRecord {
   std::vector<uint8_t> Data;
 };
 
-TRuleRecord CF12Record(TWriteState& state, const TConditionalFormatDXF& format, const TConditionalFormatRuleDXF& rule) {
+TRuleRecord CF12Record(TWriteState& state, const TRangeValuesList& ranges, const TConditionalFormatRuleDXF& rule) {
   TRuleRecord result{TXlsConditionalFormatWriter::CF12Id};
-  TCF12Record::ToBiff8(state.Cache, state.DxfTable, const_cast<TConditionalFormatRuleDXF&>(rule),
-                       format.Ranges.get(), state.Names, state.Workbook, state.OnlySize(), result.Size, result.Data);
+  TCF12Record::ToBiff8(state.Cache, state.DxfTable, const_cast<TConditionalFormatRuleDXF&>(rule), &ranges,
+                       state.Names, state.Workbook, state.OnlySize(), result.Size, result.Data);
   return result;
 }
 
 // The rules as CF records, in ascending priority, skipping those that need CF12 and stopping at
 // three; the pending entry receives the slot of each (null when no CF record was made).
 std::vector<TRuleRecord> CFRecords(TWriteState& state, const TConditionalFormatDXF& format,
-                                   std::unique_ptr<TPendingCFEx>& pending) {
+                                   const TRangeValuesList& ranges, std::unique_ptr<TPendingCFEx>& pending) {
   std::vector<const TConditionalFormatRuleDXF*> sorted;
   for (const auto& rule : format.Rules)
     if (rule) sorted.push_back(rule.get());
   std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->CompareTo(b) < 0; });
   std::vector<TRuleRecord> records;
   for (const TConditionalFormatRuleDXF* rule : sorted) {
-    if (TXlsConditionalFormatWriter::CalcNeedsCondFmt12(state.DxfTable, *rule, *format.Ranges)) continue;
+    if (TXlsConditionalFormatWriter::CalcNeedsCondFmt12(state.DxfTable, *rule, ranges)) continue;
     if (records.size() == 3) break;
     TRuleRecord record{TXlsConditionalFormatWriter::CFId};
-    TCFRecord::ToBiff8(state.Cache, state.DxfTable, const_cast<TConditionalFormatRuleDXF&>(*rule),
-                       format.Ranges.get(), state.Names, state.Workbook, state.OnlySize(), record.Size, record.Data);
+    TCFRecord::ToBiff8(state.Cache, state.DxfTable, const_cast<TConditionalFormatRuleDXF&>(*rule), &ranges,
+                       state.Names, state.Workbook, state.OnlySize(), record.Size, record.Data);
     if (!pending) pending = std::make_unique<TPendingCFEx>();
     pending->SetRule(static_cast<int32_t>(records.size()), rule);
     records.push_back(std::move(record));
@@ -97,7 +99,33 @@ std::vector<TRuleRecord> CFRecords(TWriteState& state, const TConditionalFormatD
 
 void SaveFormat(TWriteState& state, const TConditionalFormatDXF& format) {
   if (format.Rules.empty() || !format.Ranges) return;
-  const TRangeValuesList& ranges = *format.Ranges;
+  // Ranges past the last row or column of an XLS sheet are left out or cut at its edge, and a
+  // format with nothing left is left out (the save reports each format).
+  const TRangeValuesList* kept = format.Ranges.get();
+  TExcelRange allRange = format.AllRange;
+  if (!state.SavedRange) {
+    std::vector<TXlsCellRange> parts;
+    switch (TXlsConditionalFormatWriter::XlsRanges(*format.Ranges, parts)) {
+    case Biff8Utils::TXlsFit::Whole: break;
+    case Biff8Utils::TXlsFit::Cut: {
+      const TRangeValuesList& all = *format.Ranges;
+      state.CutRanges.push_back(TRangeValuesList::FromXlsCellRange(
+          all.Get_MaxRangesPerRecord(), all.Get_KeepSingleCells(), all.Get_FitToBiff8(), all.Get_MergeAdjacent(),
+          all.Get_CollectCopies(), parts, false));
+      kept = state.CutRanges.back().get();
+      allRange = TExcelRange(parts[0].Top, parts[0].Left, parts[0].Bottom, parts[0].Right);
+      for (const TXlsCellRange& p : parts) {
+        allRange.FirstRow = std::min(allRange.FirstRow, p.Top);
+        allRange.FirstCol = std::min(allRange.FirstCol, p.Left);
+        allRange.LastRow = std::max(allRange.LastRow, p.Bottom);
+        allRange.LastCol = std::max(allRange.LastCol, p.Right);
+      }
+      break;
+    }
+    default: return;
+    }
+  }
+  const TRangeValuesList& ranges = *kept;
   const int32_t n = state.SavedRange ? ranges.CountRangeRecords(*state.SavedRange) : ranges.Get_Count();
   if (n == 0) return;
   const int32_t headers = ranges.RepeatCountR(n);
@@ -109,9 +137,9 @@ void SaveFormat(TWriteState& state, const TConditionalFormatDXF& format) {
   std::vector<TRuleRecord> records;
   if (is12) {
     for (const auto& rule : format.Rules)
-      if (rule) records.push_back(CF12Record(state, format, *rule));
+      if (rule) records.push_back(CF12Record(state, ranges, *rule));
   } else {
-    records = CFRecords(state, format, pending);
+    records = CFRecords(state, format, ranges, pending);
   }
   const int32_t ruleCount = static_cast<int32_t>(records.size());
   if (!state.OnlySize()) {
@@ -120,7 +148,7 @@ void SaveFormat(TWriteState& state, const TConditionalFormatDXF& format) {
                                                                                    pending->CFPos(rule.get()) < 0);
   }
 
-  const std::array<uint8_t, 8> bounds = format.AllRange.Data(true);
+  const std::array<uint8_t, 8> bounds = allRange.Data(true);
   for (int32_t k = 0; k < headers; ++k) {
     const int32_t size = ranges.RecordSizeR(k, n, headerLength);
     if (state.Stream) {
@@ -145,6 +173,7 @@ void SaveFormat(TWriteState& state, const TConditionalFormatDXF& format) {
       auto entry = pending->Clone();
       entry->NID = state.NID;
       entry->Format = &format;
+      entry->Ranges = &ranges;
       state.Pending.push_back(std::move(entry));
     }
     ++state.NID;
@@ -163,13 +192,23 @@ void SaveCFEx(TWriteState& state, const TPendingCFEx& entry) {
                          std::max(position, 0), cfex.Size, cfex.Data);
     state.Record(cfex.Id, cfex.Data, cfex.Size);
     if (position < 0) {
-      const TRuleRecord cf12 = CF12Record(state, format, *rule);
+      const TRuleRecord cf12 = CF12Record(state, *entry.Ranges, *rule);
       state.Record(cf12.Id, cf12.Data, cf12.Size);
     }
   }
 }
 
 } // namespace
+
+Biff8Utils::TXlsFit TXlsConditionalFormatWriter::XlsRanges(const TRangeValuesList& ranges,
+                                                           std::vector<TXlsCellRange>& inGrid) {
+  const std::vector<TXlsCellRange> area = ranges.GetXlsCellRanges(false);
+  if (area.empty()) {
+    inGrid.clear();
+    return Biff8Utils::TXlsFit::Whole;
+  }
+  return Biff8Utils::FitInXlsGrid(area, area[0].Top, area[0].Left, true, inGrid);
+}
 
 bool TXlsConditionalFormatWriter::CalcNeedsCondFmt12(const TDXFRecordList* dxfTable,
                                                      const TConditionalFormatRuleDXF& rule,

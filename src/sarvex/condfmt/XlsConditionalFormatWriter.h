@@ -11,6 +11,7 @@
 
 #include "sarvex/condfmt/ExcelRangeAndRules.h"
 #include "sarvex/core/SarvexObject.h"
+#include "sarvex/records/Biff8Utils.h"
 
 namespace sarvex {
 
@@ -22,7 +23,6 @@ class TDXFRecordList;
 class TRangeValuesList;
 class TWorkbookGlobals;
 struct TSaveData;
-struct TXlsCellRange;
 
 // What the CFEX records after the headers need of one CONDFMT header.
 class TPendingCFEx : public TSarvexObject {
@@ -35,6 +35,8 @@ public:
 
   int32_t NID = 0;
   const TConditionalFormatDXF* Format = nullptr;
+  // The format's ranges as written (cut to the XLS grid).
+  const TRangeValuesList* Ranges = nullptr;
   std::array<const TConditionalFormatRuleDXF*, 3> Rules{};
 };
 
@@ -49,6 +51,9 @@ public:
   static int64_t TotalSize(const TConditionalFormatDXFList& list, TWorkbookGlobals* globals,
                            const TXlsCellRange* savedRange);
 
+  // The ranges of a format that an XLS save writes (Biff8Utils::FitInXlsGrid: its formulas count
+  // from the first range's top-left cell).
+  static Biff8Utils::TXlsFit XlsRanges(const TRangeValuesList& ranges, std::vector<TXlsCellRange>& inGrid);
   // Whether a rule of a format over ranges can only be written as a CF12 record.
   static bool CalcNeedsCondFmt12(const TDXFRecordList* dxfTable, const TConditionalFormatRuleDXF& rule,
                                  const TRangeValuesList& ranges);

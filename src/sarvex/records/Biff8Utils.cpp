@@ -76,4 +76,31 @@ TXlsFit FitInXlsGrid(const TXlsCellRange& range, TXlsCellRange& inGrid) {
   return cut ? TXlsFit::Cut : TXlsFit::Whole;
 }
 
+TXlsFit FitInXlsGrid(std::span<const TXlsCellRange> area, int32_t baseRow, int32_t baseCol, bool firstIsBase,
+                     std::vector<TXlsCellRange>& inGrid) {
+  inGrid.clear();
+  bool changed = false;
+  for (const TXlsCellRange& range : area) {
+    TXlsCellRange part;
+    const TXlsFit fit = FitInXlsGrid(range, part);
+    changed = changed || fit != TXlsFit::Whole;
+    if (fit != TXlsFit::StartsPast) inGrid.push_back(part);
+  }
+  if (!changed) return TXlsFit::Whole;
+  if (inGrid.empty()) return TXlsFit::StartsPast;
+  // The top-left cell as a validation's area finds it (TRangeValuesList::MinCellBase0).
+  int32_t row = inGrid.front().Top, col = inGrid.front().Left;
+  if (!firstIsBase)
+    for (const TXlsCellRange& r : inGrid)
+      if (r.Left < col || r.Top < row) {
+        row = r.Top;
+        col = r.Left;
+      }
+  if (row != baseRow || col != baseCol) {
+    inGrid.clear();
+    return TXlsFit::BasePast;
+  }
+  return TXlsFit::Cut;
+}
+
 } // namespace sarvex::Biff8Utils

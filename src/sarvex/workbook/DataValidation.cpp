@@ -243,11 +243,22 @@ int32_t TDataValidation::HeaderSize() const {
   return size;
 }
 
+Biff8Utils::TXlsFit TDataValidation::XlsRanges(std::vector<TXlsCellRange>& ranges) const {
+  int32_t baseRow = 0, baseCol = 0;
+  MinCell(baseRow, baseCol);
+  return Biff8Utils::FitInXlsGrid(Ranges(), baseRow, baseCol, false, ranges);
+}
+
 std::vector<TXlsCellRange> TDataValidation::RangesInside(const TXlsCellRange* range) const {
   // Left out of XLS files: the save reports it on the trace.
   if (NotInXls()) return {};
-  std::vector<TXlsCellRange> result = Ranges();
-  if (range) std::erase_if(result, [&](const TXlsCellRange& r) { return !Inside(r, *range); });
+  std::vector<TXlsCellRange> result;
+  if (!range) {
+    XlsRanges(result);
+    return result;
+  }
+  result = Ranges();
+  std::erase_if(result, [&](const TXlsCellRange& r) { return !Inside(r, *range); });
   return result;
 }
 

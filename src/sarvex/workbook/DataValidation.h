@@ -13,6 +13,7 @@
 #include "sarvex/formula/CellFunctionData.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/records/BaseRecord.h"
+#include "sarvex/records/Biff8Utils.h"
 #include "sarvex/records/RangeRecord.h"
 #include "sarvex/workbook/RangeEntry.h"
 
@@ -107,6 +108,10 @@ public:
   // What a DV record cannot hold (the above): left out of XLS files. References to other sheets
   // are written as 3-D references.
   bool NotInXls() const { return HasLongTexts(); }
+  // The rectangles an XLS save writes: those that start past the last row or column of an XLS
+  // sheet are left out and those that end past it are cut (Biff8Utils::FitInXlsGrid); the fit of
+  // the whole rule, which is left out when nothing is left or its formulas' base cell would move.
+  Biff8Utils::TXlsFit XlsRanges(std::vector<TXlsCellRange>& ranges) const;
   static TFmReturnType GetDvReturnType(int32_t dataType) {
     return dataType == 3 ? TFmReturnType::Ref : TFmReturnType::Value;
   }

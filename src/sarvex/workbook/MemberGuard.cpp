@@ -15,6 +15,7 @@
 #include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/ChartLayer.h"
 #include "sarvex/records/CustomView.h"
+#include "sarvex/workbook/DataValidation.h"
 #include "sarvex/workbook/DataValidationList.h"
 #include "sarvex/workbook/DrawingLayer.h"
 #include "sarvex/records/FutureStorage.h"
@@ -198,12 +199,15 @@ std::u16string QuotedRange(const TXlsCellRange& r) {
   return u"\"" + text + u"\"";
 }
 
-// Merged cells and hyperlinks past the last row or column of an XLS sheet: those that start
-// outside are left out and those that end outside are cut at the edge, one report each, as the
-// cells outside are left out.
+constexpr std::u16string_view LeftOutPastXlsGrid = u"it starts past row 65,536 or column 256 of an XLS sheet";
+constexpr std::u16string_view CutAtXlsGridEdge = u"its part past row 65,536 or column 256 of an XLS sheet is cut off";
+
+// Merged cells, hyperlinks, validations and conditional formats past the last row or column of
+// an XLS sheet: those that start outside are left out and those that end outside are cut at the
+// edge, one report each, as the cells outside are left out.
 void AddPastXlsGrid(std::vector<TMemberUse>& uses, const TSheet& sheet, int32_t sheetIndex) {
-  constexpr std::u16string_view startsPast = u"it starts past row 65,536 or column 256 of an XLS sheet";
-  constexpr std::u16string_view cut = u"its part past row 65,536 or column 256 of an XLS sheet is cut off";
+  constexpr std::u16string_view startsPast = LeftOutPastXlsGrid;
+  constexpr std::u16string_view cut = CutAtXlsGridEdge;
   for (const TXlsCellRange& area : sheet.MergedAreas()) {
     TXlsCellRange inGrid;
     const Biff8Utils::TXlsFit fit = Biff8Utils::FitInXlsGrid(area, inGrid);
@@ -222,8 +226,33 @@ void AddPastXlsGrid(std::vector<TMemberUse>& uses, const TSheet& sheet, int32_t 
       TMemberGuard::Add(uses, u"hyperlink " + QuotedRange(range), sheetIndex, 1,
                         fit == Biff8Utils::TXlsFit::StartsPast ? startsPast : cut);
   }
+  std::vector<TXlsCellRange> parts;
+  const TDataValidationList* rules = sheet.DataValidations.get();
+  for (int32_t k = 0; rules && k < rules->Get_Count(); ++k) {
+    const TDataValidation& rule = *rules->Get_Item(k);
+    if (!rule.IsEmpty() && !rule.NotInXls())
+      TMemberGuard::AddAreaPastXlsGrid(uses, u"data validation", rule.Ranges(), rule.XlsRanges(parts), sheetIndex);
+  }
+  TMemberGuard::AddConditionalFormatsPastXlsGrid(uses, sheet, sheetIndex);
 }
 } // namespace
+
+void TMemberGuard::AddAreaPastXlsGrid(std::vector<TMemberUse>& uses, std::u16string_view member,
+                                      const std::vector<TXlsCellRange>& area, Biff8Utils::TXlsFit fit,
+                                      int32_t sheetIndex) {
+  if (fit == Biff8Utils::TXlsFit::Whole) return;
+  std::u16string name;
+  for (const TXlsCellRange& r : area) {
+    const std::u16string quoted = QuotedRange(r);
+    name += (name.empty() ? u"" : u" ") + quoted.substr(1, quoted.size() - 2);
+  }
+  const std::u16string_view why =
+      fit == Biff8Utils::TXlsFit::Cut          ? CutAtXlsGridEdge
+      : fit == Biff8Utils::TXlsFit::StartsPast ? LeftOutPastXlsGrid
+                                               : u"the cell its formulas count from lies past row 65,536 or column 256 "
+                                                 u"of an XLS sheet";
+  Add(uses, std::u16string(member) + u" \"" + name + u"\"", sheetIndex, 1, why);
+}
 
 std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   std::vector<TMemberUse> uses;

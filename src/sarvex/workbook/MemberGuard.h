@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "sarvex/core/XlsCellRange.h"
+#include "sarvex/records/Biff8Utils.h"
+
 namespace sarvex {
 
 class TMiscRecordList;
@@ -79,6 +82,13 @@ public:
   // Members an XLS save leaves out: those a BIFF8 stream has no place for, and those Sarvex does
   // not convert to it (each use gives its reason).
   static std::vector<TMemberUse> NotInXls(const TWorkbook& workbook);
+  // A rule of the sheet (member "data validation", "conditional format") whose area fits the XLS
+  // grid as fit says: one use, named by its area, unless it fits whole.
+  static void AddAreaPastXlsGrid(std::vector<TMemberUse>& uses, std::u16string_view member,
+                                 const std::vector<TXlsCellRange>& area, Biff8Utils::TXlsFit fit, int32_t sheetIndex);
+  // The conditional formats of the sheet that reach past the XLS grid (with the sheet's code,
+  // which reaches them).
+  static void AddConditionalFormatsPastXlsGrid(std::vector<TMemberUse>& uses, const TSheet& sheet, int32_t sheetIndex);
   // Features of XLSX sheet parts that were met but not read: every save refuses them.
   static std::vector<TMemberUse> NotRead(const TWorkbook& workbook);
   // Refuses a save while the workbook holds features that were not read.

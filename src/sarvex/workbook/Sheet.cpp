@@ -11,6 +11,7 @@
 #include "sarvex/records/CustomView.h"
 #include "sarvex/workbook/DataValidationList.h"
 #include "sarvex/workbook/HLinkList.h"
+#include "sarvex/workbook/MemberGuard.h"
 #include "sarvex/workbook/MergedCells.h"
 #include "sarvex/records/MiscRecordList.h"
 #include "sarvex/workbook/NameRecord.h"
@@ -31,6 +32,7 @@
 #include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/workbook/XlsxPivot.h"
+#include "sarvex/condfmt/ConditionalFormatDXF.h"
 #include "sarvex/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/condfmt/ConditionalFormatEvaluation.h"
 #include "sarvex/condfmt/DrawingConditionalFormat.h"
@@ -980,5 +982,17 @@ void TSheet::FixConditionalFormatPriorities() {
 }
 
 int32_t TSheet::ConditionalFormatCount() const { return ConditionalFormats ? ConditionalFormats->Get_Count() : 0; }
+
+void TMemberGuard::AddConditionalFormatsPastXlsGrid(std::vector<TMemberUse>& uses, const TSheet& sheet,
+                                                    int32_t sheetIndex) {
+  const TConditionalFormatDXFList* formats = sheet.ConditionalFormats.get();
+  std::vector<TXlsCellRange> inGrid;
+  for (int32_t k = 0; formats && k < formats->Get_Count(); ++k) {
+    const TConditionalFormatDXF* format = formats->Get_Item(k);
+    if (!format || format->Rules.empty() || !format->Ranges) continue;
+    AddAreaPastXlsGrid(uses, u"conditional format", format->Ranges->GetXlsCellRanges(false),
+                       TXlsConditionalFormatWriter::XlsRanges(*format->Ranges, inGrid), sheetIndex);
+  }
+}
 
 } // namespace sarvex

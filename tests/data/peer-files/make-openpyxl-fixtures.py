@@ -3,14 +3,17 @@
 
   openpyxl-list-other-sheet.xlsx  list validations whose items lie on another sheet, absolute
                                   and relative, written plainly in dataValidations
-  openpyxl-past-xls-grid.xlsx     merged cells and hyperlinks that start past row 65,536 or
-                                  column 256, or cross that edge, beside some inside
+  openpyxl-past-xls-grid.xlsx     merged cells, hyperlinks, validations and conditional formats
+                                  that start past row 65,536 or column 256, or cross that edge,
+                                  beside some inside
 
   make-openpyxl-fixtures.py OUT_DIR"""
 import os
 import sys
 
 import openpyxl
+from openpyxl.formatting.rule import CellIsRule
+from openpyxl.styles import PatternFill
 from openpyxl.worksheet.datavalidation import DataValidation
 
 
@@ -52,6 +55,18 @@ def past_xls_grid(path):
     sheet["G70000"].hyperlink = "https://example.com/past"
     sheet["G65535"].hyperlink = "https://example.com/across"
     sheet["G65535"].hyperlink.ref = "G65535:H65540"
+    for areas in (["J1:J5"],                  # inside
+                  ["J70000:J70010"],          # starts past the rows
+                  ["K65530:K65540"],          # crosses the last row
+                  ["L1:L5", "L70000"],        # one rectangle inside, one past
+                  ["M1", "A70000"]):          # the top-left cell, which formulas count from, past
+        rule = DataValidation(type="whole", operator="between", formula1="1", formula2="5")
+        for area in areas:
+            rule.add(area)
+        sheet.add_data_validation(rule)
+    red = PatternFill("solid", start_color="FF0000")
+    for areas in ("N1:N5", "N70000:N70010", "O65530:O65540", "P70000 P1:P5"):
+        sheet.conditional_formatting.add(areas, CellIsRule(operator="greaterThan", formula=["1"], fill=red))
     book.save(path)
 
 

@@ -166,11 +166,12 @@ TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest)
   }
 }
 
-// Merged cells and hyperlinks past the last row or column of an XLS sheet, as openpyxl writes them
-// (tests/data/peer-files): the XLS save leaves out those that start past the edge and cuts those
-// that cross it, one entry each, as it leaves out the cells there; a merge that the cut leaves one
-// cell is left out. Sarvex and xlrd read what was written.
-TEST(XlsFileLeftOut, MergesAndLinksPastTheXlsGridAreLeftOutOrCut) {
+// Merged cells, hyperlinks, validations and conditional formats past the last row or column of
+// an XLS sheet, as openpyxl writes them (tests/data/peer-files): the XLS save leaves out those
+// that start past the edge and cuts those that cross it, one entry each, as it leaves out the
+// cells there. A merge that the cut leaves one cell is left out, and so is a rule whose formulas
+// count from a cell past the edge. Sarvex and xlrd read what was written.
+TEST(XlsFileLeftOut, MembersPastTheXlsGridAreLeftOutOrCut) {
   const fs::path source = fs::path(morvaine::test::TestDataDir()) / "peer-files" / "openpyxl-past-xls-grid.xlsx";
   morvaine::test::TTempDir dir;
   const fs::path saved = dir.Path / "past.xls";
@@ -184,6 +185,8 @@ TEST(XlsFileLeftOut, MergesAndLinksPastTheXlsGridAreLeftOutOrCut) {
   }
   const std::string startsPast = " on sheet \"Wide\" (it starts past row 65,536 or column 256 of an XLS sheet)";
   const std::string cut = " on sheet \"Wide\" (its part past row 65,536 or column 256 of an XLS sheet is cut off)";
+  const std::string basePast =
+      " on sheet \"Wide\" (the cell its formulas count from lies past row 65,536 or column 256 of an XLS sheet)";
   std::vector<std::string> expected = {
       "cells past row 65,536 or column 256 on sheet \"Wide\" (an XLS sheet has 65,536 rows and 256 columns)",
       "merged cells \"C70000:D70001\"" + startsPast,
@@ -193,7 +196,14 @@ TEST(XlsFileLeftOut, MergesAndLinksPastTheXlsGridAreLeftOutOrCut) {
       "merged cells \"A65536:A65538\" on sheet \"Wide\" (only one of its cells lies inside the 65,536 rows and 256 "
       "columns of an XLS sheet)",
       "hyperlink \"G70000\"" + startsPast,
-      "hyperlink \"G65535:H65540\"" + cut};
+      "hyperlink \"G65535:H65540\"" + cut,
+      "data validation \"J70000:J70010\"" + startsPast,
+      "data validation \"K65530:K65540\"" + cut,
+      "data validation \"L1:L5 L70000\"" + cut,
+      "data validation \"M1 A70000\"" + basePast,
+      "conditional format \"N70000:N70010\"" + startsPast,
+      "conditional format \"O65530:O65540\"" + cut,
+      "conditional format \"P70000 P1:P5\"" + basePast};
   std::sort(expected.begin(), expected.end());
   std::sort(leftOut.Lines.begin(), leftOut.Lines.end());
   EXPECT_EQ(leftOut.Lines, expected);
@@ -211,6 +221,12 @@ TEST(XlsFileLeftOut, MergesAndLinksPastTheXlsGridAreLeftOutOrCut) {
   EXPECT_EQ(back.GetHyperLinkCellRange(1), TXlsCellRange(2, 7, 2, 7));
   EXPECT_EQ(back.GetHyperLinkCellRange(2), TXlsCellRange(65535, 7, 65536, 8));
   EXPECT_EQ(back.GetHyperLink(2)->Text, u"https://example.com/across");
+  // The last row of an XLS sheet reads as the last row of the sheet.
+  ASSERT_EQ(back.Get_DataValidationCount(), 3);
+  EXPECT_EQ(back.GetDataValidationRanges(1), std::vector<TXlsCellRange>{TXlsCellRange(1, 10, 5, 10)});
+  EXPECT_EQ(back.GetDataValidationRanges(2), std::vector<TXlsCellRange>{TXlsCellRange(65530, 11, 1048576, 11)});
+  EXPECT_EQ(back.GetDataValidationRanges(3), std::vector<TXlsCellRange>{TXlsCellRange(1, 12, 5, 12)});
+  EXPECT_EQ(back.Get_ConditionalFormatCount(), 2);
 
   if (morvaine::test::Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0)
     MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
