@@ -52,7 +52,7 @@ std::vector<TRecord> Records(const std::vector<uint8_t>& bytes) {
 std::unique_ptr<TRangeValuesList> Ranges(int32_t count) {
   auto list = TConditionalFormatDXF::NewRangeList();
   // Separate cells of column 0, two rows apart, so that nothing is joined.
-  for (int32_t i = 0; i < count; ++i) list->AddForced(std::make_unique<TExcelRange>(2 * i, 2 * i, 0, 0));
+  for (int32_t i = 0; i < count; ++i) list->AddForced(std::make_unique<TExcelRange>(2 * i, 0, 2 * i, 0));
   return list;
 }
 
