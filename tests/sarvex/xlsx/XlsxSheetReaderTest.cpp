@@ -619,8 +619,8 @@ TEST(XlsxSheetReaderTest, DataValidationsInBothForms) {
   EXPECT_EQ(FirstSheet(model).DataValidations->Get_xWindow(), 12);
   EXPECT_TRUE(FirstSheet(model).DataValidations->Get_DisablePrompts());
 
-  // Saved as XLSX every rule comes back; that file saved as XLS keeps all but the list drawing
-  // on another sheet.
+  // Saved as XLSX every rule comes back, and so does that file saved as XLS (a DV record holds
+  // the list's reference with its sheet).
   TXlsFile back, again;
   for (TXlsFile* file : {&back, &again}) {
     file->XlsxReader = &BuiltInXlsxReader();
@@ -634,11 +634,10 @@ TEST(XlsxSheetReaderTest, DataValidationsInBothForms) {
   xlsOut.SetPosition(0);
   again.Open(xlsOut);
   ASSERT_EQ(back.Get_DataValidationCount(), 4);
-  ASSERT_EQ(again.Get_DataValidationCount(), 3);
+  ASSERT_EQ(again.Get_DataValidationCount(), 4);
   for (int32_t i = 1; i <= 4; ++i) {
     EXPECT_EQ(back.GetDataValidationInfo(i), xls.GetDataValidationInfo(i)) << i;
     EXPECT_EQ(back.GetDataValidationRanges(i), xls.GetDataValidationRanges(i)) << i;
-    if (i == 4) continue;
     EXPECT_EQ(again.GetDataValidationInfo(i), xls.GetDataValidationInfo(i)) << i;
     EXPECT_EQ(again.GetDataValidationRanges(i), xls.GetDataValidationRanges(i)) << i;
   }

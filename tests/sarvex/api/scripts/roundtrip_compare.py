@@ -1056,6 +1056,17 @@ def read_xlsx(data, model, converted=False):
     model.pictures_by_position = by_position if by_position != model.pictures else None
     read_formula_parts(formulas, model, False)
     xlsx_roundtrip.read_extras(values, data, model, converted)
+    # openpyxl reads the 2006 validations only: one of the x14 extension (a list over another
+    # sheet's cells, as openxlsx writes it) is a validation of its own, which XLS holds as a DV record.
+    if not converted:
+        for position, extra in xlsx_roundtrip.x14_validations(data).items():
+            if position >= len(formulas._sheets) or formulas._sheets[position] not in formulas.worksheets:
+                continue
+            s = formulas._sheets[position].title
+            model.validations[s] = sorted(model.validations.get(s, []) + [validation(dv) for dv in extra])
+            model.validation_counts[s] = model.validation_counts.get(s, 0) + len(extra)
+            if model.validation_tips is not None:
+                model.validation_tips[s] = sorted(model.validation_tips.get(s, []) + [validation_tips(dv) for dv in extra])
     # openpyxl reads the 2006 rules only: a rule of the x14 extension that is no 2006 rule's twin
     # is a rule of its own (an XLS file holds it as a CF12 record).
     if model.conditional_formats is not None:

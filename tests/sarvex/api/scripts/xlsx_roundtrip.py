@@ -31,6 +31,8 @@ import tempfile
 import zipfile
 from xml.etree import ElementTree
 
+import openpyxl.worksheet.datavalidation
+
 import xlsx_condfmts
 
 # The comparisons this module adds, in the order the summary names them.
@@ -303,6 +305,39 @@ def _sheet_parts(z, names, workbook, rels):
         part = targets.get(rid)
         if part and part.lower() in names:
             yield position, part
+
+
+_X14_NS = "{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}"
+_XM_NS = "{http://schemas.microsoft.com/office/excel/2006/main}"
+
+
+def x14_validations(data):
+    """The data validations of the x14 extension, which openpyxl does not read, per sheet position:
+    openpyxl DataValidation objects holding what the 2006 form would."""
+    out = {}
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        names = {n.lower(): n for n in z.namelist()}
+        workbook = _workbook_part(z, names)
+        if not workbook or workbook.lower() not in names:
+            return out
+        for position, part in _sheet_parts(z, names, workbook, _workbook_rels(z, names, workbook)):
+            found = []
+            for dv in ElementTree.fromstring(z.read(names[part.lower()])).iter(_X14_NS + "dataValidation"):
+                def formula(tag):
+                    f = dv.find(_X14_NS + tag + "/" + _XM_NS + "f")
+                    return f.text if f is not None else None
+                sqref = dv.find(_XM_NS + "sqref")
+                flag = lambda name: dv.get(name) in ("1", "true")
+                found.append(openpyxl.worksheet.datavalidation.DataValidation(
+                    type=dv.get("type"), operator=dv.get("operator"), formula1=formula("formula1"),
+                    formula2=formula("formula2"), sqref=sqref.text if sqref is not None else "",
+                    allow_blank=flag("allowBlank"), showDropDown=flag("showDropDown"),
+                    showInputMessage=flag("showInputMessage"), showErrorMessage=flag("showErrorMessage"),
+                    promptTitle=dv.get("promptTitle"), prompt=dv.get("prompt"), errorTitle=dv.get("errorTitle"),
+                    error=dv.get("error"), errorStyle=dv.get("errorStyle")))
+            if found:
+                out[position] = found
+    return out
 
 
 def _cell_metadata(z, names):
