@@ -17,6 +17,9 @@ public:
   // One of the sixteen HTML colour names (any case) or "#" with three or six hexadecimal
   // digits; anything else gives the empty colour. Never raises.
   static TUIColor GetColor(std::u16string_view text);
+  // A colour keyword of CSS (the HTML colour names and their extended set, any case) as 0xRRGGBB;
+  // false for any other text.
+  static bool FindColorName(std::u16string_view name, uint32_t& rgb);
   // The colour's HTML name when it is exactly one of the sixteen, else "#rrggbb".
   static std::u16string GetColor(TUIColor color);
   // Reads the six-character colour code after position `pos` (the character that introduced

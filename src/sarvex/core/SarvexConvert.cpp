@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "runtime/DateUtils.h"
@@ -303,7 +304,60 @@ bool TextToFloat(std::u16string_view s, char16_t decimalSeparator, double& value
   return true;
 }
 
+// Whether the unsigned text (blanks trimmed) is the largest double rounded to 15 or 16 significant
+// digits (trailing zeros aside), as programs print it at their precision; 17 digits read as it.
+bool RoundsLargestDouble(std::u16string_view s) {
+  size_t i = 0;
+  std::string digits;
+  int64_t pointAt = -1;
+  for (; i < s.size(); ++i) {
+    if (s[i] >= u'0' && s[i] <= u'9') digits += static_cast<char>(s[i]);
+    else if (s[i] == u'.' && pointAt < 0) pointAt = static_cast<int64_t>(digits.size());
+    else break;
+    if (digits.size() > 400) return false;
+  }
+  if (digits.empty()) return false;
+  if (pointAt < 0) pointAt = static_cast<int64_t>(digits.size());
+  int64_t exponent = 0;
+  if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+    ++i;
+    const bool negative = i < s.size() && s[i] == u'-';
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) ++i;
+    const size_t start = i;
+    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9' && i - start < 6; ++i) exponent = exponent * 10 + (s[i] - u'0');
+    if (i == start) return false;
+    if (negative) exponent = -exponent;
+  }
+  if (i != s.size()) return false;
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return false;
+  if (pointAt - 1 - static_cast<int64_t>(first) + exponent != 308) return false;
+  std::string significant = digits.substr(first);
+  while (significant.back() == '0') significant.pop_back();
+  if (significant.size() < 15 || significant.size() > 16) return false;
+  char printed[40];
+  std::snprintf(printed, sizeof printed, "%.*e", static_cast<int>(significant.size()) - 1,
+                std::numeric_limits<double>::max());
+  std::string largest(1, printed[0]);
+  for (const char* p = printed + 2; *p >= '0' && *p <= '9'; ++p) largest += *p;
+  while (largest.back() == '0') largest.pop_back();
+  return largest == significant;
+}
+
 } // namespace
+
+bool Convert::TryXmlToDouble(std::u16string_view text, double& value, bool& beyond) {
+  beyond = false;
+  if (TextToFloat(text, u'.', value)) return true;
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  const bool negative = !text.empty() && text[0] == u'-';
+  if (!text.empty() && (text[0] == u'-' || text[0] == u'+')) text.remove_prefix(1);
+  if (!RoundsLargestDouble(text)) return false;
+  value = negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+  beyond = true;
+  return true;
+}
 
 std::u16string Convert::ToString(int32_t culture, double x) {
   const TFormatSettings& fs = SettingsForCulture(culture).FormatSettings();

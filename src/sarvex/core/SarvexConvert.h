@@ -48,6 +48,11 @@ public:
   // Strict text to double with the chosen decimal separator; raises EConvertError. A value below
   // the smallest double reads as 0, one above the largest is an error.
   static double ToDouble(std::u16string_view text, int32_t culture);
+  // A number of XML markup: ToDouble with the invariant format, without raising. A number just past
+  // the largest double that is that double printed to 15 or 16 significant digits (Perl prints
+  // -DBL_MAX as "-1.79769313486232e+308") reads as that double, with beyond set; any other number
+  // past the range stays unreadable.
+  static bool TryXmlToDouble(std::u16string_view text, double& value, bool& beyond);
   // Decimal integers; raise EConvertError.
   static int32_t ToInt32(std::u16string_view text);
   static int64_t ToInt64(std::u16string_view text);

@@ -67,6 +67,7 @@ void TXlsxChartReader::ReadChart(std::u16string_view relationshipId, TXlsxChartS
   TOpenXmlReader& r = XmlReader;
   r.SelectFromCurrentPartAndPush(relationshipId, Namespaces.ChartNamespace);
   TChartPartScope part(r);
+  TLenientValuesScope lenient(r);
   if (!r.NextTag()) return;
   while (!r.Eof()) {
     if (r.RecordLocalName() == u"chartSpace" && XlsxChartReaderIsChartNamespace(r.RecordNamespace())) ReadChartSpace(chartSpace);

@@ -1,5 +1,7 @@
 #include "sarvex/drawingml/XlsxDrawingLoader.h"
 
+#include "sarvex/core/HtmlColors.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawingml/DrawingMLNames.h"
 
@@ -25,6 +27,28 @@ std::u16string TXlsxDrawingLoader::GetXml() {
 
 // ---- colours
 
+namespace {
+
+// Hexadecimal digits (blanks around), up to 16 as 64-bit values; the low 24 bits are the colour.
+bool ParseHexColor(std::u16string_view text, uint32_t& rgb) {
+  while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.remove_suffix(1);
+  if (text.empty() || text.size() > 16) return false;
+  uint64_t value = 0;
+  for (const char16_t c : text) {
+    const int d = c >= u'0' && c <= u'9'   ? c - u'0'
+                  : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                  : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                           : -1;
+    if (d < 0) return false;
+    value = value << 4 | static_cast<uint64_t>(d);
+  }
+  rgb = static_cast<uint32_t>(value & 0xFFFFFF);
+  return true;
+}
+
+} // namespace
+
 TDrawingColor TXlsxDrawingLoader::GetDrawingColor() {
   TDrawingColor result;
   std::u16string raw;
@@ -46,8 +70,21 @@ TDrawingColor TXlsxDrawingLoader::GetDrawingColor() {
 }
 
 TDrawingColor TXlsxDrawingLoader::ReadSrgbClr() {
-  if (!FDataStream.HasAttribute(u"val")) return TDrawingColor();
-  const auto value = static_cast<uint32_t>(FDataStream.GetAttributeAsHex(u"val", 0));
+  const std::u16string text = FDataStream.GetAttribute(u"val");
+  if (text.empty()) return TDrawingColor();
+  uint32_t value = 0;
+  // Excel::Writer::XLSX writes the colour names its callers give ("yellow") in place of hex values.
+  if (THtmlColors::FindColorName(text, value)) {
+    if (TSarvexTrace::Get_HasListeners())
+      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+          SarvexError::RecoveryInvalidRecordProperty,
+          u"The colour name \"" + text + u"\" stands in for a hexadecimal colour in " +
+              (FDataStream.CurrentPart() ? FDataStream.CurrentPart()->PartName() : std::u16string(u"a drawing")) +
+              u"; it is read as its colour."));
+  } else if (!ParseHexColor(text, value)) {
+    FDataStream.ReportUnreadValue(u"val", text, u"colour");
+    return TDrawingColor();
+  }
   return TDrawingColor::FromRgb(static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
                                 static_cast<uint8_t>(value));
 }
@@ -64,9 +101,21 @@ TDrawingColor TXlsxDrawingLoader::ReadHslClr() {
                                                   FDataStream.GetAttributeAsPercent(u"lum")));
 }
 
-TDrawingColor TXlsxDrawingLoader::ReadSysClr() { return TDrawingColor::FromSystem(ReadSystemColor()); }
+// A system or preset colour name that names none takes the default colour, as a hex value that
+// does not read.
+TDrawingColor TXlsxDrawingLoader::ReadSysClr() {
+  const TSystemColor color = ReadSystemColor();
+  if (color != TSystemColor::None) return TDrawingColor::FromSystem(color);
+  FDataStream.ReportUnreadValue(u"val", FDataStream.GetAttribute(u"val"), u"system colour");
+  return TDrawingColor();
+}
 TDrawingColor TXlsxDrawingLoader::ReadSchemeClr() { return TDrawingColor::FromTheme(ReadThemeColor()); }
-TDrawingColor TXlsxDrawingLoader::ReadPrstClr() { return TDrawingColor::FromPreset(ReadPresetColor()); }
+TDrawingColor TXlsxDrawingLoader::ReadPrstClr() {
+  const TPresetColor color = ReadPresetColor();
+  if (color != TPresetColor::None) return TDrawingColor::FromPreset(color);
+  FDataStream.ReportUnreadValue(u"val", FDataStream.GetAttribute(u"val"), u"preset colour");
+  return TDrawingColor();
+}
 
 TSystemColor TXlsxDrawingLoader::ReadSystemColor() {
   const int32_t i = N::Find(N::SystemColors, FDataStream.GetAttribute(u"val"));
@@ -258,7 +307,7 @@ void TXlsxDrawingLoader::ReadBlipFill(TFillStyleList& list) {
           return FDataStream.GetAttributeAsDrawingCoord(a, TDrawingCoordinate::Create(0));
         };
         auto scale = [this](std::u16string_view a) {
-          return FDataStream.HasAttribute(a) ? FDataStream.GetAttributeAsPercent(a) : 1.0;
+          return FDataStream.GetAttributeAsPercent(a, 1.0);
         };
         const int32_t flip = N::Find(N::FlipModes, FDataStream.GetAttribute(u"flip"));
         const int32_t algn = N::Find(N::RectAligns, FDataStream.GetAttribute(u"algn"));
@@ -344,6 +393,7 @@ ILineStylePtr TXlsxDrawingLoader::ReadLineStyle() {
 void TXlsxDrawingLoader::ReadTheme(TThemeRecord& themeRecord) {
   if (!FDataStream.HasTheme()) return;
   FDataStream.SelectTheme();
+  TLenientValuesScope lenient(FDataStream);
   if (!FDataStream.NextTag()) return;
   while (!FDataStream.Eof()) {
     if (FDataStream.RecordName() == u"theme") ReadActualTheme(themeRecord);

@@ -173,6 +173,7 @@ void TXlsxDrawingLoader::ReadDrawing(std::u16string_view relationshipId, TSheet&
   FDataStream.SelectFromCurrentPartAndPush(relationshipId, FDataStream.Namespaces().SpreadsheetDrawingNamespace,
                                            true);
   TPartScope part(FDataStream);
+  TLenientValuesScope lenient(FDataStream);
   if (!FDataStream.NextTag()) return;
   while (!FDataStream.Eof()) {
     if (FDataStream.RecordName() == u"wsDr") ReadWsDr();
@@ -185,6 +186,7 @@ bool TXlsxDrawingLoader::ReadDownRevDrawing(TObjectProperties& props) {
   if (uri.empty()) uri = FDataStream.GetUriForRelationship(PictureXmlRelType);
   if (uri.empty()) return false;
   FDataStream.SelectMasterPartFromUri(uri, FDataStream.Namespaces().SpreadsheetDrawingNamespace);
+  TLenientValuesScope lenient(FDataStream);
   if (!FDataStream.NextTag()) return true;
   while (!FDataStream.Eof()) {
     if (FDataStream.RecordName() != u"anchor") {
@@ -536,6 +538,7 @@ void TXlsxDrawingLoader::ForgetDroppedCharts(const TObjectProperties& props) {
 void TXlsxDrawingLoader::ReadChartDrawing(std::u16string_view relationshipId, TChartShapePropsList& userShapes) {
   FDataStream.SelectFromCurrentPartAndPush(relationshipId, FDataStream.Namespaces().SpreadsheetDrawingNamespace);
   TPartScope part(FDataStream);
+  TLenientValuesScope lenient(FDataStream);
   if (!FDataStream.NextTag()) return;
   while (!FDataStream.Eof()) {
     if (FDataStream.RecordLocalName() == u"userShapes" && IsChartNamespace(FDataStream.RecordNamespace()))

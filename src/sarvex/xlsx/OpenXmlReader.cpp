@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/StrUtils.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
@@ -27,8 +28,6 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
 // Whether the tag can end a taken alternate-content choice: only an end tag inside one. Asked
 // at every tag, so the common answer comes without the work of ending a block.
 bool MayEndAlternateContent(int32_t depth, const TXmlReader& cursor) { return depth != 0 && cursor.IsEndElement(); }
-
-constexpr int32_t InvariantCulture = 0;
 
 [[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
 
@@ -66,10 +65,11 @@ std::vector<TRelationship> SortedById(const std::vector<TRelationship>& items) {
   return sorted;
 }
 
-bool XlsxBoolean(std::u16string_view text) {
-  if (text == u"1" || text == u"true" || text == u"True" || text == u"TRUE" || text == u"on") return true;
-  if (text == u"0" || text == u"false" || text == u"False" || text == u"FALSE" || text == u"off") return false;
-  TVevMessages::ThrowException(VevErr::InvalidCellValue, {text});
+bool TryXlsxBoolean(std::u16string_view text, bool& value) {
+  if (text == u"1" || text == u"true" || text == u"True" || text == u"TRUE" || text == u"on") value = true;
+  else if (text == u"0" || text == u"false" || text == u"False" || text == u"FALSE" || text == u"off") value = false;
+  else return false;
+  return true;
 }
 
 std::u16string Trimmed(std::u16string_view s) {
@@ -548,7 +548,15 @@ void TOpenXmlReader::ReadValueAsRichString(TRichString& value) { TxSSTRecord::Lo
 int32_t TOpenXmlReader::ReadValueAsInt() { return Convert::ToInt32(Trimmed(ReadValueAsString())); }
 
 double TOpenXmlReader::ReadValueAsDouble() {
-  return Convert::ToDouble(Trimmed(ReadValueAsString()), InvariantCulture);
+  std::u16string place = FCursor ? u"<" + FCursor->FullName() + u">" : std::u16string();
+  if (FPart) place += u" in " + FPart->PartName();
+  const std::u16string text = Trimmed(ReadValueAsString());
+  double value = 0;
+  bool beyond = false;
+  if (!Convert::TryXmlToDouble(text, value, beyond))
+    throw EConvertError(u"\"" + text + u"\" is not a valid floating point value");
+  if (beyond) ReportValueBeyondRange(place, text);
+  return value;
 }
 
 void TOpenXmlReader::PushAlternateContent(TExcelFileFormat level) {
@@ -602,68 +610,145 @@ std::vector<TXlsxAttribute> TOpenXmlReader::GetAttributes() {
   return result;
 }
 
-bool TOpenXmlReader::GetAttributeAsBool(std::u16string_view name, bool defaultValue) {
-  const std::u16string v = GetAttribute(name);
-  return v.empty() ? defaultValue : XlsxBoolean(v);
-}
+namespace {
 
-int32_t TOpenXmlReader::GetAttributeAsInt(std::u16string_view name, int32_t defaultValue) {
-  const std::u16string v = GetAttribute(name);
-  return v.empty() ? defaultValue : Convert::ToInt32(Trimmed(v));
-}
-
-int64_t TOpenXmlReader::GetAttributeAsLong(std::u16string_view name, int64_t defaultValue) {
-  const std::u16string v = GetAttribute(name);
-  return v.empty() ? defaultValue : Convert::ToInt64(Trimmed(v));
-}
-
-double TOpenXmlReader::GetAttributeAsDouble(std::u16string_view name, double defaultValue) {
-  const std::u16string v = GetAttribute(name);
-  return v.empty() ? defaultValue : Convert::ToDouble(Trimmed(v), InvariantCulture);
-}
-
-int64_t TOpenXmlReader::GetAttributeAsHex(std::u16string_view name, int64_t defaultValue) {
-  const std::u16string v = Trimmed(GetAttribute(name));
-  if (v.empty()) return defaultValue;
-  if (v.size() > 16) throw EConvertError(u"'" + v + u"' is not a valid hexadecimal value");
+// Up to 16 hexadecimal digits.
+bool TryHex(std::u16string_view v, int64_t& result) {
+  if (v.empty() || v.size() > 16) return false;
   uint64_t value = 0;
   for (char16_t c : v) {
     int d;
     if (c >= u'0' && c <= u'9') d = c - u'0';
     else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
     else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else throw EConvertError(u"'" + v + u"' is not a valid hexadecimal value");
+    else return false;
     value = (value << 4) | static_cast<uint64_t>(d);
   }
-  return static_cast<int64_t>(value);
+  result = static_cast<int64_t>(value);
+  return true;
+}
+
+} // namespace
+
+std::u16string TOpenXmlReader::ValuePlace(std::u16string_view name) const {
+  std::u16string place = u"the attribute " + std::u16string(name);
+  if (FCursor && !FCursor->IsEndElement()) place += u" of <" + FCursor->FullName() + u">";
+  if (FPart) place += u" in " + FPart->PartName();
+  return place;
+}
+
+void TOpenXmlReader::ReportUnreadValue(std::u16string_view name, std::u16string_view value, std::u16string_view what) {
+  if (!TSarvexTrace::Get_HasListeners()) return;
+  TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+      SarvexError::RecoveryInvalidRecordProperty, u"The value \"" + std::u16string(value) + u"\" of " + ValuePlace(name) +
+                                                      u" is no " + std::u16string(what) + u"; its default is taken."));
+}
+
+void TOpenXmlReader::ReportValueBeyondRange(std::u16string_view place, std::u16string_view value) {
+  if (!TSarvexTrace::Get_HasListeners()) return;
+  TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+      SarvexError::RecoveryInvalidRecordProperty,
+      u"The number " + std::u16string(value) + u" of " + std::u16string(place) +
+          u" lies just past the range of a double; it is read as the nearest one."));
+}
+
+bool TOpenXmlReader::ReadDouble(std::u16string_view name, std::u16string_view text, double& value) {
+  bool beyond = false;
+  if (!Convert::TryXmlToDouble(text, value, beyond)) return false;
+  if (beyond) ReportValueBeyondRange(ValuePlace(name), Trimmed(text));
+  return true;
+}
+
+template <class T>
+T TOpenXmlReader::Unread(std::u16string_view name, std::u16string_view value, T defaultValue, std::u16string_view what,
+                         const std::u16string& error) {
+  if (FLenientValues == 0) throw EConvertError(error);
+  ReportUnreadValue(name, value, what);
+  return defaultValue;
+}
+
+bool TOpenXmlReader::GetAttributeAsBool(std::u16string_view name, bool defaultValue) {
+  const std::u16string v = GetAttribute(name);
+  if (v.empty()) return defaultValue;
+  bool value = false;
+  if (TryXlsxBoolean(v, value)) return value;
+  if (FLenientValues == 0) TVevMessages::ThrowException(VevErr::InvalidCellValue, {v});
+  ReportUnreadValue(name, v, u"boolean");
+  return defaultValue;
+}
+
+int32_t TOpenXmlReader::GetAttributeAsInt(std::u16string_view name, int32_t defaultValue) {
+  const std::u16string v = GetAttribute(name);
+  if (v.empty()) return defaultValue;
+  int32_t value = 0;
+  if (morvaine::runtime::TryStrToInt(Trimmed(v), value)) return value;
+  return Unread(name, v, defaultValue, u"integer", u"\"" + Trimmed(v) + u"\" is not a valid integer value");
+}
+
+int64_t TOpenXmlReader::GetAttributeAsLong(std::u16string_view name, int64_t defaultValue) {
+  const std::u16string v = GetAttribute(name);
+  if (v.empty()) return defaultValue;
+  int64_t value = 0;
+  if (morvaine::runtime::TryStrToInt64(Trimmed(v), value)) return value;
+  return Unread(name, v, defaultValue, u"integer", u"\"" + Trimmed(v) + u"\" is not a valid integer value");
+}
+
+double TOpenXmlReader::GetAttributeAsDouble(std::u16string_view name, double defaultValue) {
+  const std::u16string v = GetAttribute(name);
+  if (v.empty()) return defaultValue;
+  double value = 0;
+  if (ReadDouble(name, Trimmed(v), value)) return value;
+  return Unread(name, v, defaultValue, u"number", u"\"" + Trimmed(v) + u"\" is not a valid floating point value");
+}
+
+int64_t TOpenXmlReader::GetAttributeAsHex(std::u16string_view name, int64_t defaultValue) {
+  const std::u16string raw = GetAttribute(name);
+  const std::u16string v = Trimmed(raw);
+  if (v.empty()) return defaultValue;
+  int64_t value = 0;
+  if (TryHex(v, value)) return value;
+  return Unread(name, raw, defaultValue, u"hexadecimal number", u"'" + v + u"' is not a valid hexadecimal value");
 }
 
 double TOpenXmlReader::GetAttributeAsAngle(std::u16string_view name, int32_t defaultValue) {
   return GetAttributeAsInt(name, defaultValue) / 60000.0;
 }
 
-double TOpenXmlReader::GetAttributeAsPercent(std::u16string_view name) {
-  const std::u16string v = Trimmed(GetAttribute(name));
-  if (v.empty()) return 0;
-  if (v.back() == u'%') return Convert::ToDouble(v.substr(0, v.size() - 1), InvariantCulture) / 100.0;
-  return Convert::ToDouble(v, InvariantCulture) / 100000.0;
+double TOpenXmlReader::GetAttributeAsPercent(std::u16string_view name, double defaultValue) {
+  const std::u16string raw = GetAttribute(name);
+  const std::u16string v = Trimmed(raw);
+  if (v.empty()) return defaultValue;
+  const bool percent = v.back() == u'%';
+  double value = 0;
+  if (ReadDouble(name, percent ? std::u16string_view(v).substr(0, v.size() - 1) : std::u16string_view(v), value))
+    return percent ? value / 100.0 : value / 100000.0;
+  return Unread(name, raw, defaultValue, u"percentage",
+                u"\"" + (percent ? v.substr(0, v.size() - 1) : v) + u"\" is not a valid floating point value");
 }
 
 TDrawingCoordinate TOpenXmlReader::GetAttributeAsDrawingCoord(std::u16string_view name,
                                                                 TDrawingCoordinate defaultValue) {
-  const std::u16string v = Trimmed(GetAttribute(name));
+  const std::u16string raw = GetAttribute(name);
+  const std::u16string v = Trimmed(raw);
   if (v.empty()) return defaultValue;
   if (v.size() > 2) {
     const std::u16string_view unit = std::u16string_view(v).substr(v.size() - 2);
-    const auto number = [&] { return Convert::ToDouble(v.substr(0, v.size() - 2), InvariantCulture); };
-    if (unit == u"cm") return TDrawingCoordinate::FromCm(number());
-    if (unit == u"mm") return TDrawingCoordinate::FromMm(number());
-    if (unit == u"in") return TDrawingCoordinate::FromInches(number());
-    if (unit == u"pt") return TDrawingCoordinate::FromPoints(number());
-    if (unit == u"pc") return TDrawingCoordinate::FromPc(number());
-    if (unit == u"pi") return TDrawingCoordinate::FromPi(number());
+    using TMake = TDrawingCoordinate (*)(double);
+    static constexpr std::pair<std::u16string_view, TMake> Units[] = {
+        {u"cm", &TDrawingCoordinate::FromCm},     {u"mm", &TDrawingCoordinate::FromMm},
+        {u"in", &TDrawingCoordinate::FromInches}, {u"pt", &TDrawingCoordinate::FromPoints},
+        {u"pc", &TDrawingCoordinate::FromPc},     {u"pi", &TDrawingCoordinate::FromPi}};
+    for (const auto& [text, make] : Units) {
+      if (unit != text) continue;
+      const std::u16string number = v.substr(0, v.size() - 2);
+      double value = 0;
+      if (ReadDouble(name, number, value)) return make(value);
+      return Unread(name, raw, defaultValue, u"length", u"\"" + number + u"\" is not a valid floating point value");
+    }
   }
-  return TDrawingCoordinate::Create(Convert::ToInt64(v));
+  int64_t emu = 0;
+  if (morvaine::runtime::TryStrToInt64(v, emu)) return TDrawingCoordinate::Create(emu);
+  return Unread(name, raw, defaultValue, u"length", u"\"" + v + u"\" is not a valid integer value");
 }
 
 TCellAddress TOpenXmlReader::GetAttributeAsAddress(std::u16string_view name) {

@@ -134,7 +134,9 @@ public:
   // the tag after it). Not called again while it runs.
   std::function<bool(std::u16string_view localName)> SkippedElementHandler;
 
-  // Attributes of the current start tag; absent and empty are the same.
+  // Attributes of the current start tag; absent and empty are the same. A typed attribute whose
+  // text does not read as its type refuses the file, or inside a TLenientValuesScope (drawing,
+  // chart and style attributes) is reported on the trace and taken as its default.
   std::u16string GetAttribute(std::u16string_view name);
   std::u16string GetAttribute(std::u16string_view name, std::u16string_view ns);
   std::u16string GetRelationship(std::u16string_view name) {
@@ -151,13 +153,21 @@ public:
   double GetAttributeAsDouble(std::u16string_view name, double defaultValue);
   int64_t GetAttributeAsHex(std::u16string_view name, int64_t defaultValue);
   double GetAttributeAsAngle(std::u16string_view name, int32_t defaultValue);
-  double GetAttributeAsPercent(std::u16string_view name);
+  double GetAttributeAsPercent(std::u16string_view name) { return GetAttributeAsPercent(name, 0); }
+  // The same with the default given for an absent attribute.
+  double GetAttributeAsPercent(std::u16string_view name, double defaultValue);
   // "2.5cm", "12pt" ... through the unit conversions; any other text is a count of EMUs.
   TDrawingCoordinate GetAttributeAsDrawingCoord(std::u16string_view name, TDrawingCoordinate defaultValue);
   TCellAddress GetAttributeAsAddress(std::u16string_view name);
   TXlsCellRange GetAttributeAsRange(std::u16string_view name, bool keepOneBased);
   std::vector<TXlsCellRange> GetAttributeAsSeriesOfRanges(std::u16string_view name, bool keepOneBased);
   static std::vector<TXlsCellRange> ParseStringIntoSeriesOfRanges(bool keepOneBased, std::u16string_view text);
+  // A trace entry: the attribute's value is no `what` (number, colour ...), and its default is taken.
+  void ReportUnreadValue(std::u16string_view name, std::u16string_view value, std::u16string_view what);
+  // A trace entry: the number at the place lies just past the range of a double and is read as the
+  // nearest one.
+  static void ReportValueBeyondRange(std::u16string_view place, std::u16string_view value);
+  bool LenientValues() const { return FLenientValues > 0; }
 
   // Bytes of related parts.
   std::vector<uint8_t> GetRelationshipData(std::u16string_view attributeName, int32_t prefixLength,
@@ -185,6 +195,16 @@ public:
   std::vector<std::unique_ptr<TPartsAndRelationships>> ReadOtherParts() { return {}; }
 
 private:
+  friend class TLenientValuesScope;
+  // "the attribute name of <element> in part", for trace entries.
+  std::u16string ValuePlace(std::u16string_view name) const;
+  // An XML number of the attribute name; one just past the range of a double is reported.
+  bool ReadDouble(std::u16string_view name, std::u16string_view text, double& value);
+  // The default of an attribute whose value does not read, with a trace entry; outside a lenient
+  // scope the error instead.
+  template <class T>
+  T Unread(std::u16string_view name, std::u16string_view value, T defaultValue, std::u16string_view what,
+           const std::u16string& error);
   // Data of the parts read so far by one walk of the relationship tree, by part name.
   using TReadParts = std::unordered_map<std::u16string, std::shared_ptr<const std::vector<uint8_t>>>;
   std::unique_ptr<TPartsAndRelationships> ReadOnePart(const TPackagePartReader& part, const TRelationship& rel,
@@ -225,6 +245,20 @@ private:
   std::vector<std::u16string> FAlternateContentNamespaces;
   bool FNotAPackage = false;
   std::u16string FDefaultNamespace;
+  int32_t FLenientValues = 0;
+};
+
+// Drawing, chart and style attributes whose values do not read take their defaults, with a trace
+// entry, for as long as it lives; scopes nest.
+class TLenientValuesScope {
+public:
+  explicit TLenientValuesScope(TOpenXmlReader& reader) : FReader(reader) { ++FReader.FLenientValues; }
+  ~TLenientValuesScope() { --FReader.FLenientValues; }
+  TLenientValuesScope(const TLenientValuesScope&) = delete;
+  TLenientValuesScope& operator=(const TLenientValuesScope&) = delete;
+
+private:
+  TOpenXmlReader& FReader;
 };
 
 // Installs a handler of passed-over elements for as long as it lives; the one before comes back.

@@ -89,8 +89,10 @@ bool ParseShortDecimal(std::u16string_view text, double& value) {
 }
 
 // Plain decimal numbers, as files write them, are read straight; anything else (signs in odd
-// places, blanks, "INF") goes through the runtime's conversion, which gives its error.
-double ParseNumber(std::u16string_view text) {
+// places, blanks, "INF") goes through the runtime's conversion, which gives its error. A number
+// just past the range of a double, as programs print the largest one, is that one, with a trace
+// entry naming the cell (0-based row and column).
+double ParseNumber(std::u16string_view text, int32_t row, int32_t col) {
   if (double value; ParseShortDecimal(text, value)) return value;
   char buf[40];
   if (text.size() < sizeof buf) {
@@ -109,7 +111,11 @@ double ParseNumber(std::u16string_view text) {
       if (error == std::errc() && end == buf + n) return value;
     }
   }
-  return Convert::ToDouble(Trim(text), XlsxCellReaderInvariantCulture);
+  double value = 0;
+  bool beyond = false;
+  if (!Convert::TryXmlToDouble(Trim(text), value, beyond)) return Convert::ToDouble(Trim(text), XlsxCellReaderInvariantCulture);
+  if (beyond) TOpenXmlReader::ReportValueBeyondRange(u"cell " + TCellAddress(row + 1, col + 1).Get_CellRef(), Trim(text));
+  return value;
 }
 
 // A shared-string index: plain digits, as files write them, are read straight; anything else goes
@@ -477,7 +483,7 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
     }
     return GetSimpleCell(ctx, col, xf, value, hasValue, inlineString.get(), type);
   }
-  if (type == u"s" && hasValue && ctx.SST) {
+  if (type == u"s" && hasValue && !value.empty() && ctx.SST) {
     // Gnumeric gives a formula's text result as a shared string: that string is the result.
     const int64_t index = ParseIndex(value);
     if (index < 0 || index > INT32_MAX) XlsxCellReaderFileInvalid();
@@ -503,7 +509,7 @@ TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, in
   const char16_t kind = type.size() == 1 ? type[0] : type.empty() ? u'n' : u'\0';
   if (kind == u'n' || kind == u's') {
     if (!hasValue || value.empty()) return TCell::CreateBlank(col, xf);
-    if (kind == u'n') return NumberCell(StoredCells(ctx), col, xf, ParseNumber(value));
+    if (kind == u'n') return NumberCell(StoredCells(ctx), col, xf, ParseNumber(value, ctx.LastRow, col));
     if (!ctx.SST) XlsxCellReaderFileInvalid();
     const int64_t index = ParseIndex(value);
     if (index < 0 || index > INT32_MAX) XlsxCellReaderFileInvalid();
@@ -532,7 +538,7 @@ TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, in
     return TCell::Create(col, xf, ctx.SST->AddString(inlineString ? *inlineString : empty, *ctx.Workbook));
   }
   // Any other type reads as a number.
-  return NumberCell(StoredCells(ctx), col, xf, ParseNumber(value));
+  return NumberCell(StoredCells(ctx), col, xf, ParseNumber(value, ctx.LastRow, col));
 }
 
 TXlsCellRange TXlsxCellReader::ReadFormulaReferences(TOpenXmlReader& r) {
@@ -600,7 +606,11 @@ std::unique_ptr<TFormulaRecord> TXlsxCellReader::GetFormula(TXlsxSheetDataContex
   }
 
   std::u16string text = r.ReadValueAsString();
-  if (text.empty()) return nullptr;
+  if (text.empty()) {
+    // No formula, as when the element is absent: an empty array formula spans no range either.
+    arrayData.ArrayRange = TXlsCellRange::Null();
+    return nullptr;
+  }
   if (text[0] == u'=') text.erase(0, 1);
   text.insert(0, 1, u'=');
 
@@ -643,7 +653,9 @@ std::unique_ptr<TFormulaRecord> TXlsxCellReader::GetFormula(TXlsxSheetDataContex
 
 void TXlsxCellReader::SetFormulaValue(TXlsxSheetDataContext& ctx, int32_t row, int32_t col, TFormulaRecord& formula,
                                       const std::u16string& value, bool hasValue, const std::u16string& type) {
-  if (!hasValue) {
+  // An empty value (openpyxl writes <v></v> after every formula) is no result, as no value is;
+  // only a text result can be empty.
+  if (!hasValue || (value.empty() && type != u"str")) {
     formula.Result = TSingleFormulaValue();
     return;
   }
@@ -669,7 +681,7 @@ void TXlsxCellReader::SetFormulaValue(TXlsxSheetDataContext& ctx, int32_t row, i
   else if (type == u"s" || type == u"inlineStr")
     XlsxCellReaderFileInvalid();
   else
-    formula.Result = TSingleFormulaValue(value.empty() ? 0.0 : ParseNumber(value));
+    formula.Result = TSingleFormulaValue(ParseNumber(value, row, col));
 }
 
 void TXlsxCellReader::PopulateArrayFormula(TXlsxSheetDataContext& ctx, const TXlsCellRange& range, int32_t masterXF) {

@@ -3,6 +3,7 @@
 namespace sarvex {
 
 TExcelColor TXlsxColorReaderWriter::GetColor(TOpenXmlReader& reader, TAutomaticColor automaticKind) {
+  TLenientValuesScope lenient(reader);
   const double tint = reader.GetAttributeAsDouble(u"tint", 0);
   if (reader.GetAttributeAsBool(u"auto", false)) return TExcelColor::FromAutomatic(automaticKind);
   const int32_t theme = reader.GetAttributeAsInt(u"theme", -1);

@@ -227,7 +227,10 @@ void TXlsxRecordLoader::ReadExternalSheetDataSet(TSupBookRecord& book, bool date
           value.Kind = 0x00;
         } else if (type.empty() || type == u"n") {
           value.Kind = 0x01;
-          value.Number = Convert::ToDouble(Trim(text), 0);
+          bool beyond = false;
+          if (!Convert::TryXmlToDouble(Trim(text), value.Number, beyond)) value.Number = Convert::ToDouble(Trim(text), 0);
+          if (beyond)
+            TOpenXmlReader::ReportValueBeyondRange(u"the cached cell " + ref + u" of an external link", Trim(text));
         } else if (type == u"b") {
           value.Kind = 0x04;
           value.Number = VevConvert::ToXlsxBoolean(Trim(text)) ? 1 : 0;

@@ -78,6 +78,7 @@ std::u16string_view TXlsxFillReaderWriter::GetStyleString(TVevPatternStyle style
 
 void TXlsxFillReaderWriter::LoadFromXml(TOpenXmlReader& reader, bool dxf, TCondFmtApplyFill& flags,
                                         TVevFillPattern& fill) {
+  TLenientValuesScope lenient(reader);
   flags = TCondFmtApplyFill();
   fill = TVevFillPattern::Create();
   if (reader.IsSimpleTag()) {
@@ -215,6 +216,7 @@ std::u16string_view TXlsxBorderReaderWriter::GetBorderString(TVevBorderStyle sty
 
 void TXlsxBorderReaderWriter::LoadFromXml(TOpenXmlReader& reader, TVevApplyBorders& flags,
                                           TVevOutsideBorders* outside, TVevBorders& borders) {
+  TLenientValuesScope lenient(reader);
   if (reader.RecordLocalName() != u"border" || reader.AtEndElement())
     throw ESarvexException(u"LoadFromXml should be called from the start of a border element");
   borders = TVevBorders::Create();

@@ -28,6 +28,7 @@ TFontScheme TXlsxFontReaderWriter::GetFontScheme(std::u16string_view text) {
 }
 
 void TXlsxFontReaderWriter::ReadFont(TOpenXmlReader& reader, TVevFont& font, TVevApplyFont& apply) {
+  TLenientValuesScope lenient(reader);
   const bool active = apply.HasValue();
   if (reader.IsSimpleTag()) {
     reader.NextTag();

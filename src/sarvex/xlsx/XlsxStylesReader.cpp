@@ -160,6 +160,7 @@ void TXlsxRecordLoader::ReadActualSST() {
 void TXlsxRecordLoader::ReadStyles(TWorkbookGlobals& globals) {
   TOpenXmlReader& r = FDataStream;
   r.SelectStyles();
+  TLenientValuesScope lenient(r);
   if (!r.NextTag()) return;
   while (!r.Eof()) {
     if (r.RecordName() == u"styleSheet") ReadActualStyles(globals);

@@ -25,6 +25,25 @@ TEST(HtmlColorsTest, ReadsHtmlColourTexts) {
   }
 }
 
+// The colour keywords with their extended set, for colour names written in place of hex values.
+TEST(HtmlColorsTest, FindsColourNamesOfTheExtendedSet) {
+  const struct {
+    std::u16string_view Name;
+    int64_t Rgb; // -1: no colour name
+  } cases[] = {
+      {u"yellow", 0xFFFF00},       {u"DarkRed", 0x8B0000}, {u"aliceblue", 0xF0F8FF},
+      {u"yellowgreen", 0x9ACD32},  {u"grey", 0x808080},    {u"LIGHTGOLDENRODYELLOW", 0xFAFAD2},
+      {u"rebeccapurple", 0x663399}, {u"sunshine", -1},      {u"", -1},
+      {u"#FFFF00", -1},            {u"yellow ", -1},       {u"lightgoldenrodyellowish", -1},
+  };
+  for (const auto& c : cases) {
+    uint32_t rgb = 0;
+    const bool found = THtmlColors::FindColorName(c.Name, rgb);
+    EXPECT_EQ(found, c.Rgb >= 0) << std::string(c.Name.begin(), c.Name.end());
+    if (found) EXPECT_EQ(rgb, static_cast<uint32_t>(c.Rgb)) << std::string(c.Name.begin(), c.Name.end());
+  }
+}
+
 TEST(HtmlColorsTest, WritesNamesFirstThenHex) {
   const struct {
     uint32_t Argb;

@@ -97,6 +97,43 @@ TEST(ConvertTest, ParsingIsStrict) {
   EXPECT_EQ(w, 4294967296);
 }
 
+// XML numbers: the largest double printed to 15 or 16 digits (Perl, XlsxWriter) lies just past
+// the range and reads as that double; no other number past the range reads.
+TEST(ConvertTest, XmlNumbersJustPastTheRange) {
+  constexpr double Max = std::numeric_limits<double>::max();
+  const struct {
+    std::u16string_view Text;
+    double Value;
+    int Result; // 0 read, 1 read as the largest double, -1 not read
+  } cases[] = {
+      {u"1.5", 1.5, 0},
+      {u"1.7976931348623157e308", Max, 0},
+      {u"-1.79769313486232e+308", -Max, 1},
+      {u"1.79769313486232E308", Max, 1},
+      {u"-1.797693134862316E+308", -Max, 1},
+      {u" 1.797693134862320e+308 ", Max, 1},
+      {u"179769313486232e294", Max, 1},
+      {u"1.79769313486233e+308", 0, -1},
+      {u"1.8e308", 0, -1},
+      {u"1.7976931348623e+309", 0, -1},
+      {u"1.79769313486232e+309", 0, -1},
+      {u"1.79769313486232e+308x", 0, -1},
+      {u"--1.79769313486232e+308", 0, -1},
+      {u"1.79769313486232e", 0, -1},
+      {u"", 0, -1},
+      {u"1e4000000000", 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()));
+    double value = 0;
+    bool beyond = false;
+    const bool read = Convert::TryXmlToDouble(c.Text, value, beyond);
+    EXPECT_EQ(read, c.Result >= 0);
+    EXPECT_EQ(beyond, c.Result == 1);
+    if (read) EXPECT_EQ(value, c.Value);
+  }
+}
+
 TEST(ConvertTest, DoubleToIntegerRoundsHalvesToEven) {
   const std::pair<double, int32_t> cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {2.4999, 2},
                                               {2147483647.4, 2147483647}, {-2147483648.5, -2147483648}};

@@ -7,9 +7,11 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawingml/XlsxDrawingLoader.h"
 #include "sarvex/drawingml/XlsxDrawingWriter.h"
+#include "../core/TraceMessages.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -110,7 +112,7 @@ TEST(DrawingMLColorTest, ReadAndWrittenBack) {
   EXPECT_DOUBLE_EQ(t[1].Value, 0.25);
 }
 
-TEST(DrawingMLColorTest, SystemColourCarriesCurrentValueAndBadNamesFail) {
+TEST(DrawingMLColorTest, SystemColourCarriesCurrentValueAndBadNamesTakeTheDefault) {
   const TDrawingColor window = ColorOf("<solidFill><sysClr val=\"window\" lastClr=\"123456\"/></solidFill>");
   EXPECT_EQ(window.System(), TSystemColor::window);
   char expected[64];
@@ -118,9 +120,13 @@ TEST(DrawingMLColorTest, SystemColourCarriesCurrentValueAndBadNamesFail) {
                 TDrawingColor::GetSystemColor(TSystemColor::window).ToArgb() & 0xFFFFFFu);
   EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteColorDef(window); }), expected);
 
-  EXPECT_ANY_THROW(ColorOf("<solidFill><prstClr val=\"notAColour\"/></solidFill>"));
-  EXPECT_ANY_THROW(ColorOf("<solidFill><sysClr/></solidFill>"));
-  EXPECT_ANY_THROW(ColorOf("<solidFill><srgbClr val=\"zz0000\"/></solidFill>"));
+  // A colour that does not read is the default colour, with a trace entry.
+  for (const char* bad : {"<prstClr val=\"notAColour\"/>", "<sysClr/>", "<sysClr val=\"desk\"/>", "<srgbClr val=\"zz0000\"/>"}) {
+    sarvex::test::TTraceMessages trace;
+    TSarvexTrace::TListenerScope scope(trace);
+    EXPECT_EQ(ColorOf(std::string("<solidFill>") + bad + "</solidFill>"), TDrawingColor()) << bad;
+    EXPECT_EQ(trace.Messages.size(), 1u) << bad;
+  }
 }
 
 TEST(DrawingMLFillTest, ReadAndWrittenBack) {

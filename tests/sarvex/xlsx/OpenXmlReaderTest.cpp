@@ -2,6 +2,7 @@
 // getters, packages (strict, not a package, missing parts) and target resolution.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "MissingRequirement.h"
 #include "sarvex/xls/CfbBuilder.h"
 #include "../core/ErrorOf.h"
+#include "../core/TraceMessages.h"
 #include "ShellRun.h"
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
@@ -157,6 +159,75 @@ TEST(OpenXmlReaderTest, ElementNamesAndAttributes) {
   r.NextTag();
   EXPECT_EQ(r.RecordName(), u"plain");
   EXPECT_EQ(r.RecordNameChar(), u'\0');
+}
+
+// How each typed getter reads an attribute's text: empty is absent (the default); a value that
+// does not read refuses the file, or in a lenient scope (drawing, chart and style attributes)
+// takes the default with one trace entry naming the attribute, its element and its value.
+TEST(OpenXmlReaderTest, TypedAttributesReadOrTakeTheirDefault) {
+  enum TKind { Bool, Int, Long, Double, Hex, Percent, Coord };
+  struct TCase {
+    TKind Kind;
+    const char* Text;
+    double Read;      // the value read; for Bool 0 or 1
+    const char* Error; // the refusal outside a lenient scope; null when the text reads
+    bool Beyond = false; // read as the largest double, with a trace entry
+  };
+  const TCase cases[] = {
+      {Bool, "", 1, nullptr},           {Bool, "0", 0, nullptr},
+      {Bool, "on", 1, nullptr},         {Bool, "yes", 1, "Invalid cell value: \"yes\""},
+      {Int, "", 7, nullptr},            {Int, " 42 ", 42, nullptr},
+      {Int, "-2147483648", -2147483648.0, nullptr},
+      {Int, "2147483648", 7, "\"2147483648\" is not a valid integer value"},
+      {Int, "1.5", 7, "\"1.5\" is not a valid integer value"},
+      {Long, "-9000000000", -9e9, nullptr}, {Long, "x", 7, "\"x\" is not a valid integer value"},
+      {Double, "", 7, nullptr},         {Double, "1e3", 1000, nullptr},
+      {Double, "-1.79769313486232e+308", -DBL_MAX, nullptr, true},
+      {Double, "1e999", 7, "\"1e999\" is not a valid floating point value"},
+      {Double, "1,5", 7, "\"1,5\" is not a valid floating point value"},
+      {Hex, "", 7, nullptr},            {Hex, "ff00FF", 0xFF00FF, nullptr},
+      {Hex, "yellow", 7, "'yellow' is not a valid hexadecimal value"},
+      {Hex, "12345678901234567", 7, "'12345678901234567' is not a valid hexadecimal value"},
+      {Percent, "", 7, nullptr},        {Percent, "25%", 0.25, nullptr},
+      {Percent, "25000", 0.25, nullptr}, {Percent, "half", 7, "\"half\" is not a valid floating point value"},
+      {Coord, "", 7, nullptr},          {Coord, "1in", 914400, nullptr},
+      {Coord, "12700", 12700, nullptr}, {Coord, "wide", 7, "\"wide\" is not a valid integer value"},
+      {Coord, "2.xcm", 7, "\"2.x\" is not a valid floating point value"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Kind) + " \"" + c.Text + "\"");
+    TMemoryStream s = StreamOf(std::string("<root><a:el xmlns:a=\"urn:a\" v=\"") + c.Text + "\"/></root>");
+    TOpenXmlReader r(s);
+    r.NextTag();
+    r.NextTag();
+    const auto read = [&]() -> double {
+      switch (c.Kind) {
+      case Bool: return r.GetAttributeAsBool(u"v", true) ? 1 : 0;
+      case Int: return r.GetAttributeAsInt(u"v", 7);
+      case Long: return static_cast<double>(r.GetAttributeAsLong(u"v", 7));
+      case Double: return r.GetAttributeAsDouble(u"v", 7);
+      case Hex: return static_cast<double>(r.GetAttributeAsHex(u"v", 7));
+      case Percent: return r.GetAttributeAsPercent(u"v", 7);
+      case Coord: return static_cast<double>(r.GetAttributeAsDrawingCoord(u"v", TDrawingCoordinate::Create(7)).Emu);
+      }
+      return 0;
+    };
+    sarvex::test::TTraceMessages trace;
+    TSarvexTrace::TListenerScope listen(trace);
+    if (c.Error) {
+      EXPECT_EQ(WhatOf([&] { read(); }), c.Error);
+      EXPECT_TRUE(trace.Messages.empty());
+      TLenientValuesScope lenient(r);
+      EXPECT_EQ(read(), c.Read);
+      ASSERT_EQ(trace.Messages.size(), 1u);
+      EXPECT_NE(trace.Messages[0].find(u"of the attribute v of <a:el>"), std::u16string::npos)
+          << Utf8(trace.Messages[0]);
+      EXPECT_EQ(trace.Messages[0].rfind(u"The value \"", 0), 0u) << Utf8(trace.Messages[0]);
+    } else {
+      EXPECT_EQ(read(), c.Read);
+      EXPECT_EQ(trace.Messages.size(), c.Beyond ? 1u : 0u);
+    }
+  }
 }
 
 TEST(OpenXmlReaderTest, ResolvePartUri) {

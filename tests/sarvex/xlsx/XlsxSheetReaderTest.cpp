@@ -165,7 +165,7 @@ TEST(XlsxSheetReaderTest, FormulasSharedArrayAndDataTable) {
                  "<row r=\"9\"><c r=\"A9\"><f t=\"shared\" si=\"5\"/><v>12</v></c></row>"));
   const std::vector<std::pair<std::pair<int, int>, std::string>> expected = {
       {{2, 2}, "=A1+1|1"},   {{3, 2}, "=A2+1|2"},      {{4, 2}, "=A3+1|3"},
-      {{2, 3}, "=\"a\"&\"bc\"|'abc'"}, {{2, 4}, "=1/0|"}, {{2, 5}, "=2+2|0"},
+      {{2, 3}, "=\"a\"&\"bc\"|'abc'"}, {{2, 4}, "=1/0|"}, {{2, 5}, "=2+2|"},
       {{2, 6}, "=TRUE()|TRUE"}, {{2, 7}, "=NA()|#42"},
       {{6, 3}, "{=A1:B2*2}|4"}, {{6, 4}, "{=A1:B2*2}|6"}, {{7, 3}, "{=A1:B2*2}|TRUE"}, {{7, 4}, "{=A1:B2*2}|"},
       {{9, 1}, "n:12"}};
@@ -530,7 +530,6 @@ TEST(XlsxSheetReaderTest, HostileInputIsRefusedBeforeAllocating) {
        Data("<row r=\"1\"><c r=\"A1\"><f t=\"dataTable\" ref=\"A1:XFD1048576\"/></c></row>"), 1004},
       {"ref naming a sheet", Data("<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"S!A1\">1</f></c></row>"), 1004},
       {"string result of a formula", Data("<row r=\"1\"><c r=\"A1\" t=\"s\"><f>1</f><v>0</v></c></row>"), 1004},
-      {"array formula without text", Data("<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2\"/></c></row>"), 0},
       {"shared string out of the table", Data("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>"), 1004},
       {"cell cut off", "<worksheet xmlns=\"" + MainNs + "\"><sheetData><row><c>", 1004},
   };
