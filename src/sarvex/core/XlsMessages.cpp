@@ -138,6 +138,26 @@ void XlsMessages::ThrowException(XlsErr code, TFormatArgs args) {
 ESarvexXlsAdapterException::ESarvexXlsAdapterException(std::u16string message, XlsErr code)
     : ESarvexException(std::move(message)), FErrorCode(code) {}
 
+namespace {
+
+// "<base>. <place>: <detail>." with the base's own full stop kept.
+std::u16string ReadErrorText(const std::u16string& base, const std::u16string& detail, const std::u16string& place) {
+  std::u16string tail = place.empty() ? detail : detail.empty() ? place : place + u": " + detail;
+  if (tail.empty()) return base;
+  if (tail.back() != u'.') tail += u'.';
+  return base + (!base.empty() && base.back() == u'.' ? u" " : u". ") + tail;
+}
+
+} // namespace
+
+EXlsReadError::EXlsReadError(XlsErr code, std::u16string baseText, std::u16string detail, std::u16string place)
+    : ESarvexXlsAdapterException(ReadErrorText(baseText, detail, place), code), FBaseText(std::move(baseText)),
+      FDetail(std::move(detail)), FPlace(std::move(place)) {}
+
+void XlsMessages::ThrowReadError(XlsErr code, std::u16string detail) {
+  throw EXlsReadError(code, GetString(code), std::move(detail));
+}
+
 ETokenException::ETokenException(std::u16string message, XlsErr code, int32_t token)
     : ESarvexXlsAdapterException(std::move(message), code), FToken(token) {}
 

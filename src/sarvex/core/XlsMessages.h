@@ -61,6 +61,9 @@ public:
   // Raises ESarvexXlsAdapterException with the formatted text and the code.
   [[noreturn]] static void ThrowException(XlsErr code, std::initializer_list<TFormatArg> args = {});
   [[noreturn]] static void ThrowException(XlsErr code, TFormatArgs args);
+  // Raises EXlsReadError: the text of the code (without arguments) followed by what could not be
+  // read; the loader adds where.
+  [[noreturn]] static void ThrowReadError(XlsErr code, std::u16string detail);
 };
 
 // An error of the file-format layer: the formatted text and its code.
@@ -71,6 +74,21 @@ public:
 
 private:
   XlsErr FErrorCode;
+};
+
+// A refusal of a file that says what could not be read and, once the loader has added it, where:
+// its message is the catalogue's text, then "<where>: <detail>." The code and the catalogue's
+// text stay, so callers that look at either go on working.
+class EXlsReadError : public ESarvexXlsAdapterException {
+public:
+  EXlsReadError(XlsErr code, std::u16string baseText, std::u16string detail, std::u16string place = {});
+  const std::u16string& BaseText() const noexcept { return FBaseText; }
+  const std::u16string& Detail() const noexcept { return FDetail; }
+  const std::u16string& Place() const noexcept { return FPlace; }
+  bool Located() const noexcept { return !FPlace.empty(); }
+
+private:
+  std::u16string FBaseText, FDetail, FPlace;
 };
 
 // An error about one formula token; the code that rearranges stored formulas catches it and

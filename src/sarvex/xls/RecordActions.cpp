@@ -14,6 +14,8 @@ namespace {
 struct TIdAction {
   uint16_t Id;
   TRecordAction Action;
+  // The record's name, for messages; null where it has none of its own.
+  const char16_t* Name;
 };
 
 using A = TRecordAction;
@@ -23,241 +25,241 @@ using A = TRecordAction;
 // outside a drawing refuse the file as not supported, and the name, link, merge, hyperlink,
 // validation, note and conditional-format records are kept raw in their future places until then.
 constexpr auto Table = std::to_array<TIdAction>({
-    {0x0006, A::Record},    // FORMULA
-    {0x000A, A::Record},    // EOF
-    {0x000C, A::Value},     // CALCCOUNT
-    {0x000D, A::Value},     // CALCMODE
-    {0x000E, A::Value},     // PRECISION
-    {0x000F, A::Value},     // REFMODE
-    {0x0010, A::Value},     // DELTA
-    {0x0011, A::Value},     // ITERATION
-    {0x0012, A::Record},    // PROTECT
-    {0x0013, A::Record},    // PASSWORD
-    {0x0014, A::Value},     // HEADER
-    {0x0015, A::Value},     // FOOTER
-    {0x0017, A::KeptRaw},   // EXTERNSHEET
-    {0x0018, A::KeptRaw},   // NAME
-    {0x0019, A::Record},    // WINDOWPROTECT
-    {0x001A, A::Record},    // VERTICALPAGEBREAKS
-    {0x001B, A::Record},    // HORIZONTALPAGEBREAKS
-    {0x001C, A::KeptRaw},   // NOTE
-    {0x001D, A::Record},    // SELECTION
-    {0x0021, A::Record},    // ARRAY (older id)
-    {0x0022, A::Value},     // DATEMODE
-    {0x0023, A::KeptRaw},   // EXTERNNAME
-    {0x0026, A::Value},     // LEFTMARGIN
-    {0x0027, A::Value},     // RIGHTMARGIN
-    {0x0028, A::Value},     // TOPMARGIN
-    {0x0029, A::Value},     // BOTTOMMARGIN
-    {0x002A, A::Value},     // PRINTHEADERS
-    {0x002B, A::Value},     // PRINTGRIDLINES
-    {0x002F, A::FilePass},  // FILEPASS
-    {0x0031, A::Record},    // FONT
-    {0x0033, A::Value},     // PRINTSIZE
-    {0x003C, A::Invalid},   // CONTINUE not behind a record
-    {0x003D, A::Record},    // WINDOW1
-    {0x0040, A::Value},     // BACKUP
-    {0x0041, A::Record},    // PANE
-    {0x0042, A::Record},    // CODEPAGE
-    {0x004D, A::Record},    // PLS
-    {0x0050, A::Record},    // DCON
-    {0x0051, A::Record},    // DCONREF
-    {0x0052, A::Record},    // DCONNAME
-    {0x0055, A::Value},     // DEFCOLWIDTH
-    {0x0059, A::KeptRaw},   // XCT: kept with its SUPBOOK
-    {0x005A, A::KeptRaw},   // CRN: kept with its SUPBOOK
-    {0x005B, A::Record},    // FILESHARING
-    {0x005C, A::Record},    // WRITEACCESS
-    {0x005D, A::Unsupported}, // OBJ
-    {0x005F, A::Value},     // SAVERECALC
-    {0x0060, A::Value},     // TEMPLATE
-    {0x0061, A::Value},     // INTL
-    {0x0063, A::Record},    // OBJPROTECT
-    {0x007D, A::Record},    // COLINFO
-    {0x0080, A::Record},    // GUTS
-    {0x0081, A::Value},     // WSBOOL
-    {0x0082, A::Value},     // GRIDSET
-    {0x0083, A::Value},     // HCENTER
-    {0x0084, A::Value},     // VCENTER
-    {0x0085, A::Record},    // BOUNDSHEET
-    {0x0086, A::Record},    // WRITEPROT
-    {0x008C, A::Record},    // COUNTRY
-    {0x008D, A::Value},     // HIDEOBJ
-    {0x0090, A::Record},    // SORT
-    {0x0092, A::Record},    // PALETTE
-    {0x0097, A::Record},    // SYNC
-    {0x0098, A::Record},    // LPR
-    {0x0099, A::Value},     // STANDARDWIDTH
-    {0x009A, A::Record},    // FNGROUPNAME
-    {0x009B, A::Value},     // FILTERMODE
-    {0x009C, A::Record},    // FNGROUPCOUNT
-    {0x009D, A::Value},     // AUTOFILTERINFO
-    {0x009E, A::Record},    // AUTOFILTER
-    {0x00A0, A::Record},    // SCL
-    {0x00A1, A::Record},    // SETUP
-    {0x00AE, A::Record},    // SCENMAN
-    {0x00AF, A::Record},    // SCENARIO
-    {0x00B0, A::Record},    // SXVIEW
-    {0x00B1, A::Record},    // SXVD
-    {0x00B2, A::Record},    // SXVI
-    {0x00B4, A::Record},    // SXIVD
-    {0x00B5, A::Record},    // SXLI
-    {0x00B6, A::Record},    // SXPI
-    {0x00B8, A::Record},    // DOCROUTE
-    {0x00B9, A::Record},    // RECIPNAME
-    {0x00BD, A::MulCell},   // MULRK
-    {0x00BE, A::MulCell},   // MULBLANK
-    {0x00C5, A::Record},    // SXDI
-    {0x00CD, A::Record},    // SXSTRING
-    {0x00D0, A::Record},    // SXTBL
-    {0x00D1, A::Record},    // SXTBRGIITM
-    {0x00D2, A::Record},    // SXTBPG
-    {0x00D3, A::Record},    // OBPROJ
-    {0x00D5, A::Record},    // SXIDSTM
-    {0x00D6, A::Cell},      // RSTRING
-    {0x00D7, A::Dropped},   // DBCELL
-    {0x00DA, A::Record},    // BOOKBOOL
-    {0x00DC, A::Record},    // PARAMQRY / SXEXT
-    {0x00DD, A::Record},    // SCENPROTECT
-    {0x00DE, A::Record},    // OLESIZE
-    {0x00E0, A::Record},    // XF
-    {0x00E1, A::Record},    // INTERFACEHDR
-    {0x00E2, A::Record},    // INTERFACEEND
-    {0x00E3, A::Record},    // SXVS
-    {0x00E5, A::KeptRaw},   // MERGEDCELLS
-    {0x00E9, A::Record},    // BGPIC
-    {0x00EB, A::Record},    // MSODRAWINGGROUP
-    {0x00EC, A::Record},    // MSODRAWING
-    {0x00ED, A::Dropped},   // MSODRAWINGSELECTION
-    {0x00EF, A::Dropped},   // PHONETIC
-    {0x00F0, A::Record},    // SXRULE
-    {0x00F1, A::Record},    // SXEX
-    {0x00F2, A::Record},    // SXFILT
-    {0x00F4, A::Record},    // SXDXF
-    {0x00F5, A::Record},    // SXITM
-    {0x00F7, A::Record},    // SXSELECT
-    {0x00FB, A::Record},    // SXFORMAT
-    {0x00FC, A::Record},    // SST
-    {0x00FD, A::SharedString}, // LABELSST
-    {0x00FF, A::Dropped},   // EXTSST
-    {0x0100, A::Record},    // SXVDEX
-    {0x013D, A::Record},    // TABID
-    {0x013F, A::Record},    // RRSORT
-    {0x015F, A::Record},    // LRNG
-    {0x0160, A::Value},     // USESELFS
-    {0x0161, A::Dropped},   // DSF
-    {0x01A9, A::Record},    // USERBVIEW
-    {0x01AA, A::Record},    // USERSVIEWBEGIN
-    {0x01AB, A::Record},    // USERSVIEWEND
-    {0x01AD, A::Record},    // QSI
-    {0x01AE, A::KeptRaw},   // SUPBOOK
-    {0x01AF, A::Record},    // PROT4REV
-    {0x01B0, A::Record},   // CONDFMT
-    {0x01B1, A::Record},   // CF
-    {0x01B2, A::KeptRaw},   // DVAL
-    {0x01B5, A::Record},    // DCONBIN
-    {0x01B6, A::Unsupported}, // TXO
-    {0x01B7, A::Value},     // REFRESHALL
-    {0x01B8, A::KeptRaw},   // HLINK
-    {0x01B9, A::Record},    // LEL
-    {0x01BA, A::Record},    // CODENAME
-    {0x01BC, A::Record},    // PROT4REVPASS
-    {0x01BD, A::Record},    // OBNOMACROS
-    {0x01BE, A::KeptRaw},   // DV
-    {0x01C0, A::Record},    // EXCEL9FILE
-    {0x01C1, A::Record},    // RECALCID
-    {0x01C2, A::Dropped},   // ENTEXU2
-    {0x0200, A::Record},    // DIMENSIONS
-    {0x0201, A::SharedBlank}, // BLANK
-    {0x0203, A::Cell},      // NUMBER
-    {0x0204, A::Cell},      // LABEL
-    {0x0205, A::Cell},      // BOOLERR
-    {0x0207, A::Record},    // STRING (a formula's text result)
-    {0x0208, A::Record},    // ROW
-    {0x020B, A::Dropped},   // INDEX
-    {0x0221, A::Record},    // ARRAY
-    {0x0223, A::KeptRaw},   // EXTERNNAME (older id)
-    {0x0225, A::Record},    // DEFAULTROWHEIGHT
-    {0x0236, A::Record},    // TABLE
-    {0x023E, A::Record},    // WINDOW2
-    {0x027E, A::Cell},      // RK
-    {0x0293, A::Record},    // STYLE
-    {0x0406, A::Record},    // FORMULA (BIFF4 id): the loader reads it as FORMULA
-    {0x0418, A::Record},    // BIGNAME
-    {0x041E, A::Record},    // FORMAT
-    {0x043C, A::Record},    // CONTINUEBIGNAME not behind a record
-    {0x04BC, A::Record},    // SHRFMLA
-    {0x0800, A::KeptRaw},   // HLINKTOOLTIP
-    {0x0801, A::Record},    // WEBPUB
-    {0x0802, A::Record},    // QSISXTAG
-    {0x0803, A::Record},    // DBQUERYEXT
-    {0x0804, A::Record},    // EXTSTRING
-    {0x0805, A::Record},    // TXTQUERY
-    {0x0806, A::Record},    // QSIR
-    {0x0807, A::Record},    // QSIF
-    {0x080A, A::Record},    // OLEDBCONN
-    {0x080B, A::Record},    // WOPT
-    {0x080C, A::Record},    // SXVIEWEX
-    {0x080D, A::Record},    // SXTH
-    {0x080E, A::Record},    // SXPIEX
-    {0x080F, A::Record},    // SXVDTEX
-    {0x0810, A::Record},    // SXVIEWEX9
-    {0x0813, A::Record},    // REALTIMEDATA
-    {0x0850, A::Record},    // CHARTFRTINFO
-    {0x0858, A::Record},    // SXVIEWLINK
-    {0x0859, A::Record},    // PIVOTCHARTBITS
-    {0x0862, A::Record},    // SHEETEXT
-    {0x0863, A::Record},    // BOOKEXT
-    {0x0864, A::Record},    // SXADDL
-    {0x0866, A::Record},    // HFPICTURE
-    {0x0867, A::Record},    // FEATHDR
-    {0x0868, A::Record},    // FEAT
-    {0x0871, A::Record},    // FEATHDR11
-    {0x0872, A::Record},    // FEAT11
-    {0x0874, A::Record},    // DROPDOWNOBJIDS
-    {0x0876, A::Record},    // DCONN
-    {0x0877, A::Record},    // LIST12
-    {0x0878, A::Record},    // FEAT12
-    {0x0879, A::Record},   // CONDFMT12
-    {0x087A, A::Record},   // CF12
-    {0x087B, A::Record},   // CFEX
-    {0x087C, A::Record},    // XFCRC
-    {0x087D, A::Record},    // XFEXT
-    {0x087E, A::Record},    // AUTOFILTER12
-    {0x0881, A::Record},    // pivot-cache record handled like SXADDL
-    {0x0884, A::Record},    // MDTINFO
-    {0x0885, A::Record},    // MDXSTR
-    {0x0886, A::Record},    // MDXTUPLE
-    {0x0887, A::Record},    // MDXSET
-    {0x0888, A::Record},    // MDXPROP
-    {0x0889, A::Record},    // MDXKPI
-    {0x088A, A::Record},    // MDB
-    {0x088B, A::Record},    // PLV
-    {0x088C, A::Record},    // COMPAT12
-    {0x088D, A::Record},    // DXF
-    {0x088E, A::Record},    // TABLESTYLES
-    {0x088F, A::Record},    // TABLESTYLE
-    {0x0890, A::Record},    // TABLESTYLEELEMENT
-    {0x0892, A::Record},    // STYLEEXT
-    {0x0894, A::KeptRaw},   // NAMECMT: kept with its NAME
-    {0x0895, A::Record},    // SORTDATA
-    {0x0896, A::Record},    // THEME
-    {0x0897, A::Record},    // GUIDTYPELIB
-    {0x0898, A::Record},    // FNGRP12
-    {0x089A, A::Record},    // MTRSETTINGS
-    {0x089B, A::Record},    // COMPRESSPICTURES
-    {0x089C, A::Value},     // HEADERFOOTER
-    {0x089D, A::Record},    // CRTLAYOUT12
-    {0x089E, A::Record},    // CRTMLFRT
-    {0x08A3, A::Record},    // FORCEFULLCALCULATION
-    {0x08A7, A::Record},    // CRTLAYOUT12A
-    {0x1001, A::Value},     // UNITS
-    {0x1002, A::Record},    // CHART
-    {0x1048, A::Record},    // SBASEREF
-    {0x105C, A::Record},    // CLRTCLIENT
-    {0x1060, A::Dropped},   // FBI
-    {0x1065, A::Record},    // SIINDEX
-    {0x1068, A::Dropped},   // FBI2
+    {0x0006, A::Record, u"FORMULA"},
+    {0x000A, A::Record, u"EOF"},
+    {0x000C, A::Value, u"CALCCOUNT"},
+    {0x000D, A::Value, u"CALCMODE"},
+    {0x000E, A::Value, u"PRECISION"},
+    {0x000F, A::Value, u"REFMODE"},
+    {0x0010, A::Value, u"DELTA"},
+    {0x0011, A::Value, u"ITERATION"},
+    {0x0012, A::Record, u"PROTECT"},
+    {0x0013, A::Record, u"PASSWORD"},
+    {0x0014, A::Value, u"HEADER"},
+    {0x0015, A::Value, u"FOOTER"},
+    {0x0017, A::KeptRaw, u"EXTERNSHEET"},
+    {0x0018, A::KeptRaw, u"NAME"},
+    {0x0019, A::Record, u"WINDOWPROTECT"},
+    {0x001A, A::Record, u"VERTICALPAGEBREAKS"},
+    {0x001B, A::Record, u"HORIZONTALPAGEBREAKS"},
+    {0x001C, A::KeptRaw, u"NOTE"},
+    {0x001D, A::Record, u"SELECTION"},
+    {0x0021, A::Record, u"ARRAY"}, // older id
+    {0x0022, A::Value, u"DATEMODE"},
+    {0x0023, A::KeptRaw, u"EXTERNNAME"},
+    {0x0026, A::Value, u"LEFTMARGIN"},
+    {0x0027, A::Value, u"RIGHTMARGIN"},
+    {0x0028, A::Value, u"TOPMARGIN"},
+    {0x0029, A::Value, u"BOTTOMMARGIN"},
+    {0x002A, A::Value, u"PRINTHEADERS"},
+    {0x002B, A::Value, u"PRINTGRIDLINES"},
+    {0x002F, A::FilePass, u"FILEPASS"},
+    {0x0031, A::Record, u"FONT"},
+    {0x0033, A::Value, u"PRINTSIZE"},
+    {0x003C, A::Invalid, u"CONTINUE"}, // not behind a record
+    {0x003D, A::Record, u"WINDOW1"},
+    {0x0040, A::Value, u"BACKUP"},
+    {0x0041, A::Record, u"PANE"},
+    {0x0042, A::Record, u"CODEPAGE"},
+    {0x004D, A::Record, u"PLS"},
+    {0x0050, A::Record, u"DCON"},
+    {0x0051, A::Record, u"DCONREF"},
+    {0x0052, A::Record, u"DCONNAME"},
+    {0x0055, A::Value, u"DEFCOLWIDTH"},
+    {0x0059, A::KeptRaw, u"XCT"}, // kept with its SUPBOOK
+    {0x005A, A::KeptRaw, u"CRN"}, // kept with its SUPBOOK
+    {0x005B, A::Record, u"FILESHARING"},
+    {0x005C, A::Record, u"WRITEACCESS"},
+    {0x005D, A::Unsupported, u"OBJ"},
+    {0x005F, A::Value, u"SAVERECALC"},
+    {0x0060, A::Value, u"TEMPLATE"},
+    {0x0061, A::Value, u"INTL"},
+    {0x0063, A::Record, u"OBJPROTECT"},
+    {0x007D, A::Record, u"COLINFO"},
+    {0x0080, A::Record, u"GUTS"},
+    {0x0081, A::Value, u"WSBOOL"},
+    {0x0082, A::Value, u"GRIDSET"},
+    {0x0083, A::Value, u"HCENTER"},
+    {0x0084, A::Value, u"VCENTER"},
+    {0x0085, A::Record, u"BOUNDSHEET"},
+    {0x0086, A::Record, u"WRITEPROT"},
+    {0x008C, A::Record, u"COUNTRY"},
+    {0x008D, A::Value, u"HIDEOBJ"},
+    {0x0090, A::Record, u"SORT"},
+    {0x0092, A::Record, u"PALETTE"},
+    {0x0097, A::Record, u"SYNC"},
+    {0x0098, A::Record, u"LPR"},
+    {0x0099, A::Value, u"STANDARDWIDTH"},
+    {0x009A, A::Record, u"FNGROUPNAME"},
+    {0x009B, A::Value, u"FILTERMODE"},
+    {0x009C, A::Record, u"FNGROUPCOUNT"},
+    {0x009D, A::Value, u"AUTOFILTERINFO"},
+    {0x009E, A::Record, u"AUTOFILTER"},
+    {0x00A0, A::Record, u"SCL"},
+    {0x00A1, A::Record, u"SETUP"},
+    {0x00AE, A::Record, u"SCENMAN"},
+    {0x00AF, A::Record, u"SCENARIO"},
+    {0x00B0, A::Record, u"SXVIEW"},
+    {0x00B1, A::Record, u"SXVD"},
+    {0x00B2, A::Record, u"SXVI"},
+    {0x00B4, A::Record, u"SXIVD"},
+    {0x00B5, A::Record, u"SXLI"},
+    {0x00B6, A::Record, u"SXPI"},
+    {0x00B8, A::Record, u"DOCROUTE"},
+    {0x00B9, A::Record, u"RECIPNAME"},
+    {0x00BD, A::MulCell, u"MULRK"},
+    {0x00BE, A::MulCell, u"MULBLANK"},
+    {0x00C5, A::Record, u"SXDI"},
+    {0x00CD, A::Record, u"SXSTRING"},
+    {0x00D0, A::Record, u"SXTBL"},
+    {0x00D1, A::Record, u"SXTBRGIITM"},
+    {0x00D2, A::Record, u"SXTBPG"},
+    {0x00D3, A::Record, u"OBPROJ"},
+    {0x00D5, A::Record, u"SXIDSTM"},
+    {0x00D6, A::Cell, u"RSTRING"},
+    {0x00D7, A::Dropped, u"DBCELL"},
+    {0x00DA, A::Record, u"BOOKBOOL"},
+    {0x00DC, A::Record, u"PARAMQRY"}, // or SXEXT
+    {0x00DD, A::Record, u"SCENPROTECT"},
+    {0x00DE, A::Record, u"OLESIZE"},
+    {0x00E0, A::Record, u"XF"},
+    {0x00E1, A::Record, u"INTERFACEHDR"},
+    {0x00E2, A::Record, u"INTERFACEEND"},
+    {0x00E3, A::Record, u"SXVS"},
+    {0x00E5, A::KeptRaw, u"MERGEDCELLS"},
+    {0x00E9, A::Record, u"BGPIC"},
+    {0x00EB, A::Record, u"MSODRAWINGGROUP"},
+    {0x00EC, A::Record, u"MSODRAWING"},
+    {0x00ED, A::Dropped, u"MSODRAWINGSELECTION"},
+    {0x00EF, A::Dropped, u"PHONETIC"},
+    {0x00F0, A::Record, u"SXRULE"},
+    {0x00F1, A::Record, u"SXEX"},
+    {0x00F2, A::Record, u"SXFILT"},
+    {0x00F4, A::Record, u"SXDXF"},
+    {0x00F5, A::Record, u"SXITM"},
+    {0x00F7, A::Record, u"SXSELECT"},
+    {0x00FB, A::Record, u"SXFORMAT"},
+    {0x00FC, A::Record, u"SST"},
+    {0x00FD, A::SharedString, u"LABELSST"},
+    {0x00FF, A::Dropped, u"EXTSST"},
+    {0x0100, A::Record, u"SXVDEX"},
+    {0x013D, A::Record, u"TABID"},
+    {0x013F, A::Record, u"RRSORT"},
+    {0x015F, A::Record, u"LRNG"},
+    {0x0160, A::Value, u"USESELFS"},
+    {0x0161, A::Dropped, u"DSF"},
+    {0x01A9, A::Record, u"USERBVIEW"},
+    {0x01AA, A::Record, u"USERSVIEWBEGIN"},
+    {0x01AB, A::Record, u"USERSVIEWEND"},
+    {0x01AD, A::Record, u"QSI"},
+    {0x01AE, A::KeptRaw, u"SUPBOOK"},
+    {0x01AF, A::Record, u"PROT4REV"},
+    {0x01B0, A::Record, u"CONDFMT"},
+    {0x01B1, A::Record, u"CF"},
+    {0x01B2, A::KeptRaw, u"DVAL"},
+    {0x01B5, A::Record, u"DCONBIN"},
+    {0x01B6, A::Unsupported, u"TXO"},
+    {0x01B7, A::Value, u"REFRESHALL"},
+    {0x01B8, A::KeptRaw, u"HLINK"},
+    {0x01B9, A::Record, u"LEL"},
+    {0x01BA, A::Record, u"CODENAME"},
+    {0x01BC, A::Record, u"PROT4REVPASS"},
+    {0x01BD, A::Record, u"OBNOMACROS"},
+    {0x01BE, A::KeptRaw, u"DV"},
+    {0x01C0, A::Record, u"EXCEL9FILE"},
+    {0x01C1, A::Record, u"RECALCID"},
+    {0x01C2, A::Dropped, u"ENTEXU2"},
+    {0x0200, A::Record, u"DIMENSIONS"},
+    {0x0201, A::SharedBlank, u"BLANK"},
+    {0x0203, A::Cell, u"NUMBER"},
+    {0x0204, A::Cell, u"LABEL"},
+    {0x0205, A::Cell, u"BOOLERR"},
+    {0x0207, A::Record, u"STRING"}, // a formula's text result
+    {0x0208, A::Record, u"ROW"},
+    {0x020B, A::Dropped, u"INDEX"},
+    {0x0221, A::Record, u"ARRAY"},
+    {0x0223, A::KeptRaw, u"EXTERNNAME"}, // older id
+    {0x0225, A::Record, u"DEFAULTROWHEIGHT"},
+    {0x0236, A::Record, u"TABLE"},
+    {0x023E, A::Record, u"WINDOW2"},
+    {0x027E, A::Cell, u"RK"},
+    {0x0293, A::Record, u"STYLE"},
+    {0x0406, A::Record, u"FORMULA"}, // BIFF4 id: the loader reads it as FORMULA
+    {0x0418, A::Record, u"BIGNAME"},
+    {0x041E, A::Record, u"FORMAT"},
+    {0x043C, A::Record, u"CONTINUEBIGNAME"}, // not behind a record
+    {0x04BC, A::Record, u"SHRFMLA"},
+    {0x0800, A::KeptRaw, u"HLINKTOOLTIP"},
+    {0x0801, A::Record, u"WEBPUB"},
+    {0x0802, A::Record, u"QSISXTAG"},
+    {0x0803, A::Record, u"DBQUERYEXT"},
+    {0x0804, A::Record, u"EXTSTRING"},
+    {0x0805, A::Record, u"TXTQUERY"},
+    {0x0806, A::Record, u"QSIR"},
+    {0x0807, A::Record, u"QSIF"},
+    {0x080A, A::Record, u"OLEDBCONN"},
+    {0x080B, A::Record, u"WOPT"},
+    {0x080C, A::Record, u"SXVIEWEX"},
+    {0x080D, A::Record, u"SXTH"},
+    {0x080E, A::Record, u"SXPIEX"},
+    {0x080F, A::Record, u"SXVDTEX"},
+    {0x0810, A::Record, u"SXVIEWEX9"},
+    {0x0813, A::Record, u"REALTIMEDATA"},
+    {0x0850, A::Record, u"CHARTFRTINFO"},
+    {0x0858, A::Record, u"SXVIEWLINK"},
+    {0x0859, A::Record, u"PIVOTCHARTBITS"},
+    {0x0862, A::Record, u"SHEETEXT"},
+    {0x0863, A::Record, u"BOOKEXT"},
+    {0x0864, A::Record, u"SXADDL"},
+    {0x0866, A::Record, u"HFPICTURE"},
+    {0x0867, A::Record, u"FEATHDR"},
+    {0x0868, A::Record, u"FEAT"},
+    {0x0871, A::Record, u"FEATHDR11"},
+    {0x0872, A::Record, u"FEAT11"},
+    {0x0874, A::Record, u"DROPDOWNOBJIDS"},
+    {0x0876, A::Record, u"DCONN"},
+    {0x0877, A::Record, u"LIST12"},
+    {0x0878, A::Record, u"FEAT12"},
+    {0x0879, A::Record, u"CONDFMT12"},
+    {0x087A, A::Record, u"CF12"},
+    {0x087B, A::Record, u"CFEX"},
+    {0x087C, A::Record, u"XFCRC"},
+    {0x087D, A::Record, u"XFEXT"},
+    {0x087E, A::Record, u"AUTOFILTER12"},
+    {0x0881, A::Record, nullptr}, // pivot-cache record handled like SXADDL
+    {0x0884, A::Record, u"MDTINFO"},
+    {0x0885, A::Record, u"MDXSTR"},
+    {0x0886, A::Record, u"MDXTUPLE"},
+    {0x0887, A::Record, u"MDXSET"},
+    {0x0888, A::Record, u"MDXPROP"},
+    {0x0889, A::Record, u"MDXKPI"},
+    {0x088A, A::Record, u"MDB"},
+    {0x088B, A::Record, u"PLV"},
+    {0x088C, A::Record, u"COMPAT12"},
+    {0x088D, A::Record, u"DXF"},
+    {0x088E, A::Record, u"TABLESTYLES"},
+    {0x088F, A::Record, u"TABLESTYLE"},
+    {0x0890, A::Record, u"TABLESTYLEELEMENT"},
+    {0x0892, A::Record, u"STYLEEXT"},
+    {0x0894, A::KeptRaw, u"NAMECMT"}, // kept with its NAME
+    {0x0895, A::Record, u"SORTDATA"},
+    {0x0896, A::Record, u"THEME"},
+    {0x0897, A::Record, u"GUIDTYPELIB"},
+    {0x0898, A::Record, u"FNGRP12"},
+    {0x089A, A::Record, u"MTRSETTINGS"},
+    {0x089B, A::Record, u"COMPRESSPICTURES"},
+    {0x089C, A::Value, u"HEADERFOOTER"},
+    {0x089D, A::Record, u"CRTLAYOUT12"},
+    {0x089E, A::Record, u"CRTMLFRT"},
+    {0x08A3, A::Record, u"FORCEFULLCALCULATION"},
+    {0x08A7, A::Record, u"CRTLAYOUT12A"},
+    {0x1001, A::Value, u"UNITS"},
+    {0x1002, A::Record, u"CHART"},
+    {0x1048, A::Record, u"SBASEREF"},
+    {0x105C, A::Record, u"CLRTCLIENT"},
+    {0x1060, A::Dropped, u"FBI"},
+    {0x1065, A::Record, u"SIINDEX"},
+    {0x1068, A::Dropped, u"FBI2"},
 });
 
 constexpr bool IsSorted() {
@@ -278,6 +280,16 @@ constexpr auto ById = [] {
 }();
 
 } // namespace
+
+std::u16string RecordNameOf(int32_t id) {
+  const auto* found = std::lower_bound(Table.begin(), Table.end(), id,
+                                       [](const TIdAction& entry, int32_t key) { return entry.Id < key; });
+  if (found != Table.end() && found->Id == id && found->Name) return std::u16string(found->Name) + u" record";
+  constexpr char16_t Digits[] = u"0123456789ABCDEF";
+  std::u16string text = u"record 0x";
+  for (int shift = 12; shift >= 0; shift -= 4) text += Digits[(id >> shift) & 0xF];
+  return text;
+}
 
 TRecordAction RecordActionOf(int32_t id) {
   if (id < 0 || static_cast<size_t>(id) >= ById.size()) return TRecordAction::Unknown;

@@ -2,6 +2,7 @@
 // What the BIFF8 loader does with each record id: the decision depends on the id alone.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace sarvex {
@@ -36,6 +37,8 @@ enum class TRecordAction : uint8_t {
 
 // The action for a record id read by the loader's record-by-record loop.
 TRecordAction RecordActionOf(int32_t id);
+// "NAME record" for a known id, "record 0x1234" for another, as messages name a record.
+std::u16string RecordNameOf(int32_t id);
 
 // Features of a file that the model does not load yet, as bits.
 enum TUnsupportedFeature : uint8_t {

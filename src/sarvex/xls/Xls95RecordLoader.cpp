@@ -175,6 +175,16 @@ std::unique_ptr<TxBaseRecord> TXls95RecordLoader::LoadxBaseRecord() { XlsMessage
 std::unique_ptr<TBaseRecord> TXls95RecordLoader::LoadDrawingRecord() { XlsMessages::ThrowException(XlsErr::ErrInternal); }
 
 void TXls95RecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
+  const int32_t id = RecordHeader.Id;
+  const int64_t start = RecordStart();
+  try {
+    LoadOlderRecord(rcx, inGlobals);
+  } catch (...) {
+    RethrowLocated(id, start, inGlobals);
+  }
+}
+
+void TXls95RecordLoader::LoadOlderRecord(TRCX* rcx, bool inGlobals) {
   Body body;
   std::unique_ptr<TContinueRecord> chain;
   int32_t id = ProcessHeader(rcx, body, chain);

@@ -117,6 +117,8 @@ protected:
   void LoadPictureRecord(int32_t id, std::vector<uint8_t> body, std::unique_ptr<TContinueRecord>& chain,
                          std::unique_ptr<TxBaseRecord> pending);
   std::u16string CurrentSheetName() const;
+  // LoadRecord without the place added to a failure.
+  void LoadOlderRecord(TRCX* rcx, bool inGlobals);
 
   TWorkbookEncoding FEncoding;
   TFontCodepageCache FFontCodepages;

@@ -17,6 +17,7 @@
 #include "sarvex/records/MiscRecordList.h"
 #include "sarvex/records/XFCRCRecord.h"
 #include "sarvex/core/Protection.h"
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/xls/FilePassRecord.h"
@@ -49,6 +50,37 @@ bool IsWorkbookValue(int32_t id) {
   default:
     return false;
   }
+}
+
+// Failures of reading that get the record and its place added to their message.
+bool IsReadFailure(XlsErr code) {
+  switch (static_cast<int32_t>(code)) {
+  case 4:  // Error reading Excel records. File invalid
+  case 13: // End of stream reached
+  case 14: // Error reading record
+  case 15: // Invalid String
+  case 33: // Invalid conditional format record
+    return true;
+  default:
+    return false;
+  }
+}
+
+// What a range error met while a record body was read says about the record.
+std::u16string RangeDetail(const ERangeError& e) {
+  if (e.Message().empty() || e.Message() == u"Range check error" || e.Message() == u"Index out of bounds")
+    return u"a length, count or position in it runs past the end of the record";
+  return e.Message();
+}
+
+std::u16string HexOffset(int64_t offset) {
+  constexpr char16_t Digits[] = u"0123456789ABCDEF";
+  std::u16string text;
+  do {
+    text.insert(text.begin(), Digits[offset & 0xF]);
+    offset >>= 4;
+  } while (offset > 0);
+  return u"0x" + text;
 }
 
 } // namespace
@@ -184,6 +216,7 @@ void TXlsRecordLoader::MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& g
   const int64_t current = FDataStream.Position() - 4;
   if (target < current || target + 4 > FDataStream.Length()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   FOldPictureSheet = sheetIndex;
+  FSheetsBegun = sheetIndex;
   if (target == current) return; // its header is the one read ahead
   FDataStream.SeekForward(target);
   ReadHeader();
@@ -300,8 +333,57 @@ int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
   return id;
 }
 
+void TXlsRecordLoader::PushCurrentSheet(TSheet* sheet) {
+  if (FSheetDepth++ == 0) FReadingSheet = FSheetsBegun++;
+  TBinRecordLoader::PushCurrentSheet(sheet);
+}
+
+void TXlsRecordLoader::PopCurrentSheet() {
+  if (FSheetDepth > 0 && --FSheetDepth == 0) FReadingSheet = -1;
+  TBinRecordLoader::PopCurrentSheet();
+}
+
+void TXlsRecordLoader::RethrowLocated(int32_t id, int64_t offset, bool inGlobals) const {
+  std::u16string place = RecordNameOf(id) + u" at offset " + HexOffset(std::max<int64_t>(offset, 0));
+  const TWorkbookGlobals* globals = Dispatcher().Globals();
+  if (inGlobals || FReadingSheet < 0) {
+    place += u" in the workbook globals";
+  } else if (globals && globals->BoundSheets && FReadingSheet < globals->BoundSheets->Count()) {
+    place += u" on sheet \"" + globals->BoundSheets->BoundSheets.GetSheetName(FReadingSheet) + u"\"";
+  } else {
+    place += u" in sheet substream " + Convert::ToString(static_cast<int64_t>(FReadingSheet) + 1);
+  }
+  try {
+    throw;
+  } catch (const EXlsReadError& e) {
+    if (e.Located()) throw;
+    throw EXlsReadError(e.ErrorCode(), e.BaseText(), e.Detail(), place);
+  } catch (const ETokenException&) {
+    throw;
+  } catch (const ESarvexXlsAdapterException& e) {
+    if (!IsReadFailure(e.ErrorCode())) throw;
+    const bool endOfStream = e.ErrorCode() == XlsErr::ErrEofReached;
+    throw EXlsReadError(e.ErrorCode(), e.Message(),
+                        endOfStream ? u"the stream ends inside the record"
+                                    : u"a length, count or value in it does not fit the record",
+                        place);
+  } catch (const ERangeError& e) {
+    throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid), RangeDetail(e), place);
+  }
+}
+
 void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   if (!inGlobals && rcx && LoadCellsInPlace()) return;
+  const int32_t id = RecordHeader.Id;
+  const int64_t start = FDataStream.Position() - 4;
+  try {
+    LoadRecordHere(rcx, inGlobals);
+  } catch (...) {
+    RethrowLocated(id, start, inGlobals);
+  }
+}
+
+void TXlsRecordLoader::LoadRecordHere(TRCX* rcx, bool inGlobals) {
   struct TPlacing {
     bool& Flag;
     const bool Was;
@@ -345,6 +427,9 @@ bool TXlsRecordLoader::LoadCellsInPlace() {
   } taken{FDataStream};
   std::span<const uint8_t> ahead;
   bool placed = false;
+  // The record being placed, to name it when it cannot be.
+  int32_t placing = RecordHeader.Id;
+  int64_t placingAt = FDataStream.Position() - 4;
   try {
     for (;;) {
       const int32_t id = RecordHeader.Id;
@@ -361,6 +446,8 @@ bool TXlsRecordLoader::LoadCellsInPlace() {
       const uint16_t nextId = LoaderWord(bytes + size);
       // A continuation is chained to the record by the general path.
       if (IsContinueId(nextId)) break;
+      placing = id;
+      placingAt = FDataStream.Position() + taken.Count - 4;
       ahead = ahead.subspan(size + 4);
       taken.Count += static_cast<int64_t>(size) + 4;
       RecordHeader.Id = nextId;
@@ -370,12 +457,9 @@ bool TXlsRecordLoader::LoadCellsInPlace() {
       placed = true;
     }
     Dispatcher().FlushPlacedCells();
-  } catch (const ERangeError&) {
-    Dispatcher().FlushPlacedCellsAfterFailure();
-    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   } catch (...) {
     Dispatcher().FlushPlacedCellsAfterFailure();
-    throw;
+    RethrowLocated(placing, placingAt, false);
   }
   return placed;
 }
@@ -422,8 +506,8 @@ void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::v
       break;
     }
     }
-  } catch (const ERangeError&) {
-    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  } catch (const ERangeError& e) {
+    XlsMessages::ThrowReadError(XlsErr::ErrExcelInvalid, RangeDetail(e));
   }
   Dispatcher().SetLastId(id);
 }

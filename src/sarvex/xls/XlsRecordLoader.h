@@ -104,6 +104,9 @@ public:
   void MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& globals) override;
   // The header of the record under RecordHeader is already read.
   int64_t RecordStart() override { return FDataStream.Position() - 4; }
+  // Sheets are counted as their substreams begin, to name the sheet of a record that cannot be read.
+  void PushCurrentSheet(TSheet* sheet) override;
+  void PopCurrentSheet() override;
   IContinueSource* PendingContinues() override { return FContinuesPending ? this : nullptr; }
 
   // Reads the record of a sheet the model does not support into list, every record (CONTINUE
@@ -138,6 +141,10 @@ protected:
                    std::unique_ptr<TContinueRecord>& chain) {
     PlaceRecord(rcx, inGlobals, id, body, chain);
   }
+  // Raises the read failure being handled again with the record that failed and where it stands
+  // ("NAME record at offset 0x1F4 in the workbook globals"); a failure that already names its
+  // place, and any other error, goes on unchanged. Called only from a catch block.
+  [[noreturn]] void RethrowLocated(int32_t id, int64_t offset, bool inGlobals) const;
 
 private:
   // Reads the body of the record in the header buffer into body (whose room is reused), its
@@ -154,6 +161,7 @@ private:
   bool LoadCellsInPlace();
   // Reads the next header, or sets the synthetic EOF header at the end of the stream.
   void ReadNextHeader();
+  void LoadRecordHere(TRCX* rcx, bool inGlobals);
   // FILEPASS: the engine for the password of the load; the password event is asked once when
   // it does not fit, then a wrong password raises XlsErr 52.
   void SetUpDecryption(int32_t id, std::vector<uint8_t> body, std::unique_ptr<TContinueRecord>& chain);
@@ -189,6 +197,9 @@ private:
   // The old-form picture OBJ of the record before, and the sheet being read (0-based).
   std::unique_ptr<TxBaseRecord> FOldPicture;
   int32_t FOldPictureSheet = -1;
+  // The sheet substream being read (0-based), the number begun, and how deep sheets are nested
+  // (a chart inside a sheet pushes one more).
+  int32_t FReadingSheet = -1, FSheetsBegun = 0, FSheetDepth = 0;
 };
 
 } // namespace sarvex

@@ -56,9 +56,10 @@ TEST(XlsFileRefusal, OnlyCorruptCorpusFilesAreRefused) {
     if (const auto it = unsupported.find(name); it != unsupported.end()) {
       EXPECT_EQ(error, NotImplemented + it->second) << name;
     } else if (corrupt.contains(name)) {
-      EXPECT_EQ(error, FileInvalid) << name;
+      // The message may go on to say what could not be read and where.
+      EXPECT_EQ(error.rfind(FileInvalid, 0), 0u) << name << ": " << error;
     } else {
-      EXPECT_NE(error, FileInvalid) << name;
+      EXPECT_NE(error.rfind(FileInvalid, 0), 0u) << name << ": " << error;
       EXPECT_NE(error.rfind(NotImplemented, 0), 0u) << name << ": " << error;
     }
   }
