@@ -1,5 +1,7 @@
 #include "sarvex/condfmt/XlsConditionalFormatLoader.h"
 
+#include <vector>
+
 #include "sarvex/condfmt/CF12Record.h"
 #include "sarvex/condfmt/CFExRecord.h"
 #include "sarvex/condfmt/CondFmtRecord.h"
@@ -36,6 +38,10 @@ void TXlsConditionalFormatLoader::AddCF(const TCFRecord& record, TFormatRecordLi
   auto rule = TCFRecord::GetConditionalRule(record, *FDxfList, &numberFormats, FGlobals.Names.get(),
                                             FGlobals.FunctionCache.get());
   if (rule) FHeaders.back()->Rules.push_back(std::move(rule));
+}
+
+void TXlsConditionalFormatLoader::AddEmptyCF() {
+  if (!FHeaders.empty()) FHeaders.back()->Rules.push_back(nullptr);
 }
 
 void TXlsConditionalFormatLoader::AddCF12(const TCF12Record& record, TFormatRecordList& numberFormats) {
@@ -83,6 +89,8 @@ void TXlsConditionalFormatLoader::EndAllCondFmt(TFormatRecordList& numberFormats
       bool existed = false;
       rule->DxfId = dxfTable.AddIfNotExists(dxf, existed);
     }
+    // The places of empty CF records go now that no CFEX counts them any more.
+    std::erase_if(header->Rules, [](const auto& rule) { return !rule; });
     header->Format->Rules = std::move(header->Rules);
   }
   FHeaders.clear();

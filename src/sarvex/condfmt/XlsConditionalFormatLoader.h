@@ -35,6 +35,9 @@ public:
   void StartNewCondFmt(TCondFmtRecord& record);
   // A CF rule for the latest header; ignored before any header (the dispatcher refuses that).
   void AddCF(const TCFRecord& record, TFormatRecordList& numberFormats);
+  // A CF record of no bytes (LibreOffice writes its time-period rules so): it holds no rule, but
+  // keeps its place among the latest header's rules for the CFEX records that count them.
+  void AddEmptyCF();
   // A CF12 rule for the header a second-form CFEX just named, else the latest header; dropped
   // when there is neither.
   void AddCF12(const TCF12Record& record, TFormatRecordList& numberFormats);

@@ -80,7 +80,8 @@ bool IsShortcutLetter(std::u16string_view shortcut) {
 TNameRecord::TNameRecord() = default;
 TNameRecord::~TNameRecord() = default;
 
-std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(int32_t id, std::span<const uint8_t> body) {
+std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(int32_t id, std::span<const uint8_t> body,
+                                                         bool* textsWithoutOptionBytes) {
   Need(body, 0, FixedSize);
   auto name = std::make_unique<TNameRecord>();
   name->FId = id;
@@ -88,13 +89,18 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(int32_t id, std::span<
   if (body[2] != 0) name->FShortcut = std::u16string(1, static_cast<char16_t>(body[2]));
   int32_t pos = FixedSize;
   const int32_t nameLength = body[3];
-  if (nameLength > 0) name->FName = ReadChars(body, pos, nameLength);
+  try {
+    if (nameLength > 0) name->FName = ReadChars(body, pos, nameLength);
+  } catch (const ERangeError&) {
+    throw ERangeError(u"the name runs past the record");
+  }
 
   const int32_t formulaSize = body[4] | (body[5] << 8);
   const uint8_t textLengths[4] = {body[10], body[11], body[12], body[13]};
   const bool hasTexts = textLengths[0] || textLengths[1] || textLengths[2] || textLengths[3];
   if (static_cast<size_t>(pos) < body.size()) {
-    Need(body, pos, formulaSize);
+    if (static_cast<size_t>(pos) + static_cast<size_t>(formulaSize) > body.size())
+      throw ERangeError(u"the formula runs past the record");
     name->FFormulaRpnSize = formulaSize;
     // Without optional texts everything after the name belongs to the formula (its extra data
     // included).
@@ -104,8 +110,28 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(int32_t id, std::span<
   }
   name->FScopeSheet = static_cast<int32_t>(body[8] | (body[9] << 8)) - 1;
   std::u16string* texts[4] = {&name->FCustomMenu, &name->FDescription, &name->FHelpTopic, &name->FStatusBar};
-  for (int i = 0; i < 4; ++i)
-    if (static_cast<size_t>(pos) < body.size() && textLengths[i] != 0) *texts[i] = ReadChars(body, pos, textLengths[i]);
+  // Some writers (Apache POI) store the texts as 8-bit characters without their option bytes.
+  // With its option bytes a text takes at least one byte more than its characters, so a rest of
+  // exactly the characters' count can only be that form: its characters are read as the 8-bit
+  // form of the option byte gives them, the low bytes of UTF-16.
+  const size_t rest = body.size() - static_cast<size_t>(pos);
+  const size_t charCount = static_cast<size_t>(textLengths[0]) + textLengths[1] + textLengths[2] + textLengths[3];
+  if (hasTexts && rest == charCount) {
+    for (int i = 0; i < 4; ++i)
+      for (int32_t c = 0; c < textLengths[i]; ++c) texts[i]->push_back(static_cast<char16_t>(body[static_cast<size_t>(pos++)]));
+    if (textsWithoutOptionBytes) *textsWithoutOptionBytes = true;
+    return name;
+  }
+  static constexpr const char16_t* TextNames[4] = {u"custom menu text", u"description", u"help topic",
+                                                   u"status bar text"};
+  for (int i = 0; i < 4; ++i) {
+    if (static_cast<size_t>(pos) >= body.size() || textLengths[i] == 0) continue;
+    try {
+      *texts[i] = ReadChars(body, pos, textLengths[i]);
+    } catch (const ERangeError&) {
+      throw ERangeError(u"the " + std::u16string(TextNames[i]) + u" runs past the record");
+    }
+  }
   return name;
 }
 

@@ -40,8 +40,10 @@ public:
   ~TNameRecord() override;
 
   // The name as stored in a BIFF8 body; a count or formula size past the body raises the range
-  // error, which the loader reports as an invalid file.
-  static std::unique_ptr<TNameRecord> CreateFromBiff8(int32_t id, std::span<const uint8_t> body);
+  // error, naming the field, which the loader reports as an invalid file. Texts stored without
+  // their option bytes are read as 8-bit characters and set the flag when one is given.
+  static std::unique_ptr<TNameRecord> CreateFromBiff8(int32_t id, std::span<const uint8_t> body,
+                                                      bool* textsWithoutOptionBytes = nullptr);
   // The API's named range; the formula comes from its text or rectangle.
   static std::unique_ptr<TNameRecord> Create(const TXlsNamedRange& range, TExcelFile* xls, TWorkbookGlobals* globals);
   // Every field as passed (readers of XLSX and of the older formats); the formula is taken.

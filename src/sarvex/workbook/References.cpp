@@ -121,8 +121,50 @@ void TReferences::AddSupBook(std::unique_ptr<TSupBookRecord> record) {
 }
 
 void TReferences::AddExternName(std::unique_ptr<TExternNameRecord> record) {
-  if (FSupBooks->Get_Count() == 0) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (FSupBooks->Get_Count() == 0) {
+    FEarlyExternNames.push_back(std::move(record));
+    return;
+  }
   FSupBooks->Get_Item(FSupBooks->Get_Count() - 1)->AddExternName(std::move(record));
+}
+
+int32_t TReferences::PlaceEarlyExternNames() {
+  if (FEarlyExternNames.empty()) return 0;
+  const int32_t count = FSupBooks->Get_Count();
+  int32_t owner = -1, addins = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!FSupBooks->Get_Item(i)->Get_IsAddin()) continue;
+    ++addins;
+    owner = i;
+  }
+  if (addins == 0) {
+    // The file leaves out the add-in SUPBOOK: the EXTERNSHEET entries that name a SUPBOOK past the
+    // list must all name the next one, as the add-in book (no sheets of its own).
+    bool named = false;
+    for (int32_t xs = 0; xs < FExternRefs->Get_Count(); ++xs) {
+      const TExternRef& entry = FExternRefs->Get_Item(xs);
+      if (entry.SupBook < count) continue;
+      if (entry.SupBook != count || entry.FirstSheet != TExternRefList::BookItself ||
+          entry.LastSheet != TExternRefList::BookItself) {
+        named = false;
+        break;
+      }
+      named = true;
+    }
+    if (named) {
+      AddSupBook(TSupBookRecord::CreateAddin());
+      owner = count;
+    }
+  } else if (addins > 1 || FSupBooks->Get_Item(owner)->ExternNames().Get_Count() > 0) {
+    owner = -1;
+  }
+  if (owner < 0)
+    throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid),
+                        u"no single add-in SUPBOOK of the workbook can own them", u"EXTERNNAME records before any SUPBOOK");
+  TSupBookRecord& book = *FSupBooks->Get_Item(owner);
+  for (std::unique_ptr<TExternNameRecord>& name : FEarlyExternNames) book.AddExternName(std::move(name));
+  FEarlyExternNames.clear();
+  return book.ExternNames().Get_Count();
 }
 
 void TReferences::AddCachedCells(std::unique_ptr<TBaseRecord> record) {

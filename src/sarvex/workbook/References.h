@@ -67,8 +67,15 @@ public:
 
   // ---- loading and saving
   void AddSupBook(std::unique_ptr<TSupBookRecord> record);
-  // Belongs to the last SUPBOOK; with none the file is invalid.
+  // Belongs to the last SUPBOOK; one before any SUPBOOK is kept aside for PlaceEarlyExternNames.
   void AddExternName(std::unique_ptr<TExternNameRecord> record);
+  // At the end of the workbook globals: EXTERNNAME records that came before any SUPBOOK (JExcelAPI
+  // writes a copied workbook's add-in function names there) go to the one add-in SUPBOOK that can
+  // own them: the only add-in SUPBOOK, when it has no names of its own, or, when the file has
+  // none, the add-in SUPBOOK that the EXTERNSHEET entries name just past the last one, which is
+  // added. Returns how many were placed (0: there were none); raises the file-invalid error,
+  // saying why, when no single add-in SUPBOOK can own them.
+  int32_t PlaceEarlyExternNames();
   // XCT and CRN records belong to the last SUPBOOK; with none they are dropped.
   void AddCachedCells(std::unique_ptr<TBaseRecord> record);
   // Every entry of the record, across its CONTINUE records; a count past the bytes makes the
@@ -154,6 +161,8 @@ private:
   int32_t FindOrAdd(int32_t sb, int32_t firstSheet, int32_t lastSheet);
 
   std::unique_ptr<TSupBookRecordList> FSupBooks;
+  // EXTERNNAME records read before any SUPBOOK, until PlaceEarlyExternNames.
+  std::vector<std::unique_ptr<TExternNameRecord>> FEarlyExternNames;
   std::unique_ptr<TExternRefList> FExternRefs;
   int32_t FLocalSupBook = -1;
 };

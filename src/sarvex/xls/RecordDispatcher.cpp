@@ -43,6 +43,10 @@ void RecordDispatcher::ReportRecordForm(TRecordForm form) {
   case TRecordForm::RepeatedRow:
     text = u"Rows given by more than one ROW record were read with the last of them.";
     break;
+  case TRecordForm::NameTextsWithoutOptionBytes:
+    text = u"NAME records whose texts (a description, a menu, help or status bar text) lack their option bytes "
+           u"were read with those texts in 8-bit characters.";
+    break;
   }
   TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(SarvexError::RecoveryInvalidRecordProperty, text));
 }
@@ -244,7 +248,12 @@ void RecordDispatcher::LoadIntoWorkbook(std::unique_ptr<TxBaseRecord> record) {
   case 0x0023: case 0x0223: g.References->AddExternName(As<TExternNameRecord>(r)); return;
   case 0x0059: case 0x005A: g.References->AddCachedCells(std::move(record)); return;
   case 0x0017: g.References->AddExternRef(r); return;
-  case 0x0018: g.Names->Add(TNameRecord::CreateFromBiff8(id, WholeBody(r))); return;
+  case 0x0018: {
+    bool textsWithoutOptionBytes = false;
+    g.Names->Add(TNameRecord::CreateFromBiff8(id, WholeBody(r), &textsWithoutOptionBytes));
+    if (textsWithoutOptionBytes) ReportRecordForm(TRecordForm::NameTextsWithoutOptionBytes);
+    return;
+  }
   case 0x0894: g.Names->AddComment(std::make_unique<TNameCmtRecord>(WholeBody(r))); return;
   // Single-record slots keep the last one read.
   case 0x0042: Slot(g.CodePage, r); return;

@@ -205,6 +205,7 @@ public:
   enum class TRecordForm : uint8_t {
     ShortHeaderFooter = 2, // HEADER or FOOTER of 2 bytes: an empty text without its option byte
     RepeatedRow = 8,       // a second ROW record of a row, which takes its place
+    NameTextsWithoutOptionBytes = 16, // NAME texts of 8-bit characters without their option bytes
   };
   void ReportRecordForm(TRecordForm form);
   // A record read without its reserved bytes at the end, or under an older id: the first of each

@@ -880,6 +880,15 @@ void LoadConditionalFormatRule(TXlsConditionalFormatLoader& loader, TWorkbookGlo
     return;
   }
   case TCFRecord::RecordId:
+    if (body.empty()) {
+      // LibreOffice saves a rule the format has no CF form for (its time-period rules) as an empty
+      // record: there is no condition to read, and the other rules of the format stand.
+      loader.AddEmptyCF();
+      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+          SarvexError::RecoveryInvalidRecordProperty,
+          u"A conditional-format rule stored as a CF record of no bytes has no condition to read: it is left out."));
+      return;
+    }
     loader.AddCF(TCFRecord(id, std::move(body)), *globals.Formats);
     return;
   case TCF12Record::RecordId:

@@ -3,7 +3,10 @@
 //     workbooks, with a formula added; the copy stores its formulas under the FORMULA id 0x0406.
 //   jxl-copy-ministream.xls: a copy of a workbook that has a small stream beside its property
 //     sets; the copy's root entry claims a mini stream larger than the sectors it has.
-// java -cp /usr/share/java/jxl.jar:. JxlFixtures OUTDIR PICTURE.png SOURCE.xls
+//   jxl-copy-addin.xls: a copy of a workbook whose formulas call add-in functions (ADDIN.xls, made
+//     by PoiFixtures); the copy writes their EXTERNNAME records before the SUPBOOK records and
+//     leaves out the add-in SUPBOOK that its EXTERNSHEET entries name.
+// java -cp /usr/share/java/jxl.jar:. JxlFixtures OUTDIR PICTURE.png SOURCE.xls ADDIN.xls
 import java.io.File;
 import jxl.Workbook;
 import jxl.write.Formula;
@@ -41,5 +44,11 @@ public class JxlFixtures {
     sourceCopy.write();
     sourceCopy.close();
     source.close();
+
+    Workbook addin = Workbook.getWorkbook(new File(args[3]));
+    WritableWorkbook addinCopy = Workbook.createWorkbook(new File(dir, "jxl-copy-addin.xls"), addin);
+    addinCopy.write();
+    addinCopy.close();
+    addin.close();
   }
 }

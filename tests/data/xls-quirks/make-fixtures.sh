@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes the workbooks of this folder with the writers that make them (Debian packages
-# libspreadsheet-writeexcel-perl, libjexcelapi-java with a JDK, gnumeric):
+# libspreadsheet-writeexcel-perl, libapache-poi-java and libjexcelapi-java with a JDK, gnumeric,
+# libreoffice-calc):
 #   sh tests/data/xls-quirks/make-fixtures.sh [OUTDIR]
 # The JExcelAPI mini-stream copy is of a public corpus file (MORVAINE_CORPUS_DIR, by default
 # ../shared/corpus beside the checkout).
@@ -22,8 +23,16 @@ rows = b"".join(b"\x00" + bytes([255, 0, 0] * 4) for _ in range(4))
 png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 2, 0, 0, 0)) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 open(sys.argv[1], "wb").write(png)
 PY
+poi=/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:/usr/share/java/commons-math3.jar
+javac -d "$work" -cp "$poi" "$here/PoiFixtures.java"
+java -cp "$poi:$work" PoiFixtures "$out"
 javac -d "$work" -cp /usr/share/java/jxl.jar "$here/JxlFixtures.java"
-java -cp /usr/share/java/jxl.jar:"$work" JxlFixtures "$out" "$work/red.png" "$corpus/xls/sheetjs-merge_cells.xls" 2>/dev/null
+java -cp /usr/share/java/jxl.jar:"$work" JxlFixtures "$out" "$work/red.png" "$corpus/xls/sheetjs-merge_cells.xls" \
+  "$out/poi-addin.xls" 2>/dev/null
 
 ssconvert -T Gnumeric_Excel:excel_biff8 "$here/gnumeric-names.gnumeric" "$out/gnumeric-names-biff8.xls" 2>/dev/null
 ssconvert -T Gnumeric_Excel:excel_biff7 "$here/gnumeric-names.gnumeric" "$out/gnumeric-names-biff7.xls" 2>/dev/null
+
+# LibreOffice's XLS save of conditional formats with a time-period rule.
+soffice --headless --convert-to xls --outdir "$work" "$here/libreoffice-cf-timeperiod.fods" >/dev/null 2>&1
+cp "$work/libreoffice-cf-timeperiod.xls" "$out/"

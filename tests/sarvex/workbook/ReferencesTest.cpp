@@ -226,7 +226,6 @@ TEST(References, SheetTextsNameTheBookAndSheetsAsFormulasShowThem) {
 
 TEST(References, IndexesOutsideTheTablesAreRefused) {
   TReferences refs;
-  EXPECT_EQ(XlsErrorOf([&] { refs.AddExternName(TExternNameRecord::CreateAddin(u"F")); }), XlsErr::ErrExcelInvalid);
   refs.AddSheet(1, 0);
   EXPECT_EQ(XlsErrorOf([&] { refs.IsLocalSheet(1); }), XlsErr{31});
   EXPECT_EQ(XlsErrorOf([&] { refs.IsLocalSheet(-2); }), XlsErr{31});
@@ -246,4 +245,54 @@ TEST(References, IndexesOutsideTheTablesAreRefused) {
   EXPECT_EQ(XlsErrorOf([&] { refs.AddExternRef(ExternSheet({{0, 0, 0}}, 2)); }), XlsErr::ErrExcelInvalid);
   EXPECT_EQ(XlsErrorOf([&] { refs.AddExternRef(TExternSheetRecord(0x0017, {1})); }), XlsErr::ErrExcelInvalid);
   EXPECT_EQ(refs.Get_ExternRefsCount(), 2);
+}
+
+TEST(References, ExternNamesBeforeAnySupBookGoToTheOneAddinBookThatCanOwnThem) {
+  struct TCase {
+    const char* What;
+    // SUPBOOKs after the names: 'L' local, 'A' add-in, 'a' add-in with a name of its own.
+    std::string Books;
+    std::vector<std::array<uint16_t, 3>> Entries;
+    // The SUPBOOK that gets the two names; -1 when the file is refused.
+    int32_t Owner;
+  };
+  const std::vector<TCase> cases{
+      {"the one add-in book after them", "LA", {{0, 0, 0}, {1, 0xFFFE, 0xFFFE}}, 1},
+      {"the add-in book the table names past the list (JExcelAPI's copy)", "L", {{0, 0, 0}, {1, 0xFFFE, 0xFFFE}}, 1},
+      {"an entry past the list that is no add-in entry", "L", {{1, 0, 0}}, -1},
+      {"entries two past the list", "L", {{2, 0xFFFE, 0xFFFE}}, -1},
+      {"no entry names a missing book", "L", {{0, 0, 0}}, -1},
+      {"two add-in books", "AA", {}, -1},
+      {"an add-in book with names of its own", "a", {}, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TReferences refs;
+    refs.AddExternName(TExternNameRecord::CreateAddin(u"EOMONTH"));
+    refs.AddExternName(TExternNameRecord::CreateAddin(u"NETWORKDAYS"));
+    for (const char kind : c.Books) {
+      refs.AddSupBook(kind == 'L' ? std::make_unique<TSupBookRecord>(1) : TSupBookRecord::CreateAddin());
+      if (kind == 'a') refs.AddExternName(TExternNameRecord::CreateAddin(u"OWN"));
+    }
+    if (!c.Entries.empty()) refs.AddExternRef(ExternSheet(c.Entries));
+    if (c.Owner < 0) {
+      EXPECT_EQ(ErrorOf([&] { refs.PlaceEarlyExternNames(); }),
+                u"Error reading Excel records. File invalid. EXTERNNAME records before any SUPBOOK: no single add-in "
+                u"SUPBOOK of the workbook can own them.");
+      continue;
+    }
+    EXPECT_EQ(refs.PlaceEarlyExternNames(), 2);
+    ASSERT_GT(refs.Get_SupBookCount(), c.Owner);
+    const TSupBookRecord& owner = refs.GetSupBookRecord(c.Owner);
+    EXPECT_TRUE(owner.Get_IsAddin());
+    ASSERT_EQ(owner.ExternNames().Get_Count(), 2);
+    EXPECT_EQ(owner.ExternNames().Get_Item(1)->Get_Name(), u"NETWORKDAYS");
+    std::u16string book, name;
+    int32_t sheet = 0;
+    refs.GetExternName(1, 2, book, sheet, name);
+    EXPECT_EQ(name, u"NETWORKDAYS");
+    // Written back in the order the application writes: each SUPBOOK with its names after it.
+    EXPECT_EQ(refs.TotalSize(), static_cast<int64_t>(Save(refs).size()));
+    EXPECT_EQ(refs.PlaceEarlyExternNames(), 0);
+  }
 }

@@ -3,8 +3,10 @@
 // trace entry for the form, and its contents survive a save as XLS and as XLSX.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -17,10 +19,13 @@
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ChartFactory.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
+#include "sarvex/workbook/NameRecordList.h"
+#include "sarvex/workbook/Workbook.h"
 
 using namespace sarvex;
 
@@ -163,6 +168,44 @@ TEST(XlsWriterQuirksTest, OpensAndKeepsItsContentsThroughBothSaves) {
          EXPECT_EQ(xls.GetNamedRange(u"Oops", 0)->RangeFormula, u"=ERROR()");
          EXPECT_EQ(FormulaText(xls, 2, 2), u"=ERROR()");
        }},
+      // Apache POI: defined names whose description (and any other optional text) is stored as
+      // 8-bit characters without the text's option byte; one of them has letters past ASCII.
+      {"poi-name-description.xls", {SarvexError::RecoveryInvalidRecordProperty},
+       [](TXlsFile& xls) {
+         const TNameRecordList& names = *xls.GetWorkbook().Globals->Names;
+         std::map<std::u16string, std::u16string> descriptions;
+         for (int32_t i = 0; i < names.Get_Count(); ++i)
+           descriptions[names.Get_Item(i)->Get_Name()] = names.Get_Item(i)->Get_Description();
+         EXPECT_EQ(descriptions, (std::map<std::u16string, std::u16string>{
+                                     {u"TaxRate", u"Tax rate for the year"},
+                                     {u"Label", u""},
+                                     {u"Fee", u"Geb\u00fchr f\u00fcr \u00dcberweisung"}}));
+         EXPECT_EQ(xls.GetNamedRange(u"Fee", 0)->RangeFormula, u"=Rates!$B$1*2");
+         EXPECT_EQ(FormulaText(xls, 2, 1), u"=TaxRate*100");
+       },
+       true},
+      // JExcelAPI's copy of a workbook that calls add-in functions: the EXTERNNAME records come
+      // before the SUPBOOK records, and the add-in SUPBOOK that the EXTERNSHEET entries name is
+      // left out. Its formulas under the FORMULA id 0x0406 and its all-zero document summary
+      // stream are reported too.
+      {"jxl-copy-addin.xls",
+       {SarvexError::RecoveryInvalidRecordProperty, SarvexError::RecoveryInvalidRecordProperty,
+        SarvexError::RecoveryInvalidRecordProperty},
+       [](TXlsFile& xls) {
+         EXPECT_EQ(FormulaText(xls, 1, 2), u"=EOMONTH(A1,1)");
+         EXPECT_EQ(FormulaText(xls, 2, 2), u"=NETWORKDAYS(A1,B1)");
+         EXPECT_EQ(FormulaText(xls, 1, 3), u"=A1+1");
+       }},
+      // LibreOffice: a conditional format whose time-period rule is saved as a CF record of no
+      // bytes between two rules it can save; that rule is left out.
+      {"libreoffice-cf-timeperiod.xls", {SarvexError::RecoveryInvalidRecordProperty},
+       [](TXlsFile& xls) {
+         ASSERT_EQ(xls.Get_ConditionalFormatCount(), 1);
+         const std::unique_ptr<TConditionalFormat> format = xls.GetConditionalFormat(1);
+         EXPECT_EQ(format->Ranges, (std::vector<TXlsCellRange>{TXlsCellRange(1, 1, 3, 2)}));
+         EXPECT_EQ(format->Rules.size(), 2u);
+       },
+       true},
   };
   const bool haveXlrd = morvaine::test::Shell("/usr/bin/python3 -c 'import xlrd'").Status == 0;
   const morvaine::test::TTempDir dir;
@@ -207,6 +250,54 @@ TEST(XlsWriterQuirksTest, DamagedDrawingsGiveAClearErrorOrSave) {
   test::OpenBytes(xls, ReadFixture("damaged-obj-group.xls"));
   EXPECT_FALSE(SaveAs(xls, TFileFormats::Xlsx).empty());
   EXPECT_FALSE(SaveAs(xls, TFileFormats::Xls).empty());
+}
+
+// The fixture with one byte changed: the one at offset within the only place where pattern stands.
+std::vector<uint8_t> Patched(const std::string& name, const std::vector<uint8_t>& pattern, size_t offset, uint8_t value) {
+  std::vector<uint8_t> file = ReadFixture(name);
+  const auto found = std::search(file.begin(), file.end(), pattern.begin(), pattern.end());
+  EXPECT_NE(found, file.end()) << name;
+  if (found == file.end()) return file;
+  EXPECT_EQ(std::search(found + 1, file.end(), pattern.begin(), pattern.end()), file.end()) << name;
+  found[static_cast<std::ptrdiff_t>(offset)] = value;
+  return file;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A file refused on open says what could not be read and where, after the catalogue's text.
+TEST(XlsWriterQuirksTest, RefusalsNameTheRecordAndWhatRanOut) {
+  struct TCase {
+    const char* What;
+    std::vector<uint8_t> File;
+    std::string Start, End;
+  };
+  const std::vector<TCase> cases{
+      // TaxRate's description says 48 characters; 21 follow.
+      {"a NAME description past its record",
+       Patched("poi-name-description.xls", {0x07, 0x07, 0, 0, 0, 0, 0, 0, 0x15, 0, 0, 0, 'T', 'a', 'x'}, 8, 0x30),
+       "Error reading Excel records. File invalid. NAME record at offset 0x",
+       " in the workbook globals: the description runs past the record."},
+      // The first CF rule's formula says 64 bytes.
+      {"a CF formula past its record",
+       Patched("libreoffice-cf-timeperiod.xls", {0xB1, 0x01, 0x13, 0, 0x01, 0x05, 0x03, 0}, 6, 0x40),
+       "Invalid conditional format record. CF record at offset 0x70E on sheet \"Dates\": ", "."},
+      // The EXTERNSHEET entry of the add-in calls names a SUPBOOK two past the list.
+      {"EXTERNNAME records that no add-in SUPBOOK can own",
+       Patched("jxl-copy-addin.xls", {0x17, 0, 0x0E, 0, 0x02, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0xFE, 0xFF}, 12, 0x02),
+       "Error reading Excel records. File invalid. EXTERNNAME records before any SUPBOOK: no single add-in SUPBOOK "
+       "of the workbook can own them.",
+       ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string error = OpenError(c.File);
+    EXPECT_TRUE(StartsWith(error, c.Start)) << error;
+    EXPECT_TRUE(EndsWith(error, c.End)) << error;
+  }
 }
 
 } // namespace writer_quirks
