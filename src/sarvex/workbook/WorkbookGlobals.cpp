@@ -2,9 +2,7 @@
 #include "sarvex/workbook/XlsxTable.h"
 
 #include "sarvex/core/ExcelFile.h"
-#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/records/BaseRecordLoader.h"
 #include "sarvex/records/DXFRecord.h"
@@ -286,12 +284,6 @@ void TWorkbookGlobals::LoadFromStream(TBaseRecordLoader& recordLoader, std::uniq
   try {
     // The loader places every record; the EOF ends the section.
     while (!EOF_) recordLoader.LoadRecord(nullptr, true);
-    if (const int32_t placed = References->PlaceEarlyExternNames())
-      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
-          SarvexError::RecoveryInvalidRecordProperty,
-          Convert::ToString(static_cast<int64_t>(placed)) +
-              u" EXTERNNAME records before the first SUPBOOK were read as the names of the one add-in SUPBOOK "
-              u"that can own them."));
     if (XFMap) {
       const TXFExtRecordList* exts = recordLoader.WorkbookGlobalsXFExt();
       if (exts) {

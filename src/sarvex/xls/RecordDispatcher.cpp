@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/workbook/BoundSheetList.h"
 #include "sarvex/records/DXFRecord.h"
@@ -162,6 +163,13 @@ void RecordDispatcher::LoadIntoWorkbook(std::unique_ptr<TxBaseRecord> record) {
   const int32_t id = r.Id;
   switch (id) {
   case 0x000A:
+    // Every SUPBOOK is read now: EXTERNNAME records that came before them find their owner.
+    if (const int32_t placed = g.References->PlaceEarlyExternNames())
+      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+          SarvexError::RecoveryInvalidRecordProperty,
+          Convert::ToString(static_cast<int64_t>(placed)) +
+              u" EXTERNNAME records before the first SUPBOOK were read as the names of the one add-in SUPBOOK "
+              u"that can own them."));
     FInfo.EOFRead = true;
     g.SetEOF(As<TEOFRecord>(r));
     return;

@@ -497,7 +497,8 @@ TEST(ChartSheet, ChartObjectWithoutItsSubstreamIsInvalid) {
     xls.Open(input);
     ADD_FAILURE() << "opened";
   } catch (const ESarvexException& e) {
-    EXPECT_EQ(morvaine::runtime::Utf16ToUtf8(e.Message()), "Error reading Excel records. File invalid");
+    // The message goes on to name the record and where it stands.
+    EXPECT_EQ(morvaine::runtime::Utf16ToUtf8(e.Message()).rfind("Error reading Excel records. File invalid", 0), 0u);
   }
 }
 

@@ -127,6 +127,7 @@ TEST(Xls2_4RecordLoader, CodePageValuesOfTheFormatAreMapped) {
 }
 
 TEST(Xls2_4RecordLoader, DamagedStreamsRefuseWithTheirMessages) {
+  // Each message goes on to name the record and what ran out.
   const std::string invalid = "Error reading Excel records. File invalid";
   Bytes cut = Biff2Sheet({});
   cut.resize(cut.size() - 2);
@@ -140,11 +141,11 @@ TEST(Xls2_4RecordLoader, DamagedStreamsRefuseWithTheirMessages) {
   Add(encrypted, 0x002F, {0, 0});
   Add(shortXF, 0x0243, {0, 0, 0});
   Add(name, 0x0018, {0, 0, 0, 40, 0, 'a'});
-  EXPECT_EQ(OpenError(continueAlone), invalid); // right after the BOF, it follows no record
+  EXPECT_EQ(OpenError(continueAlone).rfind(invalid, 0), 0u); // right after the BOF, it follows no record
   EXPECT_EQ(OpenError(Biff2Sheet(encrypted)), "This encryption method is not currently supported by Sarvex.");
-  EXPECT_EQ(OpenError(Biff2Sheet(shortXF)), invalid);
-  EXPECT_EQ(OpenError(Biff2Sheet(name)), invalid);
-  EXPECT_EQ(OpenError(longRecord), "End of stream reached with 63 bytes left to read");
+  EXPECT_EQ(OpenError(Biff2Sheet(shortXF)).rfind(invalid, 0), 0u);
+  EXPECT_EQ(OpenError(Biff2Sheet(name)).rfind(invalid, 0), 0u);
+  EXPECT_EQ(OpenError(longRecord).rfind("End of stream reached with 63 bytes left to read", 0), 0u);
   // A stream that ends inside its last header, or holds a BOF alone, still gives its one sheet.
   EXPECT_EQ(OpenError(cut), "opened");
   Bytes bofAlone;

@@ -299,12 +299,16 @@ TEST(Xls95RecordLoader, DamagedRecordsRefuseTheFileWithTheirMessage) {
     } else {
       Add(sheet, c.Id, c.Body);
     }
-    EXPECT_EQ(Xls95RecordLoaderOpenError(Book({}, sheet)), c.Message) << c.Name;
+    // The message goes on to name the record and what ran out.
+    const std::string error = Xls95RecordLoaderOpenError(Book({}, sheet));
+    EXPECT_EQ(error.rfind(c.Message, 0), 0u) << c.Name << ": " << error;
   }
   // A NAME whose name runs past the record.
   Bytes globals;
   Add(globals, 0x0018, {0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a'});
-  EXPECT_EQ(Xls95RecordLoaderOpenError(Book(globals, {})), invalid);
+  EXPECT_EQ(Xls95RecordLoaderOpenError(Book(globals, {})),
+            invalid + ". NAME record at offset 0xC in the workbook globals: a length, count or value in it does not fit "
+                      "the record.");
 }
 
 TEST(Xls95RecordLoader, APictureObjectWithItsImageDataJoinsTheSheetDrawing) {
@@ -382,7 +386,9 @@ TEST(Xls95RecordLoader, CutStreamsAndCountsPastTheRecordEndAreRefused) {
     std::string Message;
   } cases[] = {
       {"a stream of one BOF", BookOf(test::Record(0x0809, Bof5Globals)), invalid},
-      {"a record cut by the stream's end", BookOf(cutBody), "End of stream reached with 5 bytes left to read"},
+      {"a record cut by the stream's end", BookOf(cutBody),
+       "End of stream reached with 5 bytes left to read. NUMBER record at offset 0x1F9 on sheet \"Sheet1\": the "
+       "stream ends inside the record."},
       {"a header cut by the stream's end", BookOf(cutHeader), "opened"},
       {"array constants past the record", Book({}, arrayCut), badArray},
       {"name constants past the record", Book(nameCut, {}), badArray},
