@@ -1,8 +1,10 @@
 #!/bin/sh
 # Makes the workbooks of tests/data/writers/ with the writers other programs use, so that the
 # round-trip check reads files from each of them without needing the writers itself:
-#   Spreadsheet::WriteExcel (Perl), JExcelAPI (Java), the spreadsheet gem (Ruby), openxlsx (R),
-#   exceljs and xlsx-populate (JavaScript) and Gnumeric's ssconvert (BIFF8, BIFF7 and XLSX).
+#   Spreadsheet::WriteExcel and Excel::Writer::XLSX (Perl), JExcelAPI and Apache POI's HSSF (Java),
+#   the spreadsheet gem (Ruby), openxlsx (R), XlsxWriter and openpyxl (Python), exceljs,
+#   xlsx-populate, SheetJS (BIFF2, BIFF5, BIFF8 and XLSX) and excel4node (JavaScript), Gnumeric's
+#   ssconvert (BIFF8, BIFF7 and XLSX) and LibreOffice Calc (XLS and XLSX, through python3-uno).
 # Each writes workbooks with the features it offers; those that read also copy a few public sample
 # workbooks (read and written back with one cell added), and ssconvert converts its own workbook
 # (features.gnumeric) and some of the other writers' files.
@@ -23,13 +25,16 @@ corpus=${MORVAINE_CORPUS_DIR:-$root/../shared/corpus}
 npm_dir=${MORVAINE_WRITERS_NPM:-$root/build/writers-npm}
 exceljs_version=4.4.0
 populate_version=1.21.0
+sheetjs_version=0.18.5
+excel4node_version=1.8.2
 
 [ -d "$corpus/xls" ] && [ -d "$corpus/xlsx" ] || { echo "no sample workbooks in $corpus" >&2; exit 1; }
 
 # ---- The writers ---------------------------------------------------------------------------------
 missing=""
 for pkg in libspreadsheet-writeexcel-perl libole-storage-lite-perl libjexcelapi-java default-jdk-headless \
-           ruby-spreadsheet r-cran-openxlsx gnumeric nodejs python3-pil; do
+           ruby-spreadsheet r-cran-openxlsx gnumeric nodejs python3-pil python3-xlsxwriter python3-openpyxl \
+           libexcel-writer-xlsx-perl libapache-poi-java libreoffice-calc-nogui python3-uno; do
   dpkg-query -W -f '${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing="$missing $pkg"
 done
 # Some builds of nodejs bring npm along; Debian's is a package of its own.
@@ -40,11 +45,15 @@ if [ -n "$missing" ]; then
   [ "$(id -u)" = 0 ] || sudo=sudo
   $sudo apt-get install -y --no-install-recommends $missing
 fi
-if [ ! -f "$npm_dir/node_modules/exceljs/package.json" ] ||
-   [ ! -f "$npm_dir/node_modules/xlsx-populate/package.json" ]; then
+npm_has() { # PACKAGE VERSION
+  grep -q "\"version\": \"$2\"" "$npm_dir/node_modules/$1/package.json" 2>/dev/null
+}
+if ! npm_has exceljs "$exceljs_version" || ! npm_has xlsx-populate "$populate_version" ||
+   ! npm_has xlsx "$sheetjs_version" || ! npm_has excel4node "$excel4node_version"; then
   mkdir -p "$npm_dir"
   (cd "$npm_dir" && npm install --no-audit --no-fund --no-save --prefix "$npm_dir" \
-     "exceljs@$exceljs_version" "xlsx-populate@$populate_version" >/dev/null)
+     "exceljs@$exceljs_version" "xlsx-populate@$populate_version" "xlsx@$sheetjs_version" \
+     "excel4node@$excel4node_version" >/dev/null)
 fi
 
 work=$(mktemp -d)
@@ -106,6 +115,39 @@ NODE_PATH="$npm_dir/node_modules" node "$here/xlsx-populate.js" "$out/xlsx-popul
   $(xlsx gnumeric-countif.xlsx poi-DataValidations-49244.xlsx xlsxwriter-object_position10.xlsx \
          xlsxwriter-chart_axis12.xlsx poi-StructuredReferences.xlsx sheetjs-1904.xlsx xlsxwriter-hyperlink04.xlsx)
 
+echo "XlsxWriter"
+fresh xlsxwriter
+/usr/bin/python3 "$here/xlsxwriter_files.py" "$out/xlsxwriter" "$work"
+
+echo "openpyxl"
+fresh openpyxl
+/usr/bin/python3 "$here/openpyxl_files.py" "$out/openpyxl" "$work"
+
+echo "Excel::Writer::XLSX"
+fresh excel-writer-xlsx
+# It prints a line about each GIF picture it reads.
+perl "$here/excel-writer-xlsx.pl" "$out/excel-writer-xlsx" "$work" >"$work/writexlsx.log" 2>&1 ||
+  { cat "$work/writexlsx.log" >&2; exit 1; }
+
+echo "Apache POI (HSSF)"
+fresh poi-hssf
+poi_classpath=/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:/usr/share/java/commons-math3.jar:/usr/share/java/commons-codec.jar
+javac -nowarn -d "$work/java" -cp "$poi_classpath" "$here/PoiWriters.java"
+java -cp "$poi_classpath:$work/java" PoiWriters "$out/poi-hssf" "$work" 2>"$work/poi.log" ||
+  { cat "$work/poi.log" >&2; exit 1; }
+
+echo "SheetJS"
+fresh sheetjs
+NODE_PATH="$npm_dir/node_modules" node "$here/sheetjs.js" "$out/sheetjs"
+
+echo "excel4node"
+fresh excel4node
+NODE_PATH="$npm_dir/node_modules" node "$here/excel4node.js" "$out/excel4node" "$work"
+
+echo "LibreOffice"
+fresh libreoffice
+/usr/bin/python3 "$here/libreoffice.py" "$out/libreoffice" "$work"
+
 # Gnumeric: its own workbook and other writers' files (pictures, charts, names, notes, tables)
 # as BIFF8, BIFF7 and XLSX; BIFF7 also in the code pages of the workbooks it converts.
 echo "Gnumeric"
@@ -149,5 +191,12 @@ gnumeric_convert "$corpus/xls/sheetjs-AutoFilter.xls" sheetjs-AutoFilter biff8
   "openxlsx=openxlsx (R) $(Rscript -e 'cat(as.character(packageVersion("openxlsx")))')" \
   "exceljs=exceljs $exceljs_version" \
   "xlsx-populate=xlsx-populate $populate_version" \
-  "gnumeric=Gnumeric ssconvert $(ssconvert --version | sed -n "s/^ssconvert version '\(.*\)'/\1/p")"
+  "gnumeric=Gnumeric ssconvert $(ssconvert --version | sed -n "s/^ssconvert version '\(.*\)'/\1/p")" \
+  "xlsxwriter=XlsxWriter $(/usr/bin/python3 -c 'import xlsxwriter; print(xlsxwriter.__version__)')" \
+  "openpyxl=openpyxl $(/usr/bin/python3 -c 'import openpyxl; print(openpyxl.__version__)')" \
+  "excel-writer-xlsx=Excel::Writer::XLSX $(perl -MExcel::Writer::XLSX -e 'print $Excel::Writer::XLSX::VERSION')" \
+  "poi-hssf=Apache POI (HSSF) $(basename "$(readlink -f /usr/share/java/poi.jar)" .jar | sed 's/^poi-//')" \
+  "sheetjs=SheetJS $sheetjs_version" \
+  "excel4node=excel4node $excel4node_version" \
+  "libreoffice=$(soffice --version | sed -n 's/^\(LibreOffice [0-9.]*\).*/\1/p')"
 echo "made $(find "$out" -type f ! -name SOURCES.md | wc -l) files in $out"

@@ -7,7 +7,8 @@ its version and what the file exercises.
 import os
 import sys
 
-# What each file a writer makes from scratch exercises, by its name without the extension.
+# What each file a writer makes from scratch exercises, by its name without the extension; a writer's
+# own description ("folder/name") comes first.
 WHAT = {
     "cells-formats": "column widths, row heights, hidden rows/columns, fonts, number formats, fills, borders, "
                      "alignment, Unicode text, a hidden sheet",
@@ -48,8 +49,40 @@ WHAT = {
     "merges-links-validations": "merged areas, hyperlinks, data validations",
     "filters-panes-setup": "an auto-filter, frozen and split panes, page setup and breaks, document properties",
     "encrypted-morvaine": "an encrypted workbook (open password \"morvaine\")",
+    "cells-formulas": "cells of every kind and their formats, formulas (array formulas too), defined names, merged "
+                      "areas, hyperlinks, notes, panes, page setup, protection, document properties",
+    "tables": "tables with totals and calculated columns ([@Col] references), structured references",
+    "condfmts-validations": "conditional formats of several kinds, data validations of each kind (a list over "
+                            "another sheet)",
+    "tables-condfmts-validations": "a table with a calculated column and totals, conditional formats of several "
+                                   "kinds, data validations of each kind (a list over another sheet)",
+    "charts-pictures": "charts of several kinds and a chart sheet, pictures, a text box or shape, a note",
+    "numbers-extreme": "numbers at the ends of the double range (-DBL_MAX as Perl prints it, subnormals)",
+    "names-descriptions": "defined names with descriptions (workbook and sheet level), print area and titles",
+    "notes-pictures-shapes": "cell notes, PNG, JPEG and BMP pictures, a text box and an oval",
+    "condfmts-validations-links-pictures": "conditional formats, data validations (a list over another sheet), "
+                                           "hyperlinks, an auto-filter, pictures",
+    "tables-names-validations": "tables (database ranges), defined names (workbook and sheet level), data "
+                                "validations of each kind (lists of values, over another sheet and by name)",
+    "condfmts": "conditional formats of every kind: cell values, top and bottom, averages, duplicates, texts, "
+                "errors, formulas, dates (every time period), colour scales, a data bar, icon sets",
     "features": "Gnumeric's own workbook: names with functions, a sheet-level name, sizes, styles, a merge, "
                 "notes, a validation, an auto-filter, frozen panes, an outline, a hidden sheet",
+}
+
+WHAT_OF_WRITER = {
+    "excel4node/cells-formulas": "cells and their formats, formulas, defined names, merged areas, notes, frozen "
+                                 "panes, page setup, print area and breaks, sheet protection",
+    "sheetjs/cells-formulas": "cells of every kind with number formats, formulas with cached values (an array "
+                              "formula too), merged areas, hyperlinks, a note, column widths and row heights, "
+                              "names, a hidden sheet (BIFF2: one sheet)",
+    "openpyxl/charts-pictures": "charts of several kinds and a chart sheet, pictures, a note",
+}
+
+# The formats a writer saves the same workbook in, by the end of its file names.
+WRITER_FORMATS = {
+    "sheetjs": {".biff2.xls": "BIFF2", ".biff5.xls": "BIFF5", ".biff8.xls": "BIFF8", ".xlsx": "XLSX"},
+    "libreoffice": {".xls": "XLS", ".xlsx": "XLSX"},
 }
 
 GNUMERIC_FORMATS = {".biff8.xls": "BIFF8", ".biff7.xls": "BIFF7 (excel_biff7)", ".xlsx": "XLSX (xlsx2)"}
@@ -67,7 +100,13 @@ def describe(folder, name):
             public = writer in ("poi", "sheetjs", "xlsxwriter")
             source = "the public sample" if public else "the %s file" % writer
             return "%s %s converted to %s" % (source, base if public else what, form)
+    for ext, form in WRITER_FORMATS.get(folder, {}).items():
+        if name.endswith(ext):
+            base = name[:-len(ext)]
+            return "%s; as %s" % (WHAT_OF_WRITER.get(folder + "/" + base) or WHAT[base], form)
     stem = os.path.splitext(name)[0]
+    if folder + "/" + stem in WHAT_OF_WRITER:
+        return WHAT_OF_WRITER[folder + "/" + stem]
     if stem.startswith("copy-"):
         return "the public sample %s read and written back with one cell added" % stem[len("copy-"):]
     if stem not in WHAT:
