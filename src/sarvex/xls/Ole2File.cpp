@@ -833,11 +833,17 @@ void TOle2File::WriteMem(const void* source, int32_t count) {
   if (!FSelected || count <= 0) return;
   CheckWritingForData();
   if (FEncryption->Engine) {
-    if (count > 21) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    uint8_t work[21];
-    std::memcpy(work, source, static_cast<size_t>(count));
-    FEncryption->Engine->EncodeInPlace(work, count, Position(), FEncryption->ActualRecordLen);
-    WriteBytes(work, count);
+    // Enciphered a piece at a time at its own stream position, as the key stream depends on it
+    // alone; a longer block (the path of a file link) is no fault.
+    const auto* bytes = static_cast<const uint8_t*>(source);
+    uint8_t work[64];
+    for (int32_t done = 0; done < count;) {
+      const int32_t piece = std::min<int32_t>(count - done, static_cast<int32_t>(sizeof work));
+      std::memcpy(work, bytes + done, static_cast<size_t>(piece));
+      FEncryption->Engine->EncodeInPlace(work, piece, Position(), FEncryption->ActualRecordLen);
+      WriteBytes(work, piece);
+      done += piece;
+    }
     return;
   }
   WriteBytes(static_cast<const uint8_t*>(source), count);

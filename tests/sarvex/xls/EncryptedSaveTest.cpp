@@ -13,6 +13,7 @@
 #include "TestTempDir.h"
 #include "sarvex/core/ExcelGradient.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/styles/HyperLink.h"
 
 using namespace sarvex;
 using namespace sarvex::test;
@@ -187,6 +188,38 @@ TEST(EncryptedSaveTest, WorkbookPasswordAloneSavesWithTheDefaultPassword) {
   plain.NewFile(1);
   plain.SetCellValue(1, 1, TCellValue(7.0), -1);
   EXPECT_EQ(CheckFrame(SaveXls(plain)), -1);
+}
+
+// Hyperlinks whose file path, network path or address runs past a few bytes save enciphered in
+// either method and open again as they were (a workbook protected with a password, as openpyxl
+// writes one, saves enciphered too).
+TEST(EncryptedSaveTest, LongHyperlinkTargetsSaveEnciphered) {
+  const THyperLink links[] = {
+      THyperLink::Create(THyperLinkType::LocalFile, u"../statements/March 2024 of every account.xlsx", u"", u"", u""),
+      THyperLink::Create(THyperLinkType::LocalFile, u"C:\\temp\\\u03b1\u03b2 statements of the year.xls", u"", u"",
+                         u"Sheet1!A1"),
+      THyperLink::Create(THyperLinkType::UNC, u"\\\\server\\share\\statements\\of the whole year.xls", u"", u"", u""),
+      THyperLink::Create(THyperLinkType::URL, u"https://example.com/statements/2024/every-account?id=1234567", u"", u"",
+                         u"", u"a hint long enough to need more than one piece"),
+  };
+  for (const int32_t type : {EncryptionTypeXor, EncryptionTypeStandard}) {
+    SCOPED_TRACE(type);
+    TXlsFile xls;
+    xls.NewFile(1);
+    for (int32_t i = 0; i < 4; ++i) xls.AddHyperLink(TXlsCellRange(i + 1, 1, i + 1, 1), links[i]);
+    xls.Protection().Set_OpenPassword(u"morvaine");
+    xls.Protection().Set_EncryptionType(type);
+    const TBytes saved = SaveXls(xls);
+    EXPECT_EQ(CheckFrame(saved), type);
+    TXlsFile back;
+    OpenXls(back, saved, u"morvaine");
+    ASSERT_EQ(back.Get_HyperLinkCount(), 4);
+    for (int32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(back.GetHyperLink(i + 1)->Text, links[i].Text);
+      EXPECT_EQ(back.GetHyperLink(i + 1)->TextMark, links[i].TextMark);
+      EXPECT_EQ(back.GetHyperLink(i + 1)->Hint, links[i].Hint);
+    }
+  }
 }
 
 // A save that cannot encipher fails before anything is written.
