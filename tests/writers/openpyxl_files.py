@@ -159,6 +159,9 @@ for r in range(1, 9):
 ws.append(["Totals", None, "=SUBTOTAL(109,Sales[Units])", None, "=SUBTOTAL(109,Sales[Amount])"])
 sales = Table(displayName="Sales", ref="A1:E10", totalsRowCount=1)
 sales._initialise_columns()
+# Columns take their names from the heading cells (openpyxl names them Column1... otherwise).
+for column, heading in zip(sales.tableColumns, ("Region", "Item", "Units", "Price", "Amount")):
+    column.name = heading
 sales.tableColumns[0].totalsRowLabel = "Totals"
 sales.tableColumns[2].totalsRowFunction = "sum"
 sales.tableColumns[4].totalsRowFunction = "sum"
@@ -173,6 +176,9 @@ for r, (p, c) in enumerate(((2.5, 4), (1.25, 8), (10, 1)), start=2):
     ws.cell(row=r, column=8, value=p)
     ws.cell(row=r, column=9, value=c)
 plain = Table(displayName="Spaced", ref="H1:I4")
+plain._initialise_columns()
+for column, heading in zip(plain.tableColumns, ("Unit Price", "Count")):
+    column.name = heading
 plain.tableStyleInfo = TableStyleInfo(name="TableStyleLight11", showColumnStripes=True, showFirstColumn=True)
 ws.add_table(plain)
 
