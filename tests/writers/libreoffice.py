@@ -137,11 +137,12 @@ def tables_names_validations():
 
 # ---- Conditional formats of every kind ------------------------------------------------------------
 def condfmts():
-    # A to G numbers and texts, H errors and numbers, I dates (the
-    # "time period" rules look at them).
+    # A to G numbers and texts, H errors and numbers, I and J dates (the "time period" rules look at
+    # them).
     first = datetime.date(2024, 1, 1)
     data = [[(r * 37) % 101 - 20, r * 1.5, "item %d" % (r % 7), (r * 13) % 17, r, r * r, 20 - r,
-             "=1/0" if r < 2 else r, first + datetime.timedelta(days=r * 3)] for r in range(20)]
+             "=1/0" if r < 2 else r, first + datetime.timedelta(days=r * 3), first + datetime.timedelta(days=r * 5)]
+            for r in range(20)]
     conditions = [
         ("A1:A20", ["between(0,30)", "not-between(40,50)", "=5", "!=7", ">60", "<-10", ">=70", "<=-15"]),
         ("B1:B20", ["top-elements(3)", "bottom-elements(2)", "top-percent(10)", "bottom-percent(10)"]),
@@ -169,6 +170,10 @@ def condfmts():
     out.append('<calcext:conditional-format calcext:target-range-address="%s">' % target("I1:I20"))
     out.extend('<calcext:date-is calcext:style="%s" calcext:date="%s"/>' % (styles[i % 2], p) for i, p in enumerate(periods))
     out.append("</calcext:conditional-format>\n")
+    # A date rule after a cell-value rule, as a user adds one to another.
+    out.append('<calcext:conditional-format calcext:target-range-address="%s">'
+               '<calcext:condition calcext:apply-style-name="Good" calcext:value="&gt;45300" calcext:base-cell-address="Formats.J1"/>'
+               '<calcext:date-is calcext:style="Bad" calcext:date="last-month"/></calcext:conditional-format>\n' % target("J1:J20"))
     out.append('<calcext:conditional-format calcext:target-range-address="%s"><calcext:color-scale>'
                '<calcext:color-scale-entry calcext:value="0" calcext:type="minimum" calcext:color="#ffffff"/>'
                '<calcext:color-scale-entry calcext:value="0" calcext:type="maximum" calcext:color="#63be7b"/>'

@@ -65,7 +65,8 @@ WHAT = {
     "tables-names-validations": "tables (database ranges), defined names (workbook and sheet level), data "
                                 "validations of each kind (lists of values, over another sheet and by name)",
     "condfmts": "conditional formats of every kind: cell values, top and bottom, averages, duplicates, texts, "
-                "errors, formulas, dates (every time period), colour scales, a data bar, icon sets",
+                "errors, formulas, dates (every time period, and after a cell-value rule), colour scales, a data bar, "
+                "icon sets",
     "features": "Gnumeric's own workbook: names with functions, a sheet-level name, sizes, styles, a merge, "
                 "notes, a validation, an auto-filter, frozen panes, an outline, a hidden sheet",
 }
