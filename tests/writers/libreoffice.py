@@ -202,6 +202,16 @@ def condfmts():
     return document("Morvaine conditional formats", content)
 
 
+# ---- Formulas with reference operators -------------------------------------------------------------
+def formulas_union():
+    """The union (~, which LibreOffice writes in XLSX formula text too) and intersection (!) of
+    references, on the formula's sheet and another."""
+    data = [[1, 2, "=SUM([.A1:.A2]~[.B1:.B2])", "=SUM([$Other.A1:.A2]~[$Other.B1:.B2])"],
+            [3, 4, "=SUM([.A1:.B1]![.B1:.B2])", "=COUNT(([.A1]~[.B2]~[.A2]))"]]
+    return document("Morvaine reference operators",
+                    table("Data", rows(data)) + table("Other", rows([[5, 6], [7, 8]])))
+
+
 # ---- Charts and pictures ---------------------------------------------------------------------------
 def charts_pictures(images):
     data = [["Month", "East", "West", "Total"]] + [["M%d" % r, r * 3 + 1, 20 - r * 2, "=[.B%d]+[.C%d]" % (r + 1, r + 1)]
@@ -274,6 +284,7 @@ def main(out, images):
         desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
         for name, text, finish in (("tables-names-validations", tables_names_validations(), None),
                                    ("condfmts", condfmts(), None),
+                                   ("formulas-union", formulas_union(), None),
                                    ("charts-pictures", charts_pictures(images), add_charts)):
             source = os.path.join(work, name + ".fods")
             with open(source, "w", encoding="utf-8") as f:

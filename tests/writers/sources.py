@@ -67,6 +67,8 @@ WHAT = {
     "condfmts": "conditional formats of every kind: cell values, top and bottom, averages, duplicates, texts, "
                 "errors, formulas, dates (every time period, and after a cell-value rule), colour scales, a data bar, "
                 "icon sets",
+    "formulas-union": "formulas with the union and intersection of references, on the same sheet and another",
+    "beyond-xls-grid": "merged areas and hyperlinks inside, across and past the last row and column of an XLS sheet",
     "features": "Gnumeric's own workbook: names with functions, a sheet-level name, sizes, styles, a merge, "
                 "notes, a validation, an auto-filter, frozen panes, an outline, a hidden sheet",
 }

@@ -286,3 +286,18 @@ pictures.insert_textbox("H2", "a text box\nover two lines", {"width": 200, "heig
                                                               "font": {"bold": True, "color": "red"}})
 pictures.write_comment("A1", "a note beside the pictures")
 wb.close()
+
+# ---- Merged areas and hyperlinks past the last row and column of an XLS sheet ---------------------
+wb = book("beyond-xls-grid")
+grid = wb.add_worksheet("Grid")
+grid.write("A1", "merged areas and hyperlinks past the XLS grid")
+centred = wb.add_format({"align": "center"})
+grid.merge_range("B3:D4", "inside", centred)
+grid.merge_range("IU10:IX11", "across the last column", centred)
+grid.merge_range("C65535:D65538", "across the last row", centred)
+grid.merge_range("JA5:JB6", "past the last column", centred)
+grid.merge_range("A70001:B70002", "past the last row", centred)
+grid.write_url("B6", "https://example.com/inside", string="inside")
+grid.write_url("IW20", "https://example.com/past-column", string="past the last column")
+grid.write_url("A70010", "https://example.com/past-row", string="past the last row")
+wb.close()
