@@ -159,6 +159,7 @@ import struct
 import subprocess
 import sys
 import traceback
+import types
 import warnings
 import zipfile
 from xml.etree import ElementTree
@@ -191,6 +192,7 @@ import shape_lines  # noqa: E402
 import structured_refs  # noqa: E402
 import table_roundtrip  # noqa: E402
 import window_roundtrip  # noqa: E402
+import xlsx_condfmts  # noqa: E402
 import xlsx_roundtrip  # noqa: E402
 import xlrd.formatting
 import xlrd.sheet
@@ -559,11 +561,29 @@ _LAST_XLSX_ROW = re.compile(r"(?<=[$A-Za-z:])1048576(?![0-9])")
 _REF_ERROR_REFERENCE = re.compile(r"#REF!\$?[A-Za-z]{0,3}\$?[0-9]*(?::\$?[A-Za-z]{0,3}\$?[0-9]*)?")
 
 
+# A reference to a span of sheets: its two sheets, its first cell and its last.
+_SHEET_SPAN = re.compile(r"(?<![A-Za-z0-9_.'])([A-Za-z_][A-Za-z0-9_.]*):([A-Za-z_][A-Za-z0-9_.]*)!"
+                         r"(\$?[A-Za-z]{1,3}\$?[0-9]+)(?::(\$?[A-Za-z]{1,3}\$?[0-9]+))?(?![0-9A-Za-z_(])")
+# The error constant #N/A as an operand, which LibreOffice writes as the function NA().
+_NA_CONSTANT = re.compile(r"#N/A(?![A-Za-z0-9_(])")
+
+
+def _sheet_span(m):
+    first, last = sorted((m.group(1), m.group(2)))
+    cells = m.group(3) if m.group(4) in (None, m.group(3)) else m.group(3) + ":" + m.group(4)
+    return "%s:%s!%s" % (first, last, cells)
+
+
 def _as_libreoffice_spells(text):
     """A formula as LibreOffice's conversion of an XLS file spells it: sheet names that look like
     cells unquoted, the last row of the XLS grid (which the library widens to the last row of the
-    XLSX grid) as 65536, and a reference into a deleted sheet as "#REF!" alone."""
+    XLSX grid) as 65536, a reference into a deleted sheet as "#REF!" alone, the error constant #N/A
+    as NA(), and a reference to a span of sheets with a single cell as a range of one and its two
+    sheets in workbook order ("Cells:Formulas!A1:A1" for "Formulas:Cells!A1", the same span; the
+    two sheets are put in one order on both sides here)."""
     text = _QUOTED_SIMPLE_SHEET.sub(r"\1!", text)
+    text = _NA_CONSTANT.sub("NA()", text)
+    text = _SHEET_SPAN.sub(_sheet_span, text)
     text = _NEW_HYPGEOM.sub(r"HYPGEOMDIST(\1)", text)
     text = _LAST_XLSX_ROW.sub("65536", text)
     return _REF_ERROR_REFERENCE.sub("#REF!", text)
@@ -1055,6 +1075,12 @@ def read_xlsx(data, model, converted=False):
     by_position = openpyxl_pictures(values, by_position=True)
     model.pictures_by_position = by_position if by_position != model.pictures else None
     read_formula_parts(formulas, model, False)
+    # openpyxl drops the x14 extension, where a list over another sheet's cells may live (the
+    # application's form for one, and the saves'): its validations count as the others do.
+    for s, found in x14_validations(data).items():
+        model.validations.setdefault(s, [])
+        model.validations[s] = sorted(model.validations[s] + found)
+        model.validation_counts[s] = model.validation_counts.get(s, 0) + len(found)
     xlsx_roundtrip.read_extras(values, data, model, converted)
     # openpyxl reads the 2006 validations only: one of the x14 extension (a list over another
     # sheet's cells, as openxlsx writes it) is a validation of its own, which XLS holds as a DV record.
@@ -1269,6 +1295,37 @@ def openpyxl_value(cell, epoch):
         return ("d", float(to_excel(v, epoch)))
     except Exception:
         return ("s", str(v))
+
+
+_X14 = "{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}"
+_XM = "{http://schemas.microsoft.com/office/excel/2006/main}"
+_DV_EXT = "{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}"
+
+
+def x14_validations(data):
+    """sheet -> the data validations of the x14 extension of each sheet part, as validation() gives
+    them."""
+    out = {}
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            parts = xlsx_condfmts._sheet_parts(z)
+            for title, part in parts:
+                root = ElementTree.fromstring(z.read(part))
+                for ext in root.iter("{http://schemas.openxmlformats.org/spreadsheetml/2006/main}ext"):
+                    if ext.get("uri") != _DV_EXT:
+                        continue
+                    for dv in ext.iter(_X14 + "dataValidation"):
+                        def formula(name):
+                            f = dv.find(_X14 + name + "/" + _XM + "f")
+                            return None if f is None else (f.text or "")
+                        sqref = dv.find(_XM + "sqref")
+                        item = types.SimpleNamespace(type=dv.get("type"), operator=dv.get("operator"),
+                                                     formula1=formula("formula1"), formula2=formula("formula2"),
+                                                     sqref=(sqref.text or "") if sqref is not None else "")
+                        out.setdefault(title, []).append(validation(item))
+    except (zipfile.BadZipFile, KeyError, ElementTree.ParseError):
+        return {}
+    return out
 
 
 def validation(dv):
@@ -2067,13 +2124,19 @@ def compare(orig, save, left_out=()):
             out = [k for k in out if not inside_merged(orig, k) and not inside_merged(save, k)]
         return out
 
+    def array_member(k):
+        # A cell of an array formula's range past its first that the original leaves out (openpyxl
+        # writes the first cell alone) is written by the saves as an empty cell of the range.
+        return orig.cells.get(k) is None and orig.formats.get(k) is None and any(
+            (m.formulas or {}).get(k) == ("member",) for m in (orig, save))
+
     for k in keys(orig.cells, save.cells):
         a, b = orig.cells.get(k), save.cells.get(k)
-        if not same_value(a, b):
+        if not same_value(a, b) and not (b == ("blank", None) and array_member(k)):
             add("cells", "%s %s != %s" % (cell_key(*k), show(a), show(b)))
     for k in keys(orig.formats, save.formats):
         a, b = orig.formats.get(k), save.formats.get(k)
-        if a != b:
+        if a != b and not (b == "General" and array_member(k)):
             add("formats", "%s %r != %r" % (cell_key(*k), a, b))
     for s in sorted(set(orig.merged) | set(save.merged)):
         if orig.merged.get(s, []) != save.merged.get(s, []):
@@ -2239,11 +2302,22 @@ def poi_condfmts(files, workdir):
     return poi_reader.run("CondFmtPoi", files, workdir, [""])
 
 
+_POI_PRIORITY = re.compile(r"\tpriority=[0-9]+")
+
+
 def compare_poi_condfmts(orig, save, add):
     """POI's reading of the original's conditional formats against the save's, both XLS."""
     a, b = orig.poi_condfmts, save.poi_condfmts
     if a is None or b is None or a == b:
         return
+    # A CF12 rule of priority 0 (Apache POI writes none) takes its place among the sheet's rules
+    # in the save, which numbers them: such a rule is compared without its priority.
+    unnumbered = {_POI_PRIORITY.sub("", x) for x in a if "\tpriority=0\t" in x + "\t"}
+    if unnumbered:
+        a = [_POI_PRIORITY.sub("", x) if _POI_PRIORITY.sub("", x) in unnumbered else x for x in a]
+        b = [_POI_PRIORITY.sub("", x) if _POI_PRIORITY.sub("", x) in unnumbered else x for x in b]
+        if a == b:
+            return
     add("condfmts", "POI %r != %r" % ([x for x in a if x not in b][:SHOWN], [x for x in b if x not in a][:SHOWN]))
 
 

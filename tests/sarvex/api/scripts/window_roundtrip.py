@@ -6,7 +6,8 @@
   and xSplit; freeze_panes gives the pane's first visible cell, which scrolling moves, so the
   split counts are read instead); compared across formats;
 - selection: per sheet, the selected ranges with their pane, by openpyxl (sheet_view.selection);
-  xlrd does not read selections, so only XLSX files are compared;
+  xlrd does not read selections, so only XLSX files are compared; of a frozen window only the pane
+  that keeps its selection;
 - protection: per sheet, openpyxl's sheet protection flags and password hash (of a protected
   sheet; an unprotected one's flags restrict nothing), and the workbook's structure and window
   locks (workbook security); XLSX files only, for the same reason.
@@ -56,10 +57,26 @@ def _sheet_protection(p):
     return tuple(bool(getattr(p, f)) for f in _SHEET_FLAGS) + ((p.password or "").upper(),)
 
 
+# The pane in which a frozen window keeps its selection, by whether rows and columns are frozen.
+_FROZEN_SELECTION_PANE = {(True, True): "bottomRight", (True, False): "bottomLeft", (False, True): "topRight"}
+
+
+def _selection(ws):
+    """The selected ranges with their pane. A frozen window keeps its selection in one pane only
+    (bottom right with rows and columns frozen, bottom left with rows, top right with columns);
+    the selections a writer gives the panes a frozen window scrolls with (XlsxWriter writes one
+    for each) are no selection the application shows, and the saves keep the one pane's only."""
+    selection = [(s.pane or "topLeft", str(s.sqref or "A1")) for s in ws.sheet_view.selection]
+    pane = _pane(ws)
+    if pane and pane[0] == "frozen":
+        keep = _FROZEN_SELECTION_PANE[(bool(pane[1]), bool(pane[2]))]
+        selection = [x for x in selection if x[0] == keep]
+    return sorted(selection)
+
+
 def read_xlsx(wb, model):
     model.panes = {ws.title: _pane(ws) for ws in wb.worksheets}
-    model.selection = {ws.title: sorted((s.pane or "topLeft", str(s.sqref or "A1")) for s in ws.sheet_view.selection)
-                       for ws in wb.worksheets}
+    model.selection = {ws.title: _selection(ws) for ws in wb.worksheets}
     protection = {ws.title: _sheet_protection(ws.protection) for ws in wb.worksheets}
     security = wb.security
     protection[""] = (bool(security and security.lockStructure), bool(security and security.lockWindows),

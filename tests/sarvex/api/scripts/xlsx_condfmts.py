@@ -18,7 +18,15 @@ What legitimately differs between an original and a save, and how it is compared
   automatic negative colour (the 2006 form names none); a writer that writes data bars in both
   forms, as the spreadsheet application does, writes that twin;
 - a text rule written without its text (or operator) holds them in its condition: they are
-  compared as the condition gives them.
+  compared as the condition gives them; a condition with the text's length as a number
+  (LEFT(C1,6)="item 1") is the one with LEN("item 1");
+- attributes a kind of rule does not read (text, rank, percent, bottom, aboveAverage,
+  equalAverage, stdDev, timePeriod of the kinds they do not belong to) are left at their defaults,
+  and so are the values of the value types min and max, which take none;
+- a 2006 data bar's lengths 0 and 100 are held by its x14 twin (which is compared) and left out of
+  the 2006 form, as by the saves;
+- the formula of a rule whose kind has no condition of its own (time periods, ranks, averages,
+  duplicates, errors, blanks) is made from its attributes and not compared.
 
 With shift=(row, count), the original's ranges and references at or below the 1-based row move
 down by count, as inserting count rows before that row moves them.
@@ -106,9 +114,25 @@ _RULE_DEFAULTS = {"stopIfTrue": False, "percent": False, "bottom": False, "above
                   "equalAverage": False, "stdDev": 0, "rank": None}
 
 
+# The attributes each kind of rule reads; another kind's are left at their defaults (LibreOffice
+# writes text="" rank="0" aboveAverage="0" ... on every rule), as the application ignores them.
+_RULE_OWN = {"text": ("containsText", "notContainsText", "beginsWith", "endsWith"),
+             "rank": ("top10",), "percent": ("top10",), "bottom": ("top10",),
+             "aboveAverage": ("aboveAverage",), "equalAverage": ("aboveAverage",), "stdDev": ("aboveAverage",),
+             "timePeriod": ("timePeriod",)}
+
+
+# The kinds of rule whose condition is their formula; the others' formula is made from their
+# attributes (a time period, a rank, an average) for older readers, which the application makes
+# anew: LibreOffice writes "0" or none, Excel::Writer::XLSX its own spelling of a time period.
+_OWN_FORMULA = ("cellIs", "expression", "containsText", "notContainsText", "beginsWith", "endsWith")
+
+
 def _attr(rule, name):
     value = getattr(rule, name, None)
     default = _RULE_DEFAULTS.get(name)
+    if name in _RULE_OWN and rule.type not in _RULE_OWN[name]:
+        return default
     if value is None:
         return default
     if isinstance(default, bool):
@@ -116,8 +140,13 @@ def _attr(rule, name):
     return value
 
 
+# The value types that take no value: a value written with them (XlsxWriter's val="0") means nothing.
+_VALUELESS_CFVO = ("min", "max", "autoMin", "autoMax")
+
+
 def _cfvos(items, shift):
-    return tuple((v.type, shift_text(None if v.val is None else str(v.val), shift), v.gte in (None, True))
+    return tuple((v.type, shift_text(None if v.val is None or v.type in _VALUELESS_CFVO else str(v.val), shift),
+                  v.gte in (None, True))
                  for v in items or ())
 
 
@@ -134,6 +163,20 @@ _TEXT_RULES = {
 }
 
 
+# A text rule's condition with the text's length as a number (LEFT(C1,6)="item 1"), as
+# XlsxWriter and Excel::Writer::XLSX write it; the application and the saves write LEN("item 1").
+_COUNTED_TEXT = re.compile(r'(LEFT|RIGHT)\((\$?[A-Z]+\$?[0-9]+),([0-9]+)\)=("(?:[^"]|"")*")')
+
+
+def _counted_as_len(formula):
+    def spell(m):
+        text = m.group(4)[1:-1].replace('""', '"')
+        if int(m.group(3)) != len(text):
+            return m.group(0)
+        return "%s(%s,LEN(%s))=%s" % (m.group(1), m.group(2), m.group(4), m.group(4))
+    return _COUNTED_TEXT.sub(spell, formula) if isinstance(formula, str) else formula
+
+
 def _text_rule(r):
     """(operator, text) of a rule, a text rule's taken from its condition where the file leaves them out."""
     operator, text = r.operator, r.text
@@ -146,6 +189,13 @@ def _text_rule(r):
                 value = found.group(1)
                 text = value[1:-1].replace('""', '"') if len(value) >= 2 and value[0] == value[-1] == '"' else value
     return operator, text
+
+
+def _bar_lengths(bar):
+    """A 2006 data bar's lengths; 0 and 100 (the 2010 model's, which LibreOffice writes in both
+    forms) the saves leave to the x14 twin, compared there: as none."""
+    lengths = (bar.minLength, bar.maxLength)
+    return (None, None) if lengths == (0, 100) else lengths
 
 
 def rules_2006(wb, shift=None):
@@ -161,14 +211,18 @@ def rules_2006(wb, shift=None):
                 bar = r.dataBar
                 scale = r.colorScale
                 rules.append((
-                    sqref, r.type, operator, tuple(shift_text(f, shift) for f in r.formula or ()), r.priority,
-                    _attr(r, "stopIfTrue"), _serial(r.dxf), text, r.timePeriod, _attr(r, "rank"),
+                    sqref, r.type, operator,
+                    tuple(shift_text(_counted_as_len(f) if r.type in _TEXT_RULES else f, shift)
+                          for f in r.formula or ()) if r.type in _OWN_FORMULA else (),
+                    r.priority, _attr(r, "stopIfTrue"), _serial(r.dxf), text if r.type in _RULE_OWN["text"] else None,
+                    _attr(r, "timePeriod"),
+                    _attr(r, "rank"),
                     _attr(r, "percent"), _attr(r, "bottom"), _attr(r, "aboveAverage"), _attr(r, "equalAverage"),
                     _attr(r, "stdDev"),
                     None if scale is None else (_cfvos(scale.cfvo, shift), _colors(scale.color)),
                     None if icon is None else (icon.iconSet or "3TrafficLights1", icon.showValue in (None, True),
                                                bool(icon.reverse), _cfvos(icon.cfvo, shift)),
-                    None if bar is None else (bar.minLength, bar.maxLength, bar.showValue in (None, True),
+                    None if bar is None else (*_bar_lengths(bar), bar.showValue in (None, True),
                                               _cfvos(bar.cfvo, shift), _serial(bar.color))))
         out[ws.title] = sorted(_numbered_apart(rules), key=repr)
     return out
@@ -219,6 +273,8 @@ def _element_tuple(element, shift):
                          if k != "id" and not (bar and (k == "showValue" or
                                                         _BOOLEAN_SPELLING.get(v, v) == _X14_DATABAR_DEFAULTS.get(k)))))
     text = (element.text or "").strip()
+    if element.tag == X14 + "cfvo" and element.get("type") in _VALUELESS_CFVO:
+        return (element.tag, attrs, text, ())
     if element.tag in (XM + "f",):
         text = shift_text(text, shift)
     elif element.tag == XM + "sqref":

@@ -20,7 +20,8 @@ What legitimately differs, and how it is compared:
   openpyxl's own creator for a package without one counts as none;
 - custom property ids: a property without a usable id gets one on reading; properties are
   compared by name, type and value (a vector or array by its normalised XML);
-- LibreOffice's conversion of a Strict package writes a very hidden sheet as hidden.
+- LibreOffice's conversion of a Strict package writes a very hidden sheet as hidden;
+- a cell fill's colour is compared without its alpha byte, and indexed 64 as the automatic colour.
 """
 import io
 import os
@@ -125,7 +126,19 @@ def _fill(cell):
     # A gradient fill has a type (its fill_type) but no pattern colours.
     if pattern is None or not hasattr(f, "fgColor"):
         return "none" if getattr(f, "type", "pattern") == "pattern" else "gradient"
-    return "%s %s %s" % (pattern, _color(f.fgColor), _color(f.bgColor))
+    return "%s %s %s" % (pattern, _fill_color(f.fgColor), _fill_color(f.bgColor))
+
+
+def _fill_color(c):
+    """A colour of a cell's fill: the application ignores the alpha byte of its ARGB value
+    (openpyxl writes 00 where the application writes FF), and the system colour indexed 64 is the
+    automatic colour (XlsxWriter writes the one, the library the other)."""
+    text = _color(c)
+    if text == "indexed:64":
+        return "auto"
+    if text and text.startswith("rgb:") and len(text) == 12:
+        return "rgb:" + text[6:]
+    return text
 
 
 def _styles(wb):
