@@ -238,7 +238,7 @@ def add_charts(doc):
 
     kinds = [(0, "Columns", "com.sun.star.chart.BarDiagram", (0, 0, 2, 6), (6000, 500)),
              (0, "Lines", "com.sun.star.chart.LineDiagram", (0, 0, 2, 6), (6000, 8500)),
-             (1, "Share", "com.sun.star.chart.PieDiagram", (3, 0, 3, 6), (500, 1500)),
+             (1, "Share", "com.sun.star.chart.PieDiagram", (0, 0, 1, 6), (500, 1500)),
              (1, "Scatter", "com.sun.star.chart.XYDiagram", (1, 0, 2, 6), (11000, 1500)),
              (1, "Areas", "com.sun.star.chart.AreaDiagram", (0, 0, 2, 6), (500, 9500))]
     for sheet, name, diagram, (c1, r1, c2, r2), (x, y) in kinds:

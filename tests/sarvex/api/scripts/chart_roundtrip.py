@@ -402,6 +402,18 @@ def chart_count(model):
     return len(blocks) if blocks else 0
 
 
+def _without_made_titles(charts, model):
+    """LibreOffice's conversion's charts without the titles it makes: a chart without a title of its
+    own gets its series' name as one when the package names the application's 2007 version
+    (XlsxWriter's and Excel::Writer::XLSX's do, the saves' do not). Where the file itself, read by
+    openpyxl, has no title for a chart of the same sheet and kind in the same place, the
+    conversion's title is none."""
+    own = getattr(model, "charts_xlsx", None)
+    if charts is None or own is None or len(own) != len(charts):
+        return charts
+    return [c[:3] + (None,) + c[4:] if o[:2] == c[:2] and o[3] is None else c for c, o in zip(charts, own)]
+
+
 def compare(orig, save, add, shown=SHOWN):
     """A save against its original in the same format (charts go only into their own format): each
     reader's charts; between XLS files the chart blocks byte for byte, of an XLSX save the numbers
@@ -424,6 +436,8 @@ def compare(orig, save, add, shown=SHOWN):
         if key == "charts_lo" and b is not None:
             missed = lo_missed(orig)
             b = [c for c in b if c[0] not in missed]
+        if key == "charts_lo":
+            a, b = _without_made_titles(a, orig), _without_made_titles(b, save)
         if a is None or b is None or a == b:
             continue
         add("charts", "%s %r != %r" % (reader, [x for x in a if x not in b][:shown], [x for x in b if x not in a][:shown]))
