@@ -2180,6 +2180,11 @@ def compare(orig, save, left_out=()):
             lo_side, own_side = (x, y) if orig.formulas_by_libreoffice else (y, x)
             if cross and lo_side is None and key[1] in _LIBREOFFICE_DROPS:
                 continue
+            # LibreOffice reads no print titles of relative rows or columns from an XLS file
+            # ("Cells!1:1", as openpyxl writes them); the application writes them absolute.
+            if cross and lo_side is None and key[1] == "_xlnm.Print_Titles" and own_side and own_side[0] \
+                    and "$" not in own_side[0]:
+                continue
             # LibreOffice writes a name of another workbook as a defined name without formula.
             if cross and own_side is None and lo_side is not None and lo_side[0] is None:
                 continue
