@@ -129,7 +129,7 @@ async function main() {
     pictures.addImage({path: path.join(images, 'picture.png'), type: 'picture', position: {type: 'oneCellAnchor',
                        from: {col: 2, colOff: 0, row: 2, rowOff: 0}}});
     pictures.addImage({path: path.join(images, 'picture.jpg'), type: 'picture', position: {type: 'twoCellAnchor',
-                       from: {col: 5, colOff: '0.125in', row: 2, rowOff: 0}, to: {col: 7, colOff: 0, row: 6, rowOff: 0}}});
+                       from: {col: 5, colOff: '0.125in', row: 2, rowOff: 0}, to: {col: 7, colOff: '0.25in', row: 6, rowOff: '0.1in'}}});
     pictures.addImage({path: path.join(images, 'picture.png'), type: 'picture',
                        position: {type: 'absoluteAnchor', x: '1in', y: '2.1in'}});
     await save(wb, 'condfmts-validations-links-pictures');

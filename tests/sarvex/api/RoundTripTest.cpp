@@ -1065,6 +1065,7 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
        "an empty cached value (<v></v>) is read as a value: the XLS save gives the other cells of an array "
        "formula without results the cached value #N/A"},
       {"data/writers/openpyxl/tables-condfmts-validations.xlsx", otherSheetLists},
+      {"data/writers/openxlsx/validations.xlsx", otherSheetLists},
       {"data/writers/poi-hssf/condfmts-validations.xls", otherSheetLists},
       {"data/writers/xlsxwriter/condfmts-validations.xlsx", otherSheetLists},
   };

@@ -1077,10 +1077,15 @@ def read_xlsx(data, model, converted=False):
     read_formula_parts(formulas, model, False)
     # openpyxl drops the x14 extension, where a list over another sheet's cells may live (the
     # application's form for one, and the saves'): its validations count as the others do.
-    for s, found in x14_validations(data).items():
+    found_x14, tips = xlsx_validation_parts(data)
+    for s, found in found_x14.items():
         model.validations.setdefault(s, [])
         model.validations[s] = sorted(model.validations[s] + found)
         model.validation_counts[s] = model.validation_counts.get(s, 0) + len(found)
+    # openpyxl reads a switch the file leaves out (false, its schema default) as true: the switches,
+    # prompts and messages of both forms are read from the sheet parts themselves.
+    if tips is not None:
+        model.validation_tips = tips
     xlsx_roundtrip.read_extras(values, data, model, converted)
     # openpyxl reads the 2006 validations only: one of the x14 extension (a list over another
     # sheet's cells, as openxlsx writes it) is a validation of its own, which XLS holds as a DV record.
@@ -1302,16 +1307,20 @@ _XM = "{http://schemas.microsoft.com/office/excel/2006/main}"
 _DV_EXT = "{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}"
 
 
-def x14_validations(data):
-    """sheet -> the data validations of the x14 extension of each sheet part, as validation() gives
-    them."""
-    out = {}
+def xlsx_validation_parts(data):
+    """(sheet -> the data validations of each sheet part's x14 extension, as validation() gives
+    them; sheet -> the switches, prompts and messages of all its validations, as validation_tips()
+    gives them, with the schema's defaults for what a file leaves out), or ({}, None) for a package
+    the parts cannot be read from."""
+    found, tips = {}, {}
+    main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
     try:
         with zipfile.ZipFile(io.BytesIO(data)) as z:
-            parts = xlsx_condfmts._sheet_parts(z)
-            for title, part in parts:
+            for title, part in xlsx_condfmts._sheet_parts(z):
                 root = ElementTree.fromstring(z.read(part))
-                for ext in root.iter("{http://schemas.openxmlformats.org/spreadsheetml/2006/main}ext"):
+                tips[title] = []
+                items = [(dv, dv.get("sqref") or "") for dv in root.iter(main + "dataValidation")]
+                for ext in root.iter(main + "ext"):
                     if ext.get("uri") != _DV_EXT:
                         continue
                     for dv in ext.iter(_X14 + "dataValidation"):
@@ -1319,13 +1328,23 @@ def x14_validations(data):
                             f = dv.find(_X14 + name + "/" + _XM + "f")
                             return None if f is None else (f.text or "")
                         sqref = dv.find(_XM + "sqref")
+                        sqref = (sqref.text or "") if sqref is not None else ""
                         item = types.SimpleNamespace(type=dv.get("type"), operator=dv.get("operator"),
                                                      formula1=formula("formula1"), formula2=formula("formula2"),
-                                                     sqref=(sqref.text or "") if sqref is not None else "")
-                        out.setdefault(title, []).append(validation(item))
+                                                     sqref=sqref)
+                        found.setdefault(title, []).append(validation(item))
+                        items.append((dv, sqref))
+                for dv, sqref in items:
+                    def switch(name):
+                        return dv.get(name, "0").lower() in ("1", "true")
+                    tips[title].append((validation_cells(sqref), switch("allowBlank"), switch("showDropDown"),
+                                        switch("showInputMessage"), switch("showErrorMessage"),
+                                        dv.get("promptTitle") or "", dv.get("prompt") or "", dv.get("errorTitle") or "",
+                                        dv.get("error") or "", dv.get("errorStyle") or "stop"))
+                tips[title].sort()
     except (zipfile.BadZipFile, KeyError, ElementTree.ParseError):
-        return {}
-    return out
+        return {}, None
+    return found, tips
 
 
 def validation(dv):

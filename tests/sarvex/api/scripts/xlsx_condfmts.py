@@ -9,8 +9,10 @@ What legitimately differs between an original and a save, and how it is compared
 - the namespace prefixes and attribute order of the extension do not matter (ElementTree);
 - openpyxl gives an attribute a file leaves at its default as None: None, the default and the
   default's spelling are the same;
-- colour tints are compared to 12 significant digits (the writer writes 15), and the system
-  colour indexed="64" of a differential format as the automatic colour it stands for;
+- colour tints are compared to 12 significant digits (the writer writes 15), the system colour
+  indexed="64" of a differential format as the automatic colour it stands for, an ARGB colour
+  without its alpha byte (which the application ignores) and a border side without a colour as
+  one of the automatic colour;
 - an x14 data bar's showValue is compared in the 2006 form, which owns it; its other attributes
   at the schema's defaults are the same as left out;
 - a 2006 data bar without an x14 twin (none, or an id naming no x14 rule) stands for the twin a
@@ -86,6 +88,9 @@ def shift_sqref(sqref, shift):
 
 
 _TINT = re.compile(r'tint="([-0-9.Ee+]+)"')
+_ALPHA = re.compile(r'rgb="[0-9A-Fa-f]{2}([0-9A-Fa-f]{6})"')
+_AUTO_SIDE = re.compile(r'<(left|right|top|bottom|diagonal|vertical|horizontal|start|end)((?: [^>]*)?)>'
+                        r'<color auto="1" /></\1>')
 
 
 def _round(value):
@@ -97,7 +102,11 @@ def _canonical(element):
         return None
     text = ElementTree.tostring(element, encoding="unicode")
     text = _TINT.sub(lambda m: 'tint="%s"' % _round(m.group(1)), text)
-    return text.replace('indexed="64"', 'auto="1"')
+    text = text.replace('indexed="64"', 'auto="1"')
+    # The application ignores the alpha byte of a colour here (openpyxl writes 00 where it writes
+    # FF), and a border side without a colour has the automatic one.
+    text = _ALPHA.sub(r'rgb="FF\1"', text)
+    return _AUTO_SIDE.sub(r"<\1\2 />", text)
 
 
 def _serial(obj):
