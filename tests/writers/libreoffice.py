@@ -9,6 +9,7 @@ import base64
 import datetime
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -267,7 +268,7 @@ def main(out, images):
     pipe = "morvaine_writers_%d" % os.getpid()
     office = subprocess.Popen(["soffice", "-env:UserInstallation=file://" + work + "/profile", "--headless", "--invisible",
                                "--norestore", "--nologo", "--nodefault", "--nolockcheck", "--accept=pipe,name=%s;urp;" % pipe],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
@@ -304,9 +305,12 @@ def main(out, images):
             pass  # the bridge goes down with LibreOffice
         office.wait(timeout=60)
     finally:
-        if office.poll() is None:
-            office.kill()
-            office.wait()
+        # soffice starts the office in a process of its own: the whole group goes.
+        try:
+            os.killpg(office.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        office.wait()
         shutil.rmtree(work, ignore_errors=True)
 
 
