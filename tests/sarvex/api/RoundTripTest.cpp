@@ -1052,22 +1052,16 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // Open faults found by the workbooks of other writers, each to be mended (or its comparison
   // taught what legitimately differs); a listed file that no longer fails fails the test, so the
   // list cannot go stale.
-  const std::string otherSheetLists =
-      "a list validation over another sheet's cells is left out of the XLS save, and an XLS source's is not read";
   const std::map<std::string, std::string> writerFaults = {
       {"data/writers/excel-writer-xlsx/condfmts-validations.xlsx",
-       otherSheetLists + "; an expression rule calling ISODD (an add-in function in BIFF8) is saved in the x14 "
-                         "extension alone, as if it referred to another workbook"},
-      {"data/writers/excel4node/condfmts-validations-links-pictures.xlsx", otherSheetLists},
-      {"data/writers/libreoffice/tables-names-validations.xls", otherSheetLists},
-      {"data/writers/libreoffice/tables-names-validations.xlsx", otherSheetLists},
+       "an expression rule calling ISODD (an add-in function in BIFF8, a name of another book to the check for "
+       "external references) is saved in the x14 extension alone, as a rule referring to another workbook is"},
+      {"data/writers/xlsxwriter/beyond-xls-grid.xlsx",
+       "the check compares the merged areas and hyperlinks past the XLS grid that the XLS save leaves out or "
+       "cuts at its edge, each with a report, as if the save had lost them"},
       {"data/writers/openpyxl/cells-formulas.xlsx",
        "an empty cached value (<v></v>) is read as a value: the XLS save gives the other cells of an array "
        "formula without results the cached value #N/A"},
-      {"data/writers/openpyxl/tables-condfmts-validations.xlsx", otherSheetLists},
-      {"data/writers/openxlsx/validations.xlsx", otherSheetLists},
-      {"data/writers/poi-hssf/condfmts-validations.xls", otherSheetLists},
-      {"data/writers/xlsxwriter/condfmts-validations.xlsx", otherSheetLists},
   };
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];

@@ -1349,13 +1349,17 @@ def xlsx_validation_parts(data):
 
 def validation(dv):
     """A data validation's ranges, type, operator and formulas, without the operator and second
-    formula where they mean nothing (a list, a custom formula, or a comparison with one value)."""
-    kind, operator, formula2 = dv.type, dv.operator or "between", dv.formula2
-    if kind in (None, "list", "custom"):
+    formula where they mean nothing (a list, a custom formula, or a comparison with one value), and
+    without any formula for a validation of any value."""
+    kind, operator, formula1, formula2 = dv.type, dv.operator or "between", dv.formula1, dv.formula2
+    if kind in (None, "none"):
+        # Any value: no formula means anything (LibreOffice writes "0" for one).
+        formula1 = None
+    if kind in (None, "none", "list", "custom"):
         operator, formula2 = None, None
     elif operator not in ("between", "notBetween"):
         formula2 = None
-    return (validation_cells(dv.sqref), kind, operator, normalise_formula(dv.formula1), normalise_formula(formula2))
+    return (validation_cells(dv.sqref), kind, operator, normalise_formula(formula1), normalise_formula(formula2))
 
 
 _BARE_NAME = re.compile(r"^[A-Za-z_\\][A-Za-z0-9_.\\]*$")
