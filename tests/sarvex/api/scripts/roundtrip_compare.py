@@ -510,7 +510,13 @@ def normalise_formula(text):
     return _AROUND_OPERATOR.sub(r"\1", "".join(out)).strip()
 
 
+# LibreOffice's union "~" standing alone as a function's argument ("SUM(A1:A2~B1:B2)"): the
+# union in parentheses, as the saves write it, since "," there would part two arguments.
+_BARE_UNION_ARGUMENT = re.compile(r"(?<=[A-Za-z0-9_.])\(([^(),]+~[^(),]+)\)")
+
+
 def _normalise_plain(part):
+    part = _BARE_UNION_ARGUMENT.sub(r"((\1))", part)
     part = re.sub(r"\s+", " ", part).replace("~", ",")
     # Newer functions carry "_xlfn." in an XLSX file; LibreOffice's conversion writes them bare.
     part = re.sub(r"(?i)_xlfn\.(?=[A-Za-z])", "", part)
@@ -2080,9 +2086,56 @@ PAST_XLS_GRID = "cells past row 65,536 or column 256"
 _OBJECT_ENTRY = re.compile(r'^(?:picture|shape|group|chart) "(.*)"$')
 
 
+_GRID_AREA = re.compile(r'(merged cells|hyperlink) "([A-Z]+[0-9]+(?::[A-Z]+[0-9]+)?)"')
+
+
+def _areas_within_grid(orig, left_out):
+    """The original's merged areas and hyperlinks as an XLS save holds those it names in left-out
+    entries: an area that starts past the grid is gone, one that crosses it is cut at its edge."""
+    named = {}
+    for member, sheet in left_out:
+        m = _GRID_AREA.fullmatch(member)
+        if m:
+            named.setdefault(m.group(1), set()).add((sheet, m.group(2)))
+    if not named:
+        return orig
+
+    def bounds(ref):
+        c1, r1, c2, r2 = openpyxl.utils.cell.range_boundaries(ref)
+        return r1 - 1, c1 - 1, r2 - 1, c2 - 1
+
+    def cut(r1, c1, r2, c2):
+        return None if r1 >= 65536 or c1 >= 256 else (r1, c1, min(r2, 65535), min(c2, 255))
+
+    trimmed = copy.copy(orig)
+    merged = {}
+    for s, areas in orig.merged.items():
+        kept = []
+        for a in areas:
+            text = range_text(*a)
+            kept.append(cut(*a) if (s, text) in named.get("merged cells", ()) else a)
+        merged[s] = sorted(a for a in kept if a is not None)
+    trimmed.merged = merged
+    links = {}
+    for s, items in orig.links.items():
+        kept = []
+        for x in items:
+            if (s, x[0]) in named.get("hyperlink", ()):
+                area = cut(*bounds(x[0]))
+                if area is None:
+                    continue
+                x = (range_text(*area),) + tuple(x[1:])
+            kept.append(x)
+        links[s] = sorted(kept)
+    trimmed.links = links
+    return trimmed
+
+
 def within_xls_grid(orig, left_out):
     """The original without what lies past the XLS grid (row 65,536, column 256) on the sheets whose
-    XLS save left it out with entries: cells, notes, and the pictures and objects named."""
+    XLS save left it out with entries: cells, notes, the pictures and objects named, and the merged
+    areas and hyperlinks named (those that cross the grid's edge cut at it)."""
+    orig = _areas_within_grid(orig, left_out)
     sheets = {sheet for member, sheet in left_out if member == PAST_XLS_GRID or member.startswith("note of cell ")}
     if not sheets:
         return orig
@@ -2177,6 +2230,14 @@ def compare(orig, save, left_out=()):
                 # An XLS save writes a structured reference as the area it stands for.
                 resolved = structured_refs.resolve(a[0], getattr(orig, "ref_tables", None), k[0], k[1])
                 if resolved is not None and (normalise_formula(resolved),) + a[1:] == b:
+                    a = b
+            if a != b and not cross and a and b and isinstance(a[0], str) and isinstance(b[0], str) and a[1:] == b[1:]:
+                # A column written without brackets of its own ("[#This Row],Units") and with them
+                # ("[#This Row],[Units]", as the application and the saves write it) is the same
+                # reference: both stand for the same area.
+                tables = getattr(orig, "ref_tables", None)
+                x = structured_refs.resolve(a[0], tables, k[0], k[1])
+                if x is not None and x == structured_refs.resolve(b[0], tables, k[0], k[1]):
                     a = b
             if a != b and orig.old_biff and orig.formulas_by_libreoffice and not save.old_biff:
                 a = sheet_names_for_errors(a, b, orig, k[0])

@@ -53,23 +53,40 @@ def _unescape(name):
 
 
 def _items(inner):
-    """The items of a reference's brackets: "[#Data],[Col1]:[Col2]" or a bare column name."""
+    """The items of a reference's brackets: "[#Data],[Col1]:[Col2]", a bare column name, or items
+    with bare column names among them ("[#This Row],Col1")."""
     inner = inner.strip()
     if not inner.startswith("["):
         return [_unescape(inner)]
-    items, i = [], 0
+    items, i, bare = [], 0, ""
+
+    def end_bare():
+        # A column named without brackets of its own ("[#This Row],Units", as XlsxWriter writes it).
+        if bare.strip():
+            items.append(_unescape(bare))
+        return ""
     while i < len(inner):
-        if inner[i] == "[":
+        if inner[i] == "'" and i + 1 < len(inner):
+            bare += inner[i:i + 2]
+            i += 2
+        elif inner[i] == "[":
+            bare = end_bare()
             end = _bracket_end(inner, i)
             if end < 0:
                 return None
             items.append(_unescape(inner[i + 1:end - 1]))
             i = end
         elif inner[i] == ":":
+            bare = end_bare()
             items.append(":")
             i += 1
+        elif inner[i] == ",":
+            bare = end_bare()  # between items
+            i += 1
         else:
-            i += 1  # "," and spaces between items
+            bare += inner[i]
+            i += 1
+    end_bare()
     return items
 
 
