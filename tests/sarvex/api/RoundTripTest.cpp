@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -723,15 +724,53 @@ std::string ViewDifferences(const TView& orig, const TView& saved) {
   return OneLine(text);
 }
 
+// A range of A1 references ("IU10:IX11" or "B2") as 0-based top, left, bottom, right; false when
+// it is none.
+bool ParseA1Range(const std::string& text, std::array<int64_t, 4>& area) {
+  size_t at = 0;
+  for (int corner = 0; corner < 2; ++corner) {
+    int64_t col = 0, row = 0;
+    const size_t start = at;
+    for (; at < text.size() && std::isupper(static_cast<unsigned char>(text[at])); ++at) col = col * 26 + (text[at] - 'A' + 1);
+    const size_t digits = at;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) row = row * 10 + (text[at] - '0');
+    if (at == start || digits == start || at == digits || col == 0 || row == 0) return false;
+    area[corner * 2] = row - 1;
+    area[corner * 2 + 1] = col - 1;
+    if (corner == 0 && at == text.size()) {
+      area[2] = area[0];
+      area[3] = area[1];
+      return true;
+    }
+    if (corner == 0 && text[at++] != ':') return false;
+  }
+  return at == text.size();
+}
+
 // The view without the cells past the XLS grid of the sheets whose XLS save left them out with an
-// entry.
+// entry, and with the merged areas an entry names as the XLS save holds them: gone when they start
+// past the grid, cut at its edge when they cross it.
 TView WithinXlsGrid(const TView& view, const std::vector<std::pair<std::string, std::string>>& leftOut) {
+  TView areas = view;
+  const std::string prefix = "merged cells \"";
+  for (const auto& [member, sheet] : leftOut) {
+    std::array<int64_t, 4> a{};
+    if (!member.starts_with(prefix) || member.back() != '"' ||
+        !ParseA1Range(member.substr(prefix.size(), member.size() - prefix.size() - 1), a))
+      continue;
+    const auto key = [&sheet](int64_t top, int64_t left, int64_t bottom, int64_t right) {
+      return sheet + " merged " + std::to_string(top) + "," + std::to_string(left) + ":" + std::to_string(bottom) + "," +
+             std::to_string(right);
+    };
+    if (areas.erase(key(a[0], a[1], a[2], a[3])) == 0) continue;
+    if (a[0] < 65536 && a[1] < 256) areas[key(a[0], a[1], std::min<int64_t>(a[2], 65535), std::min<int64_t>(a[3], 255))] = "";
+  }
   std::set<std::string> sheets;
   for (const auto& [member, sheet] : leftOut)
     if (member == "cells past row 65,536 or column 256") sheets.insert(sheet);
-  if (sheets.empty()) return view;
+  if (sheets.empty()) return areas;
   TView kept;
-  for (const auto& [what, value] : view) {
+  for (const auto& [what, value] : areas) {
     const size_t bang = what.rfind('!');
     if (bang != std::string::npos && sheets.contains(what.substr(0, bang))) {
       size_t at = bang + 1;
@@ -1056,9 +1095,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
       {"data/writers/excel-writer-xlsx/condfmts-validations.xlsx",
        "an expression rule calling ISODD (an add-in function in BIFF8, a name of another book to the check for "
        "external references) is saved in the x14 extension alone, as a rule referring to another workbook is"},
-      {"data/writers/xlsxwriter/beyond-xls-grid.xlsx",
-       "the check compares the merged areas and hyperlinks past the XLS grid that the XLS save leaves out or "
-       "cuts at its edge, each with a report, as if the save had lost them"},
       {"data/writers/openpyxl/cells-formulas.xlsx",
        "an empty cached value (<v></v>) is read as a value: the XLS save gives the other cells of an array "
        "formula without results the cached value #N/A"},
