@@ -159,7 +159,6 @@ import struct
 import subprocess
 import sys
 import traceback
-import types
 import warnings
 import zipfile
 from xml.etree import ElementTree
@@ -1083,13 +1082,10 @@ def read_xlsx(data, model, converted=False):
     read_formula_parts(formulas, model, False)
     # openpyxl drops the x14 extension, where a list over another sheet's cells may live (the
     # application's form for one, and the saves'): its validations count as the others do.
-    found_x14, tips = xlsx_validation_parts(data)
-    for s, found in found_x14.items():
-        model.validations.setdefault(s, [])
-        model.validations[s] = sorted(model.validations[s] + found)
-        model.validation_counts[s] = model.validation_counts.get(s, 0) + len(found)
     # openpyxl reads a switch the file leaves out (false, its schema default) as true: the switches,
-    # prompts and messages of both forms are read from the sheet parts themselves.
+    # prompts and messages of the 2006 form are read from the sheet parts themselves (those of the
+    # x14 extension are added below).
+    tips = xlsx_validation_tips(data)
     if tips is not None:
         model.validation_tips = tips
     xlsx_roundtrip.read_extras(values, data, model, converted)
@@ -1308,49 +1304,28 @@ def openpyxl_value(cell, epoch):
         return ("s", str(v))
 
 
-_X14 = "{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}"
-_XM = "{http://schemas.microsoft.com/office/excel/2006/main}"
-_DV_EXT = "{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}"
-
-
-def xlsx_validation_parts(data):
-    """(sheet -> the data validations of each sheet part's x14 extension, as validation() gives
-    them; sheet -> the switches, prompts and messages of all its validations, as validation_tips()
-    gives them, with the schema's defaults for what a file leaves out), or ({}, None) for a package
-    the parts cannot be read from."""
-    found, tips = {}, {}
+def xlsx_validation_tips(data):
+    """sheet -> the switches, prompts and messages of its data validations of the 2006 form, as
+    validation_tips() gives them, with the schema's defaults for what a file leaves out; None for a
+    package whose parts cannot be read."""
+    tips = {}
     main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
     try:
         with zipfile.ZipFile(io.BytesIO(data)) as z:
             for title, part in xlsx_condfmts._sheet_parts(z):
                 root = ElementTree.fromstring(z.read(part))
-                tips[title] = []
-                items = [(dv, dv.get("sqref") or "") for dv in root.iter(main + "dataValidation")]
-                for ext in root.iter(main + "ext"):
-                    if ext.get("uri") != _DV_EXT:
-                        continue
-                    for dv in ext.iter(_X14 + "dataValidation"):
-                        def formula(name):
-                            f = dv.find(_X14 + name + "/" + _XM + "f")
-                            return None if f is None else (f.text or "")
-                        sqref = dv.find(_XM + "sqref")
-                        sqref = (sqref.text or "") if sqref is not None else ""
-                        item = types.SimpleNamespace(type=dv.get("type"), operator=dv.get("operator"),
-                                                     formula1=formula("formula1"), formula2=formula("formula2"),
-                                                     sqref=sqref)
-                        found.setdefault(title, []).append(validation(item))
-                        items.append((dv, sqref))
-                for dv, sqref in items:
+                items = []
+                for dv in root.iter(main + "dataValidation"):
                     def switch(name):
                         return dv.get(name, "0").lower() in ("1", "true")
-                    tips[title].append((validation_cells(sqref), switch("allowBlank"), switch("showDropDown"),
-                                        switch("showInputMessage"), switch("showErrorMessage"),
-                                        dv.get("promptTitle") or "", dv.get("prompt") or "", dv.get("errorTitle") or "",
-                                        dv.get("error") or "", dv.get("errorStyle") or "stop"))
-                tips[title].sort()
+                    items.append((validation_cells(dv.get("sqref") or ""), switch("allowBlank"), switch("showDropDown"),
+                                  switch("showInputMessage"), switch("showErrorMessage"), dv.get("promptTitle") or "",
+                                  dv.get("prompt") or "", dv.get("errorTitle") or "", dv.get("error") or "",
+                                  dv.get("errorStyle") or "stop"))
+                tips[title] = sorted(items)
     except (zipfile.BadZipFile, KeyError, ElementTree.ParseError):
-        return {}, None
-    return found, tips
+        return None
+    return tips
 
 
 def validation(dv):
