@@ -2203,7 +2203,7 @@ def compare(orig, save, left_out=()):
             a, b = orig.formulas.get(k), save.formulas.get(k)
             if a != b and cross and not orig.formulas_by_libreoffice and a and isinstance(a[0], str):
                 # An XLS save writes a structured reference as the area it stands for.
-                resolved = structured_refs.resolve(a[0], getattr(orig, "ref_tables", None), k[0], k[1])
+                resolved = structured_refs.resolve(a[0], getattr(orig, "ref_tables", None), k[0], k[1], k[2])
                 if resolved is not None and (normalise_formula(resolved),) + a[1:] == b:
                     a = b
             if a != b and not cross and a and b and isinstance(a[0], str) and isinstance(b[0], str) and a[1:] == b[1:]:
@@ -2211,8 +2211,8 @@ def compare(orig, save, left_out=()):
                 # ("[#This Row],[Units]", as the application and the saves write it) is the same
                 # reference: both stand for the same area.
                 tables = getattr(orig, "ref_tables", None)
-                x = structured_refs.resolve(a[0], tables, k[0], k[1])
-                if x is not None and x == structured_refs.resolve(b[0], tables, k[0], k[1]):
+                x = structured_refs.resolve(a[0], tables, k[0], k[1], k[2])
+                if x is not None and x == structured_refs.resolve(b[0], tables, k[0], k[1], k[2]):
                     a = b
             if a != b and orig.old_biff and orig.formulas_by_libreoffice and not save.old_biff:
                 a = sheet_names_for_errors(a, b, orig, k[0])

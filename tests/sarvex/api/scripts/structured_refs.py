@@ -128,9 +128,10 @@ def _area(table, items, row):
     return "%s!%s:%s" % (sheet_text, cell(top, left), cell(bottom, right))
 
 
-def resolve(text, tables, sheet, row):
+def resolve(text, tables, sheet, row, col=None):
     """The formula text with each structured reference it holds written as its area; None when
-    it holds none, or one that cannot be resolved. sheet and row are the formula cell's (0-based)."""
+    it holds none, or one that cannot be resolved. sheet, row and col are the formula cell's
+    (0-based; without col, the first table of the sheet holding the row stands for the cell's)."""
     if not text or "[" not in text or not tables:
         return None
     out, i, changed = [], 0, False
@@ -164,7 +165,8 @@ def resolve(text, tables, sheet, row):
                 continue
             del out[len(out) - len(name):]
         else:
-            table = next((t for t in tables.values() if t[0] == sheet and t[1] <= row <= t[3]), None)
+            table = next((t for t in tables.values() if t[0] == sheet and t[1] <= row <= t[3] and
+                          (col is None or t[2] <= col <= t[4])), None)
             if table is None or (end < len(text) and (text[end].isalnum() or text[end] in "'!")):
                 out.append(text[i:end])  # an external workbook's number, as "[1]Sheet1!A1"
                 i = end
