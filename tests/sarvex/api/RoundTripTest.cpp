@@ -1096,8 +1096,8 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
        "an expression rule calling ISODD (an add-in function in BIFF8, a name of another book to the check for "
        "external references) is saved in the x14 extension alone, as a rule referring to another workbook is"},
       {"data/writers/openpyxl/cells-formulas.xlsx",
-       "an empty cached value (<v></v>) is read as a value: the XLS save gives the other cells of an array "
-       "formula without results the cached value #N/A"},
+       "the other cells of an array formula that the file leaves out (openpyxl writes the first cell alone, "
+       "its cached value empty) get the cached error #N/A in the XLS save, where the original has no value"},
   };
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];

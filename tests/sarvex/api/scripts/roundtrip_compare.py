@@ -150,6 +150,7 @@ import codecs
 import copy
 import io
 import json
+import math
 import multiprocessing
 import os
 import posixpath
@@ -2038,6 +2039,10 @@ def same_value(a, b):
         return True
     if {a[0], b[0]} <= {"n", "d"} and "d" in (a[0], b[0]):
         return abs(a[1] - b[1]) <= 0.5 / 86400000 + 1e-12
+    # A number written just past the range of a double (-DBL_MAX as Perl prints it) reads as an
+    # infinity in Python and as the largest double, the nearest, in the application and the library.
+    if a[0] == b[0] == "n" and isinstance(a[1], float) and math.isinf(a[1]) and b[1] == math.copysign(sys.float_info.max, a[1]):
+        return True
     return False
 
 
