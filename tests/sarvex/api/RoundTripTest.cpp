@@ -1095,6 +1095,10 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
       {"data/writers/excel-writer-xlsx/condfmts-validations.xlsx",
        "an expression rule calling ISODD (an add-in function in BIFF8, a name of another book to the check for "
        "external references) is saved in the x14 extension alone, as a rule referring to another workbook is"},
+      {"data/writers/libreoffice/condfmts.xls",
+       "LibreOffice's XLS save (CONDFMT records counting more CF records than follow, and a CF record without a "
+       "body for a date rule) reads back from LibreOffice with 2 rules on Formats while both saves hold 4; "
+       "xlrd cannot read the original, so it is compared through LibreOffice"},
       {"data/writers/openpyxl/cells-formulas.xlsx",
        "the other cells of an array formula that the file leaves out (openpyxl writes the first cell alone, "
        "its cached value empty) get the cached error #N/A in the XLS save, where the original has no value"},
