@@ -29,8 +29,6 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
 // at every tag, so the common answer comes without the work of ending a block.
 bool MayEndAlternateContent(int32_t depth, const TXmlReader& cursor) { return depth != 0 && cursor.IsEndElement(); }
 
-[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
-
 bool IsMc(std::u16string_view recordName, std::u16string_view localName) {
   const auto& ns = OpenXmlNs::MarkupCompatibility;
   return recordName.size() == ns.size() + 1 + localName.size() && recordName.substr(0, ns.size()) == ns &&
@@ -106,7 +104,7 @@ TOpenXmlReader::TOpenXmlReader(TStream& stream, bool checkZipSignature, std::uni
     FWorkbookUri = FPackage->GetRelationshipByType(OpenXmlNs::TransitionalOfficeDocumentRelType);
     if (FWorkbookUri.empty()) {
       FWorkbookUri = FPackage->GetRelationshipByType(OpenXmlNs::StrictOfficeDocumentRelType);
-      if (FWorkbookUri.empty()) FileInvalid();
+      if (FWorkbookUri.empty()) FileInvalid(u"the package names no workbook part");
       isStrict = true;
       FNamespaces = &TOpenXmlNamespaces::GetNamespaces(true);
     }
@@ -300,10 +298,19 @@ bool TOpenXmlReader::ProcessTag(bool haveTag) {
   // A view of known length: most names differ from it in length alone.
   static constexpr std::u16string_view AlternateContent = u"AlternateContent";
   if (!FCursor->IsEndElement() && FCursor->LocalName() == AlternateContent) {
-    if (FAlternateContentDepth > MaxAlternateContentDepth) FileInvalid();
+    if (FAlternateContentDepth > MaxAlternateContentDepth) FileInvalid(u"alternate-content blocks nest too deep");
     return ReadAlternateContent();
   }
   return !MayEndAlternateContent(FAlternateContentDepth, *FCursor) || CheckEndOfAlternateContent(true);
+}
+
+void TOpenXmlReader::FileInvalid(std::u16string_view detail) const {
+  std::u16string place = FPart ? u"Part " + FPart->PartName() : std::u16string();
+  if (FCursor && !FAtEnd && !FCursor->FullName().empty())
+    place += (place.empty() ? u"Element <" : u", element <") + FCursor->FullName() + u">";
+  if (place.empty()) place = u"The package";
+  throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid), std::u16string(detail),
+                      place);
 }
 
 bool TOpenXmlReader::ReadAlternateContent() {
@@ -311,12 +318,12 @@ bool TOpenXmlReader::ReadAlternateContent() {
   const std::u16string raw = FCursor->FullName();
   // Raw reads inside the block: its own end tag must not be taken for the end of an outer block.
   const auto rawRead = [&] {
-    if (!FCursor->Read()) FileInvalid();
+    if (!FCursor->Read()) FileInvalid(u"the part ends inside an element");
   };
   rawRead();
   for (;;) {
     if (FCursor->IsEndElement()) {
-      if (FCursor->FullName() != raw) FileInvalid();
+      if (FCursor->FullName() != raw) FileInvalid(u"an end tag does not match the element it closes");
       return NextTag(); // every Choice refused and no Fallback: the block vanishes
     }
     const std::u16string name = RecordName();
@@ -379,7 +386,7 @@ bool TOpenXmlReader::CheckEndOfAlternateContent(bool result) {
   int64_t depth = 0;
   bool onTag = false;
   for (;;) {
-    if (!onTag && !FCursor->Read()) FileInvalid();
+    if (!onTag && !FCursor->Read()) FileInvalid(u"the part ends inside an element");
     onTag = false;
     if (FCursor->IsEndElement()) {
       if (depth == 0) break; // the block's own end tag
@@ -460,7 +467,7 @@ const std::u16string& TOpenXmlReader::RecordNamespace() {
 }
 
 void TOpenXmlReader::CheckEndElement(std::u16string_view rawName) {
-  if (FCursor->FullName() != rawName) FileInvalid();
+  if (FCursor->FullName() != rawName) FileInvalid(u"an end tag does not match the element it closes");
   NextTag();
 }
 
@@ -472,10 +479,11 @@ bool TOpenXmlReader::AtEndElement(std::u16string_view rawName) {
 
 bool TOpenXmlReader::OnEndElement(std::u16string_view rawName) {
   if (!FCursor) return true;
-  if (FAtEnd) FileInvalid(); // the part ended inside the element
-  if (MayEndAlternateContent(FAlternateContentDepth, *FCursor) && !CheckEndOfAlternateContent(true)) FileInvalid();
+  if (FAtEnd) FileInvalid(u"the part ends inside an element");
+  if (MayEndAlternateContent(FAlternateContentDepth, *FCursor) && !CheckEndOfAlternateContent(true))
+    FileInvalid(u"an alternate-content block does not close as it opened");
   if (!FCursor->IsEndElement()) return false;
-  if (FCursor->FullName() != rawName) FileInvalid();
+  if (FCursor->FullName() != rawName) FileInvalid(u"an end tag does not match the element it closes");
   return true;
 }
 
@@ -484,8 +492,9 @@ bool TOpenXmlReader::AtEndElementAndPopAlternateContent(std::u16string_view rawN
     PopAlternateContent();
     return true;
   }
-  if (FAtEnd) FileInvalid();
-  if (MayEndAlternateContent(FAlternateContentDepth, *FCursor) && !CheckEndOfAlternateContent(true)) FileInvalid();
+  if (FAtEnd) FileInvalid(u"the part ends inside an element");
+  if (MayEndAlternateContent(FAlternateContentDepth, *FCursor) && !CheckEndOfAlternateContent(true))
+    FileInvalid(u"an alternate-content block does not close as it opened");
   if (!FCursor->IsEndElement()) return false;
   PopAlternateContent();
   CheckEndElement(rawName);
@@ -496,7 +505,7 @@ bool TOpenXmlReader::SkipElement() {
   if (!FCursor->IsEmptyElement() && !FCursor->IsEndElement()) {
     int64_t depth = 1;
     while (depth > 0) {
-      if (!FCursor->Read()) FileInvalid();
+      if (!FCursor->Read()) FileInvalid(u"the part ends inside an element");
       if (FCursor->IsEndElement())
         --depth;
       else if (!FCursor->IsEmptyElement())
@@ -507,26 +516,26 @@ bool TOpenXmlReader::SkipElement() {
 }
 
 void TOpenXmlReader::FinishTag() {
-  if (!FCursor || FAtEnd) FileInvalid();
+  if (!FCursor || FAtEnd) FileInvalid(u"the part ends before the element");
   // Counting depth, so that an unread child of the same name cannot end the element early.
   SkipElement();
 }
 
 void TOpenXmlReader::FinishTagAndIgnoreChildren() {
-  if (!FCursor || FAtEnd) FileInvalid();
+  if (!FCursor || FAtEnd) FileInvalid(u"the part ends before the element");
   SkipElement();
 }
 
 void TOpenXmlReader::GetXml(std::u16string& xml) {
-  if (!FCursor || FAtEnd) FileInvalid();
+  if (!FCursor || FAtEnd) FileInvalid(u"the part ends before the element");
   xml = FCursor->ReadOuterXml();
-  if (xml.empty()) FileInvalid();
+  if (xml.empty()) FileInvalid(u"the element has no markup to read");
   NormaliseStartTag(xml);
   ProcessTag(CursorHasTag(*FCursor));
 }
 
 void TOpenXmlReader::GetInnerXml(std::u16string& xml) {
-  if (!FCursor || FAtEnd) FileInvalid();
+  if (!FCursor || FAtEnd) FileInvalid(u"the part ends before the element");
   FCursor->ReadUntilCloseTag(xml);
   NextTag();
 }
@@ -538,7 +547,7 @@ std::u16string TOpenXmlReader::ReadValueAsString() {
 }
 
 void TOpenXmlReader::ReadValueAsString(std::u16string& text, size_t maxLength) {
-  if (!FCursor || FAtEnd) FileInvalid();
+  if (!FCursor || FAtEnd) FileInvalid(u"the part ends before the element");
   FCursor->ReadElementContentAsString(text, maxLength);
   ProcessTag(CursorHasTag(*FCursor));
 }
@@ -583,7 +592,7 @@ bool TOpenXmlReader::PassSkippedElement() {
   }
   SkippedElementHandler = std::move(handler);
   // The element was read up to the next tag, which must still lie inside the block.
-  if (taken && FAtEnd) FileInvalid();
+  if (taken && FAtEnd) FileInvalid(u"the part ends inside an element");
   return taken;
 }
 
@@ -868,7 +877,7 @@ std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::ReadOnePart(const TPacka
 std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::ReadOnePart(const TPackagePartReader& part,
                                                                     const TRelationship& rel, bool ignoreMissing,
                                                                     TReadParts& read, int32_t depth) {
-  if (depth >= MaxRelatedPartDepth) FileInvalid();
+  if (depth >= MaxRelatedPartDepth) FileInvalid(u"its related parts nest too deep");
   auto node = std::make_unique<TPartsAndRelationships>();
   node->Relationship = rel;
   node->ContentType = part.ContentType();

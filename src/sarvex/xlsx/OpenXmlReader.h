@@ -215,6 +215,8 @@ private:
   void ClearPart();
   void OpenPart(std::u16string_view uri, std::u16string_view ns, bool mayBeMissing = false);
   bool ProcessTag(bool haveTag);
+  // Refuses the file as invalid, naming the part and the element being read and what is wrong.
+  [[noreturn]] void FileInvalid(std::u16string_view detail = u"its markup does not hold the elements it must") const;
   bool ReadAlternateContent();
   bool CheckEndOfAlternateContent(bool result);
   bool IsChoiceSupported(std::u16string_view requiredPrefixes);

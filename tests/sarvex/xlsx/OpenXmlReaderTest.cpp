@@ -107,7 +107,9 @@ TEST(OpenXmlReaderTest, NestedAlternateContentIsBounded) {
     return "<root " + McNs + ">" + open + "<deep/>" + close + "</root>";
   };
   EXPECT_EQ(Walk(nested(101), TExcelFileFormat::v2007), "deep ");
-  EXPECT_EQ(WhatOf([&] { Walk(nested(102), TExcelFileFormat::v2007); }), "Error reading Excel records. File invalid");
+  EXPECT_EQ(WhatOf([&] { Walk(nested(102), TExcelFileFormat::v2007); }),
+            "Error reading Excel records. File invalid. Element <mc:AlternateContent>: alternate-content blocks nest "
+            "too deep.");
 }
 
 TEST(OpenXmlReaderTest, SkippingCountsDepth) {
@@ -129,7 +131,7 @@ TEST(OpenXmlReaderTest, SkippingCountsDepth) {
               r2.NextTag();
               r2.AtEndElement(u"b");
             }),
-            "Error reading Excel records. File invalid");
+            "Error reading Excel records. File invalid. Element <a>: an end tag does not match the element it closes.");
 }
 
 TEST(OpenXmlReaderTest, ElementNamesAndAttributes) {

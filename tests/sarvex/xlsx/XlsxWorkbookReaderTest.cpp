@@ -731,6 +731,10 @@ TEST(XlsxPackage, BadPackagesAreRefusedWithTheirReason) {
     }
     EXPECT_EQ(OpenError(package), c.Error);
   }
+  // Markup cut short names its part and what is wrong.
+  TPackage cut;
+  cut.WorkbookChildren = "<sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId1\"/><bookViews></sheets>";
+  EXPECT_EQ(OpenError(cut).rfind(invalid + ". Part /xl/workbook.xml", 0), 0u) << OpenError(cut);
   // A document type declaration (the start of every entity expansion attack) is refused.
   TPackage dtd;
   dtd.WorkbookChildren = Sheets(1);
