@@ -411,12 +411,15 @@ TEST(Ole2WriterTest, BodiesGoThroughTheEncryptionEngineAndHeadersDoNot) {
     file.WriteMem(zeros.data(), 2);   // 12..13
     file.WriteRaw(zeros, 2);          // 14..15, plain
     EXPECT_EQ(file.Encryption()->ActualRecordLen, 14);
-    EXPECT_EQ(ErrorOf([&] { file.WriteMem(zeros.data(), 22); }), u"Error reading Excel records. File invalid");
+    // A block longer than the engine's own is encrypted too, each piece at its stream position.
+    EXPECT_EQ(ErrorOf([&] { file.WriteMem(zeros.data(), 22); }), u"(no error)");  // 16..37
     file.FinishStream();
   }
   const std::vector<uint8_t> data = ReadAllOf(std::vector<uint8_t>(out.Memory().begin(), out.Memory().end()), u"Workbook");
+  ASSERT_GE(data.size(), 38u);
   EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 16),
             (std::vector<uint8_t>{0x09, 0x08, 14, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 0}));
+  for (uint8_t i = 16; i < 38; ++i) EXPECT_EQ(data[i], i);
 }
 
 } // namespace file_Ole2WriterTest
