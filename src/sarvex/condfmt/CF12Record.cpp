@@ -13,10 +13,10 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/DataToken.h"
+#include "sarvex/formula/IReferences.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/records/DXFRecord.h"
 #include "sarvex/workbook/RangeValuesList.h"
-#include "sarvex/workbook/TokenManipulator.h"
 
 namespace sarvex {
 
@@ -273,7 +273,11 @@ std::unique_ptr<TConditionalFormatValueObjectDXF> TCF12Record::ReadCFVO(std::spa
     TParsedTokenList::TTokenArray tokens{token};
     formula = std::make_unique<TParsedTokenList>(std::move(tokens));
   }
-  const bool externRefs = formula && TTokenManipulator::HasExternRefs(*formula, false);
+  const IReferences* references = context.References;
+  const bool externRefs =
+      formula && TConditionalFormatRuleDXF::FormulaHasExternRefs(*formula, [references](int32_t externSheet, int32_t) {
+        return references && references->IsAddinSheet(externSheet);
+      });
   return std::make_unique<TConditionalFormatValueObjectDXF>(true, type, std::move(formula), externRefs);
 }
 

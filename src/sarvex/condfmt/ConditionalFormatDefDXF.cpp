@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sarvex/condfmt/CondFmtHelpers.h"
+#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/SarvexException.h"
@@ -110,7 +111,7 @@ void TConditionalFormatValueObjectDXF::SetValue(TExcelFile* context, std::u16str
                                                 int32_t firstCol, bool readingXlsx) {
   if (valueText.empty()) return;
   std::unique_ptr<TParsedTokenList> tokens = ParseThreshold(context, valueText, firstRow, firstCol, readingXlsx);
-  HasExternRefs = tokens && TTokenManipulator::HasExternRefs(*tokens, false);
+  HasExternRefs = tokens && TConditionalFormatRuleDXF::FormulaHasExternRefs(*tokens, context);
   FormulaTokens = std::move(tokens);
 }
 

@@ -9,6 +9,7 @@
 #include "sarvex/formula/DataToken.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
+#include "sarvex/formula/NameToken.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/records/DXFRecord.h"
 #include "sarvex/records/FormatRecord.h"
@@ -205,7 +206,7 @@ std::unique_ptr<TParsedTokenList> TConditionalFormatRuleDXF::GetFormulaTokens(TE
   parser.SetStartForRelativeRefs(anchorRow, anchorCol);
   parser.Parse();
   std::unique_ptr<TParsedTokenList> tokens = parser.GetTokens();
-  if (tokens && TTokenManipulator::HasExternRefs(*tokens, false)) hasExternRefs = true;
+  if (tokens && FormulaHasExternRefs(*tokens, context)) hasExternRefs = true;
   return tokens;
 }
 
@@ -295,6 +296,31 @@ bool TConditionalFormatRuleDXF::StringIsFormula(const std::u16string& text) { re
 bool TConditionalFormatRuleDXF::IsIconSet2010(TCondFmtIconSet iconSet) {
   return iconSet == TCondFmtIconSet::NoIcons || iconSet == TCondFmtIconSet::Icons3Triangles ||
          iconSet == TCondFmtIconSet::Icons3Stars || iconSet == TCondFmtIconSet::Icons5Boxes;
+}
+
+bool TConditionalFormatRuleDXF::FormulaHasExternRefs(const TParsedTokenList& tokens,
+                                                     const std::function<bool(int32_t, int32_t)>& isAddinName) {
+  if (!TTokenManipulator::HasExternRefs(tokens, false)) return false;
+  for (int32_t i = 0; i < tokens.Count(); ++i) {
+    const TBaseParsedToken* token = tokens.GetToken(i);
+    const int32_t baseId = token->GetBaseId();
+    if (baseId == 0x3A || baseId == 0x3B) return true;
+    if (baseId == 0x39 &&
+        !isAddinName(token->Get_ExternSheet(), static_cast<const TNameXToken*>(token)->NameIndex))
+      return true;
+  }
+  return false;
+}
+
+bool TConditionalFormatRuleDXF::FormulaHasExternRefs(const TParsedTokenList& tokens, TExcelFile* context) {
+  return FormulaHasExternRefs(tokens, [context](int32_t externSheet, int32_t nameIndex) {
+    if (!context) return false;
+    std::u16string addInName;
+    bool notFound = false;
+    bool isAddIn = false;
+    context->GetNamedRangeData(externSheet, nameIndex, addInName, notFound, isAddIn);
+    return isAddIn;
+  });
 }
 
 bool TConditionalFormatRuleDXF::RuleNeeds2010() const {

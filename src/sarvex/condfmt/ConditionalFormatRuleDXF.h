@@ -4,6 +4,7 @@
 // the link to its 2010 extension data, and the caches evaluation fills. Built by the file
 // readers and from the public rule model; formulas follow the sheet when cells move.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -116,6 +117,14 @@ public:
   std::vector<std::unique_ptr<TParsedTokenList>*> FormulaSlots();
 
   // ---- The 2010 extension
+  // Whether a formula refers to another workbook (the tokens TTokenManipulator::HasExternRefs
+  // counts), which sends its rule to the 2010 form. A name of an add-in is no such reference: it is
+  // an add-in function (ISODD, say), which XLSX writes as a plain call in either form.
+  // isAddinName(extern sheet, 1-based name index) tells the add-in names.
+  static bool FormulaHasExternRefs(const TParsedTokenList& tokens,
+                                   const std::function<bool(int32_t, int32_t)>& isAddinName);
+  // The same, with the names looked up in the workbook (none: every name counts).
+  static bool FormulaHasExternRefs(const TParsedTokenList& tokens, TExcelFile* context);
   bool RuleNeeds2010() const;
   static bool StringIsFormula(const std::u16string& text);
   static bool IsIconSet2010(TCondFmtIconSet iconSet);

@@ -10,6 +10,9 @@ public:
   virtual ~IReferences() = default;
   // True when the entry at the 0-based index points to sheets of this workbook.
   virtual bool IsLocalSheet(int32_t externSheet) const = 0;
+  // True when the entry points to the add-in book, whose names are add-in functions; false for an
+  // index outside the table.
+  virtual bool IsAddinSheet(int32_t) const { return false; }
 };
 
 } // namespace sarvex

@@ -236,7 +236,9 @@ std::u16string TReferences::BookName(int32_t sb) const {
 
 bool TReferences::IsLocalSheet(int32_t xs) const { return IsLocal(GetExternRef(xs).SupBook); }
 
-bool TReferences::IsAddinSheet(int32_t xs) const { return IsAddin(GetExternRef(xs).SupBook); }
+bool TReferences::IsAddinSheet(int32_t xs) const {
+  return xs >= 0 && xs < FExternRefs->Get_Count() && IsAddin(GetExternRef(xs).SupBook);
+}
 
 int32_t TReferences::GetSupBook(int32_t xs) const {
   if (xs == TExternRefList::DeletedSheet || xs == -1) return -1;

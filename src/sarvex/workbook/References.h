@@ -93,7 +93,7 @@ public:
   bool IsAddin(int32_t sb) const;
   std::u16string BookName(int32_t sb) const;
   bool IsLocalSheet(int32_t xs) const override;
-  bool IsAddinSheet(int32_t xs) const;
+  bool IsAddinSheet(int32_t xs) const override;
   int32_t GetSupBook(int32_t xs) const;
   int32_t GetJustOneSheet(int32_t xs) const;
   TSheetRange GetAllSheets(int32_t xs) const;

@@ -1092,9 +1092,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // taught what legitimately differs); a listed file that no longer fails fails the test, so the
   // list cannot go stale.
   const std::map<std::string, std::string> writerFaults = {
-      {"data/writers/excel-writer-xlsx/condfmts-validations.xlsx",
-       "an expression rule calling ISODD (an add-in function in BIFF8, a name of another book to the check for "
-       "external references) is saved in the x14 extension alone, as a rule referring to another workbook is"},
       {"data/writers/libreoffice/condfmts.xls",
        "LibreOffice's XLS save (CONDFMT records counting more CF records than follow, and a CF record without a "
        "body for a date rule) reads back from LibreOffice with 2 rules on Formats while both saves hold 4; "

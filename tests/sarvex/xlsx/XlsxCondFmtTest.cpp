@@ -228,6 +228,34 @@ TEST(XlsxCondFmtTest, EveryKindWritesItsOwnForm) {
   }
 }
 
+// An add-in function (ISODD, a name of the add-in book to the formula model) is a plain call, which
+// the 2006 form holds; a reference to another workbook, or to one of its names, needs the x14 form.
+TEST(XlsxCondFmtTest, OnlyReferencesToOtherWorkbooksNeedTheExtension) {
+  const struct {
+    const char* Formula;
+    bool X14;
+  } cases[] = {
+      {"ISODD($A$1)", false},
+      {"AND(ISEVEN(B2),ISODD(C2))", false},
+      {"[Book2.xlsx]Sheet1!$A$1>2", true},
+  };
+  for (const auto& c : cases) {
+    TXlsFile xls;
+    const std::string rule = std::string(R"(<cfRule type="expression" dxfId="0" priority="1"><formula>)") +
+                             c.Formula + "</formula></cfRule>";
+    TWorkbook& model = Load(xls, "<conditionalFormatting sqref=\"B2:C5\">" + rule + "</conditionalFormatting>");
+    ASSERT_EQ(Formats(model).Get_Count(), 1) << c.Formula;
+    TXlsFile back;
+    const std::string sheet = SaveAndReopen(xls, back);
+    const std::string base = sheet.substr(0, sheet.find("<extLst"));
+    const std::string written = std::string("<formula>") + c.Formula + "</formula>";
+    EXPECT_EQ(base.find("<conditionalFormatting") != std::string::npos, !c.X14) << c.Formula << "\n" << sheet;
+    EXPECT_EQ(sheet.find("<x14:conditionalFormatting") != std::string::npos, c.X14) << c.Formula << "\n" << sheet;
+    if (!c.X14) EXPECT_NE(base.find(written), std::string::npos) << c.Formula << "\n" << sheet;
+    EXPECT_EQ(Dump(sarvex::test::ModelOf(back)), Dump(model)) << c.Formula;
+  }
+}
+
 // Odd rules are read as far as they go or skipped; hostile ones give a clear error.
 TEST(XlsxCondFmtTest, OddRulesAreReadSkippedOrRefused) {
   const struct {
