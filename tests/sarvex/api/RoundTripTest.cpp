@@ -1096,9 +1096,6 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
        "LibreOffice's XLS save (CONDFMT records counting more CF records than follow, and a CF record without a "
        "body for a date rule) reads back from LibreOffice with 2 rules on Formats while both saves hold 4; "
        "xlrd cannot read the original, so it is compared through LibreOffice"},
-      {"data/writers/openpyxl/cells-formulas.xlsx",
-       "the other cells of an array formula that the file leaves out (openpyxl writes the first cell alone, "
-       "its cached value empty) get the cached error #N/A in the XLS save, where the original has no value"},
   };
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];

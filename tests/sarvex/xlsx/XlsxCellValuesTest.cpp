@@ -92,6 +92,49 @@ TEST(XlsxCellValuesTest, AnEmptyCachedValueIsNoResult) {
   }
 }
 
+// openpyxl writes an array formula on the first cell of its range alone, its cached value empty:
+// the other cells are cells of the formula all the same (BIFF8 gives each its FORMULA record),
+// without a result, exactly as the first one, and nothing is made up for them.
+TEST(XlsxCellValuesTest, TheCellsAnArrayFormulaLeavesOutHaveNoResult) {
+  const sarvex::TOpenXmlNamespaces& ns = sarvex::TOpenXmlNamespaces::GetNamespaces(false);
+  morvaine::runtime::TMemoryStream package;
+  {
+    TPackageWriter p(package);
+    sarvex::test::Part(p, u"/xl/workbook.xml",
+                       u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+                       "<workbook xmlns=\"" + sarvex::test::MainNs + "\" xmlns:r=\"" + sarvex::test::RelNs +
+                           "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
+    sarvex::test::Part(p, u"/xl/worksheets/sheet1.xml",
+                       u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
+                       "<worksheet xmlns=\"" + sarvex::test::MainNs +
+                           "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c>"
+                           "<c r=\"B1\"><f t=\"array\" ref=\"B1:B3\">A1:A3*2</f><v></v></c></row>"
+                           "<row r=\"2\"><c r=\"A2\"><v>3</v></c></row><row r=\"3\"><c r=\"A3\"><v>4</v></c></row>"
+                           "</sheetData></worksheet>");
+    p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
+    p.Close();
+  }
+  const std::span<const uint8_t> bytes = package.Memory();
+  TXlsFile xls;
+  sarvex::test::Open(xls, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  const TSingleFormulaValue withoutResult = ResultOfXlsSaveWithoutResult();
+  TXlsFile fromXls;
+  sarvex::test::Open(fromXls, sarvex::test::Saved(xls, TFileFormats::Xls));
+  for (int32_t row = 1; row <= 3; ++row) {
+    SCOPED_TRACE(row);
+    const TCellValue v = xls.GetCellValue(row, 2);
+    ASSERT_TRUE(v.IsFormula());
+    EXPECT_TRUE(v.FormulaResult.IsEmpty()) << static_cast<int>(v.FormulaResult.ValueType());
+    const TCellValue saved = fromXls.GetCellValue(row, 2);
+    ASSERT_TRUE(saved.IsFormula());
+    EXPECT_EQ(saved.AsFormula().Text, u"{=A1:A3*2}");
+    EXPECT_EQ(saved.AsFormula().Span.Get_RowSpan(), 3);
+    EXPECT_EQ(saved.FormulaResult.ValueType(), withoutResult.ValueType());
+    if (withoutResult.IsError()) EXPECT_EQ(saved.FormulaResult.AsError(), withoutResult.AsError());
+  }
+}
+
 // Only a text result can be empty; an empty value of any other type is no result, and a value
 // that is there keeps its type.
 TEST(XlsxCellValuesTest, EmptyValuesByResultType) {

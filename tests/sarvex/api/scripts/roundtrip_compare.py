@@ -86,6 +86,8 @@ What legitimately differs between the formats or the readers, and how it is comp
 - cells are compared by type (number, text, boolean, error, blank) and value; a formula cell by
   its cached result, and separately by its formula text; a formula an XLSX original keeps no
   result for may have any result in a save (XLS keeps a placeholder, or the writer calculated it);
+  so may a cell of an array formula's range past its first that the original leaves out (a save
+  writes it empty, or as a cell of the formula with XLS's placeholder);
 - openpyxl decodes the _xHHHH_ escapes of XLSX shared strings itself: nothing decodes them again;
 - an empty text result of a formula (t="str" with an empty value) is read by openpyxl as no
   value, and is taken as the empty text; a formula without a "v" element has no result;
@@ -2186,9 +2188,15 @@ def compare(orig, save, left_out=()):
         return orig.cells.get(k) is None and orig.formats.get(k) is None and any(
             (m.formulas or {}).get(k) == ("member",) for m in (orig, save))
 
+    # Such a cell is a cell of the formula without a result: an XLS save writes it as BIFF8 needs,
+    # a FORMULA record of the range, with the placeholder of a formula without a result, which
+    # xlrd reads as #N/A (as it reads the first cell's); LibreOffice reads the formula's results
+    # there, from the original as from the save.
+    member_placeholders = [("blank", None)] + ([] if save.openpyxl_cells else [("e", "#N/A")])
+
     for k in keys(orig.cells, save.cells):
         a, b = orig.cells.get(k), save.cells.get(k)
-        if not same_value(a, b) and not (b == ("blank", None) and array_member(k)):
+        if not same_value(a, b) and not (b in member_placeholders and array_member(k)):
             add("cells", "%s %s != %s" % (cell_key(*k), show(a), show(b)))
     for k in keys(orig.formats, save.formats):
         a, b = orig.formats.get(k), save.formats.get(k)
