@@ -1091,12 +1091,7 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // Open faults found by the workbooks of other writers, each to be mended (or its comparison
   // taught what legitimately differs); a listed file that no longer fails fails the test, so the
   // list cannot go stale.
-  const std::map<std::string, std::string> writerFaults = {
-      {"data/writers/libreoffice/condfmts.xls",
-       "LibreOffice's XLS save (CONDFMT records counting more CF records than follow, and a CF record without a "
-       "body for a date rule) reads back from LibreOffice with 2 rules on Formats while both saves hold 4; "
-       "xlrd cannot read the original, so it is compared through LibreOffice"},
-  };
+  const std::map<std::string, std::string> writerFaults = {};
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];
     EXPECT_EQ(r.Name, entries[i].Name);

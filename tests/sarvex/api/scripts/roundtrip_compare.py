@@ -101,6 +101,9 @@ What legitimately differs between the formats or the readers, and how it is comp
   save's drawing records are not compared with its, but must hold those notes' comments alone;
 - LibreOffice reads neither the data validations of a BIFF5/7 file (their number is compared, from
   its DV records) nor a name of a sheet in its formulas ("#NAME?", taken as that sheet's names);
+- LibreOffice reads no rule from a CF record of condition type 0, which its own XLS export writes
+  for a condition a CF record cannot hold (the library reads the formula condition it holds): an
+  XLS file read through LibreOffice counts such records among its rules;
 - formula text is compared after normalising what writers spell differently for the same
   formula: spaces outside strings and sheet names, quotes around sheet names that need none,
   and the case of function and sheet-free names;
@@ -838,6 +841,35 @@ def xls_backgrounds(data):
             owner = [name for offset, name in sheets if offset <= p]
             if owner:
                 out[owner[-1]] = picture_size(body[8:]) or ("present",)
+        p += 4 + size
+    return out
+
+
+def xls_typeless_cf_rules(data):
+    """sheet name -> the number of its CF records whose condition type is 0, walked with
+    python3-olefile: LibreOffice's XLS export writes one (the formula "0") for a condition a CF
+    record cannot hold, such as "is an error", and its reader reads no rule from it; the library
+    reads it as the formula condition every type but a comparison of the cell's value is."""
+    try:
+        import olefile
+        ole = olefile.OleFileIO(io.BytesIO(data))
+        stream = ole.openstream("Workbook" if ole.exists("Workbook") else "Book").read()
+    except Exception:
+        return {}
+    if len(stream) < 6 or struct.unpack("<H", stream[4:6])[0] < 0x0600:
+        return {}
+    sheets, out, p = [], {}, 0
+    while p + 4 <= len(stream):
+        rid, size = struct.unpack("<HH", stream[p:p + 4])
+        body = stream[p + 4:p + 4 + size]
+        if rid == 0x0085 and len(body) >= 8:
+            count, flags = body[6], body[7]
+            name = body[8:8 + count * 2].decode("utf-16-le") if flags & 1 else body[8:8 + count].decode("latin-1")
+            sheets.append((struct.unpack("<I", body[:4])[0], name))
+        elif rid == CF and len(body) >= 6 and body[0] == 0:
+            owner = [name for offset, name in sheets if offset <= p]
+            if owner:
+                out[owner[-1]] = out.get(owner[-1], 0) + 1
         p += 4 + size
     return out
 
@@ -1760,6 +1792,9 @@ def read_route(job):
             chart_roundtrip.read_xls(data, model)
             chart_roundtrip.read_conversion(wb, model)
             model.route_old = is_bare_record_stream(data)
+            # A CF record of condition type 0 is a rule of the file, which LibreOffice leaves out.
+            for sheet, n in xls_typeless_cf_rules(data).items():
+                model.condfmts[sheet] = model.condfmts.get(sheet, 0) + n
         else:
             with zipfile.ZipFile(io.BytesIO(data)) as z:
                 model.route_iso_dates = any(b't="d"' in z.read(n) for n in z.namelist()
