@@ -297,6 +297,26 @@ TEST(CF12RecordTest, ThresholdsWithoutFormulaCarryTheirValueBytes) {
   }
 }
 
+// A threshold calling an add-in function (a name of the add-in book) refers to no other workbook,
+// so it does not send its rule to the 2010 form; a name of another workbook does.
+TEST(CF12RecordTest, AThresholdCallingAnAddInFunctionRefersToNoOtherWorkbook) {
+  struct TBooks : IReferences {
+    bool IsLocalSheet(int32_t xs) const override { return xs == 0; }
+    bool IsAddinSheet(int32_t xs) const override { return xs == 1; }
+  } books;
+  TFunctionCache cache;
+  for (const auto& [externSheet, otherWorkbook] : {std::pair{1, false}, std::pair{2, true}}) {
+    SCOPED_TRACE(externSheet);
+    // Formula type, 7 token bytes: tNameX with its extern sheet, name 1 and the reserved word.
+    const std::vector<uint8_t> data = {7, 7, 0, 0x39, static_cast<uint8_t>(externSheet), 0, 1, 0, 0, 0};
+    int32_t pos = 0;
+    auto value = TCF12Record::ReadCFVO(data, pos, TCondFmtFormulaContext{nullptr, &cache, &books});
+    EXPECT_EQ(pos, static_cast<int32_t>(data.size()));
+    ASSERT_TRUE(value->FormulaTokens);
+    EXPECT_EQ(value->HasExternRefs, otherWorkbook);
+  }
+}
+
 TEST(CF12RecordTest, ColoursOfEveryKind) {
   struct TCase {
     TExcelColor Color;
