@@ -104,7 +104,7 @@ TOpenXmlReader::TOpenXmlReader(TStream& stream, bool checkZipSignature, std::uni
     FWorkbookUri = FPackage->GetRelationshipByType(OpenXmlNs::TransitionalOfficeDocumentRelType);
     if (FWorkbookUri.empty()) {
       FWorkbookUri = FPackage->GetRelationshipByType(OpenXmlNs::StrictOfficeDocumentRelType);
-      if (FWorkbookUri.empty()) FileInvalid(u"the package names no workbook part");
+      if (FWorkbookUri.empty()) FileInvalid(u"it names no workbook part");
       isStrict = true;
       FNamespaces = &TOpenXmlNamespaces::GetNamespaces(true);
     }
@@ -311,6 +311,14 @@ void TOpenXmlReader::FileInvalid(std::u16string_view detail) const {
   if (place.empty()) place = u"The package";
   throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid), std::u16string(detail),
                       place);
+}
+
+std::u16string TOpenXmlReader::Quoted(std::u16string_view text) {
+  constexpr size_t MaxQuoted = 64;
+  if (text.size() <= MaxQuoted) return u"\"" + std::u16string(text) + u"\"";
+  size_t cut = MaxQuoted;
+  if (text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut; // not inside a surrogate pair
+  return u"\"" + std::u16string(text.substr(0, cut)) + u"...\"";
 }
 
 bool TOpenXmlReader::ReadAlternateContent() {

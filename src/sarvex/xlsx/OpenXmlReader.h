@@ -85,6 +85,11 @@ public:
   std::u16string GetExternalLink(std::u16string_view relId);
   std::u16string GetRelationshipType(std::u16string_view relId);
   const TPackagePartReader* CurrentPart() const { return FPart.get(); }
+  // Refuses the file as invalid: the catalogue's text, then the part and the element being read,
+  // then what is wrong with them.
+  [[noreturn]] void FileInvalid(std::u16string_view detail) const;
+  // Text from the file in quotes for such a message, cut short when long.
+  static std::u16string Quoted(std::u16string_view text);
   // The namespace whose element names RecordName gives bare.
   const std::u16string& DefaultNamespace() const { return FDefaultNamespace; }
   void SetDefaultNamespace(std::u16string ns) { FDefaultNamespace = std::move(ns); }
@@ -215,8 +220,6 @@ private:
   void ClearPart();
   void OpenPart(std::u16string_view uri, std::u16string_view ns, bool mayBeMissing = false);
   bool ProcessTag(bool haveTag);
-  // Refuses the file as invalid, naming the part and the element being read and what is wrong.
-  [[noreturn]] void FileInvalid(std::u16string_view detail = u"its markup does not hold the elements it must") const;
   bool ReadAlternateContent();
   bool CheckEndOfAlternateContent(bool result);
   bool IsChoiceSupported(std::u16string_view requiredPrefixes);

@@ -123,7 +123,9 @@ TPackageReader::~TPackageReader() = default;
 void TPackageReader::ReadContentTypes() {
   if (FContentTypes) return;
   // Every package names its parts' types; an archive without that part is no package.
-  if (!FZip->FileExists(u"[Content_Types].xml")) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (!FZip->FileExists(u"[Content_Types].xml"))
+    throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid),
+                        u"it has no part [Content_Types].xml to name the types of its parts", u"The package");
   auto stream = FZip->GetFile(u"[Content_Types].xml");
   auto types = std::make_unique<TContentTypes>();
   types->Read(*stream);

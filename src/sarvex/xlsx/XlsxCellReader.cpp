@@ -6,6 +6,7 @@
 
 #include "runtime/AsciiText.h"
 #include "runtime/LargeBlock.h"
+#include "runtime/StrUtils.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/RichString.h"
@@ -36,6 +37,8 @@ namespace sarvex {
 
 namespace {
 
+using morvaine::runtime::IntToStr;
+
 constexpr int32_t XlsxCellReaderInvariantCulture = 0;
 // The grid of an XLSX sheet.
 constexpr int64_t XlsxRowCount = 1048576;
@@ -43,7 +46,13 @@ constexpr int32_t XlsxColCount = 16384;
 // The most cells an array formula or a data table may span.
 constexpr int64_t MaxFormulaRangeCells = int64_t{1} << 20;
 
-[[noreturn]] void XlsxCellReaderFileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+// Refuses the file for what is wrong with a row (0-based) or with a cell in it.
+[[noreturn]] void RowInvalid(const TOpenXmlReader& r, int64_t row, std::u16string_view what) {
+  r.FileInvalid(u"row " + IntToStr(row + 1) + u": " + std::u16string(what));
+}
+[[noreturn]] void CellInvalid(const TOpenXmlReader& r, int32_t row, int32_t col, std::u16string_view what) {
+  r.FileInvalid(u"cell " + TCellAddress(row + 1, col + 1).Get_CellRef() + u": " + std::u16string(what));
+}
 
 std::u16string_view Trim(std::u16string_view s) {
   while (!s.empty() && (s.front() == u' ' || s.front() == u'\t' || s.front() == u'\r' || s.front() == u'\n'))
@@ -54,9 +63,9 @@ std::u16string_view Trim(std::u16string_view s) {
 }
 
 // A cell-format index as the cell entries hold it.
-int32_t FormatIndex(TOpenXmlReader& r) {
+int32_t FormatIndex(TOpenXmlReader& r, int32_t row) {
   const int32_t xf = r.GetAttributeAsInt(u"s", 0);
-  if (xf < 0 || xf > 0xFFFF) XlsxCellReaderFileInvalid();
+  if (xf < 0 || xf > 0xFFFF) RowInvalid(r, row, u"its style index " + IntToStr(xf) + u" is outside 0 to 65535");
   return xf;
 }
 
@@ -118,6 +127,10 @@ double ParseNumber(std::u16string_view text, int32_t row, int32_t col) {
   return value;
 }
 
+std::u16string MissingSharedString(int64_t index) {
+  return u"it names shared string " + IntToStr(index) + u", which the shared-string table does not hold";
+}
+
 // A shared-string index: plain digits, as files write them, are read straight; anything else goes
 // through the runtime's conversion, which gives its error.
 int64_t ParseIndex(std::u16string_view text) {
@@ -136,9 +149,10 @@ TCell NumberCell(TCellList* cells, int32_t col, int32_t xf, double value) {
 // The store a cell read goes to; null for the cells a virtual reader is given instead.
 TCellList* StoredCells(const TXlsxSheetDataContext& ctx) { return ctx.VirtualReader ? nullptr : ctx.Sheet.Cells.get(); }
 
-uint32_t MetadataIndex(TOpenXmlReader& r, std::u16string_view name) {
+uint32_t MetadataIndex(TOpenXmlReader& r, std::u16string_view name, int32_t row, int32_t col) {
   const int64_t v = r.GetAttributeAsLong(name, 0);
-  if (v < 0 || v > 0xFFFFFFFFLL) XlsxCellReaderFileInvalid();
+  if (v < 0 || v > 0xFFFFFFFFLL)
+    CellInvalid(r, row, col, u"its metadata index " + std::u16string(name) + u"=" + IntToStr(v) + u" is out of range");
   return static_cast<uint32_t>(v);
 }
 
@@ -146,16 +160,24 @@ std::unique_ptr<TParsedTokenList> OneToken(TBaseParsedToken* token) {
   return std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{token});
 }
 
-// The cell of an "r1" or "r2" input reference, 1-based; row 0 column 0 when absent.
-void ReadCellInput(TOpenXmlReader& r, std::u16string_view name, int32_t& row, int32_t& col) {
+// The cell of an "r1" or "r2" input reference, 1-based; row 0 column 0 when absent. The data
+// table's own cell (0-based) names the place of an error.
+void ReadCellInput(TOpenXmlReader& r, std::u16string_view name, int32_t tableRow, int32_t tableCol, int32_t& row,
+                   int32_t& col) {
   const std::u16string text = r.GetAttribute(name);
   row = 0;
   col = 0;
   if (Trim(text).empty()) return;
   TExcelFile* book = nullptr;
   int32_t s1 = 0, s2 = 0, r2 = 0, c2 = 0;
-  if (!TCellAddress::TryParseAddress(nullptr, Trim(text), 1, book, s1, s2, row, col, r2, c2)) XlsxCellReaderFileInvalid();
-  if (row < 1 || row > XlsxRowCount || col < 1 || col > XlsxColCount) XlsxCellReaderFileInvalid();
+  const auto invalid = [&](std::u16string_view what) {
+    CellInvalid(r, tableRow, tableCol,
+                u"the data table's input cell " + std::u16string(name) + u"=" + TOpenXmlReader::Quoted(text) + u" " +
+                                         std::u16string(what));
+  };
+  if (!TCellAddress::TryParseAddress(nullptr, Trim(text), 1, book, s1, s2, row, col, r2, c2))
+    invalid(u"is no cell reference");
+  if (row < 1 || row > XlsxRowCount || col < 1 || col > XlsxColCount) invalid(u"lies outside the sheet");
 }
 
 // A "c" element in the form spreadsheet programs write nearly every cell in: attributes r, s and t
@@ -335,16 +357,17 @@ void TXlsxCellReader::ReadRow(TXlsxSheetDataContext& ctx) {
   int64_t row = ctx.LastRow + 1;
   const std::u16string rowText = r.GetAttribute(u"r");
   if (!Trim(rowText).empty()) row = Convert::ToInt64(Trim(rowText)) - 1;
-  if (row < 0 || row >= XlsxRowCount) XlsxCellReaderFileInvalid();
+  if (row < 0 || row >= XlsxRowCount)
+    r.FileInvalid(u"row number " + IntToStr(row + 1) + u" is outside 1 to " + IntToStr(XlsxRowCount));
   ctx.LastRow = static_cast<int32_t>(row);
   const int32_t rowIndex = ctx.LastRow;
 
   // A row record each, made from the heap.
   morvaine::runtime::PrefaultHeapEnd();
-  const int32_t xf = FormatIndex(r);
+  const int32_t xf = FormatIndex(r, rowIndex);
   const bool customFormat = r.GetAttributeAsBool(u"customFormat", false);
   double height = r.GetAttributeAsDouble(u"ht", GetDefaultRowHeight(ctx.Sheet));
-  if (!std::isfinite(height)) XlsxCellReaderFileInvalid();
+  if (!std::isfinite(height)) RowInvalid(r, rowIndex, u"its height is not a finite number");
   // Heights past what a row can show are kept at the largest one.
   height = std::clamp(std::round(height * 20), 0.0, static_cast<double>(TVevConsts::Get_MaxRowHeight()));
   auto rowRecord = std::make_unique<TRowRecord>(
@@ -415,25 +438,26 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
       const char16_t u = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
       if (u < u'A' || u > u'Z') break;
       col = col * 26 + (u - u'A' + 1);
-      if (col > XlsxColCount) XlsxCellReaderFileInvalid();
+      if (col > XlsxColCount)
+        RowInvalid(r, row, u"the cell reference " + TOpenXmlReader::Quoted(refText) + u" lies past the last column");
     }
     if (col < 1) TVevMessages::ThrowException(VevErr{26}, {std::u16string(refText)});
     lastCol = static_cast<int32_t>(col - 1);
   } else {
-    if (lastCol + 1 >= XlsxColCount) XlsxCellReaderFileInvalid();
+    if (lastCol + 1 >= XlsxColCount) RowInvalid(r, row, u"a cell without a reference would lie past the last column");
     ++lastCol;
   }
   const int32_t col = lastCol;
   const std::u16string format = r.GetAttribute(u"s");
   const int32_t xf = format.empty() ? 0 : Convert::ToInt32(Trim(format));
-  if (xf < 0 || xf > 0xFFFF) XlsxCellReaderFileInvalid();
+  if (xf < 0 || xf > 0xFFFF) CellInvalid(r, row, col, u"its style index " + IntToStr(xf) + u" is outside 0 to 65535");
   const std::u16string type = r.GetAttribute(u"t");
   // Most cells have no attribute beyond r, s and t: the metadata indexes are looked for only when
   // there are more.
   const int32_t known = (ref.empty() ? 0 : 1) + (type.empty() ? 0 : 1) + (format.empty() ? 0 : 1);
   const bool more = r.AttributeCount() > known;
-  const uint32_t cellMeta = more ? MetadataIndex(r, u"cm") : 0;
-  const uint32_t valueMeta = more ? MetadataIndex(r, u"vm") : 0;
+  const uint32_t cellMeta = more ? MetadataIndex(r, u"cm", row, col) : 0;
+  const uint32_t valueMeta = more ? MetadataIndex(r, u"vm", row, col) : 0;
   if (cellMeta != 0 || valueMeta != 0) {
     if (!ctx.Sheet.CellMetadata) ctx.Sheet.CellMetadata = std::make_unique<TCellMetadataRefs>();
     ctx.Sheet.CellMetadata->Add(row, col, cellMeta, valueMeta);
@@ -441,7 +465,7 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
 
   if (r.IsSimpleTag()) return TCell::CreateBlank(col, xf);
   const std::u16string raw = r.RecordRawName();
-  if (!r.NextTag()) XlsxCellReaderFileInvalid();
+  if (!r.NextTag()) CellInvalid(r, row, col, u"the part ends inside the cell");
 
   std::unique_ptr<TFormulaRecord> formula;
   bool hasFormula = false;
@@ -486,7 +510,7 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
   if (type == u"s" && hasValue && !value.empty() && ctx.SST) {
     // Gnumeric gives a formula's text result as a shared string: that string is the result.
     const int64_t index = ParseIndex(value);
-    if (index < 0 || index > INT32_MAX) XlsxCellReaderFileInvalid();
+    if (!ctx.SST->IsFileIndex(index)) CellInvalid(r, row, col, MissingSharedString(index));
     TSSTEntry* entry = ctx.SST->AttachToSST(static_cast<int32_t>(index));
     const std::u16string text = entry->Text();
     entry->ReleaseRecVirt();
@@ -510,9 +534,10 @@ TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, in
   if (kind == u'n' || kind == u's') {
     if (!hasValue || value.empty()) return TCell::CreateBlank(col, xf);
     if (kind == u'n') return NumberCell(StoredCells(ctx), col, xf, ParseNumber(value, ctx.LastRow, col));
-    if (!ctx.SST) XlsxCellReaderFileInvalid();
+    if (!ctx.SST)
+      CellInvalid(ctx.Reader, ctx.LastRow, col, u"it names a shared string, but no shared-string table is read");
     const int64_t index = ParseIndex(value);
-    if (index < 0 || index > INT32_MAX) XlsxCellReaderFileInvalid();
+    if (!ctx.SST->IsFileIndex(index)) CellInvalid(ctx.Reader, ctx.LastRow, col, MissingSharedString(index));
     return TCell::Hold(col, xf, ctx.SST->AttachToSST(static_cast<int32_t>(index)));
   }
   // An empty "v" of a text cell is an empty text; an inline-string cell without its "is" element
@@ -530,7 +555,8 @@ TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, in
   default: break;
   }
   if (type == u"inlineStr" || type == u"str") {
-    if (!ctx.SST || !ctx.Workbook) XlsxCellReaderFileInvalid();
+    if (!ctx.SST || !ctx.Workbook)
+      CellInvalid(ctx.Reader, ctx.LastRow, col, u"it holds text, but no shared-string table is read to keep it");
     // A plain text cell goes to the shared strings as well: the model has no other text cell
     // that both file formats can write.
     if (type == u"str") return TCell::Create(col, xf, ctx.SST->AddString(value, {}));
@@ -541,15 +567,21 @@ TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, in
   return NumberCell(StoredCells(ctx), col, xf, ParseNumber(value, ctx.LastRow, col));
 }
 
-TXlsCellRange TXlsxCellReader::ReadFormulaReferences(TOpenXmlReader& r) {
+TXlsCellRange TXlsxCellReader::ReadFormulaReferences(TOpenXmlReader& r, int32_t row, int32_t col) {
   const std::u16string text = r.GetAttribute(u"ref");
+  const auto invalid = [&](std::u16string_view what) {
+    CellInvalid(r, row, col, u"the formula's range " + TOpenXmlReader::Quoted(text) + u" " + std::u16string(what));
+  };
   TExcelFile* book = nullptr;
   int32_t s1 = -1, s2 = -1, r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-  if (!TCellAddress::TryParseAddress(nullptr, Trim(text), -1, book, s1, s2, r1, c1, r2, c2)) XlsxCellReaderFileInvalid();
-  if (book != nullptr || s1 != -1 || s2 != -1) XlsxCellReaderFileInvalid();
-  if (std::u16string_view(text).find(u'!') != std::u16string_view::npos) XlsxCellReaderFileInvalid();
-  if (r1 < 1 || c1 < 1 || r2 < r1 || c2 < c1 || r2 > XlsxRowCount || c2 > XlsxColCount) XlsxCellReaderFileInvalid();
-  if (static_cast<int64_t>(r2 - r1 + 1) * (c2 - c1 + 1) > MaxFormulaRangeCells) XlsxCellReaderFileInvalid();
+  if (!TCellAddress::TryParseAddress(nullptr, Trim(text), -1, book, s1, s2, r1, c1, r2, c2))
+    invalid(u"is no range reference");
+  if (book != nullptr || s1 != -1 || s2 != -1 || std::u16string_view(text).find(u'!') != std::u16string_view::npos)
+    invalid(u"names a sheet or a book");
+  if (r1 < 1 || c1 < 1 || r2 < r1 || c2 < c1 || r2 > XlsxRowCount || c2 > XlsxColCount)
+    invalid(u"lies outside the sheet");
+  if (static_cast<int64_t>(r2 - r1 + 1) * (c2 - c1 + 1) > MaxFormulaRangeCells)
+    invalid(u"spans more than " + IntToStr(MaxFormulaRangeCells) + u" cells");
   return TXlsCellRange(r1 - 1, c1 - 1, r2 - 1, c2 - 1);
 }
 
@@ -566,15 +598,15 @@ std::unique_ptr<TFormulaRecord> TXlsxCellReader::GetFormula(TXlsxSheetDataContex
   const TFormula noValue = TFormula::Create();
 
   if (type == u"dataTable") {
-    const TXlsCellRange range = ReadFormulaReferences(r);
-    if (range.Top != row || range.Left != col) XlsxCellReaderFileInvalid();
+    const TXlsCellRange range = ReadFormulaReferences(r, row, col);
+    if (range.Top != row || range.Left != col) CellInvalid(r, row, col, u"the data table's range does not start at it");
     const bool dtr = r.GetAttributeAsBool(u"dtr", false);
     const bool dt2D = r.GetAttributeAsBool(u"dt2D", false);
     const bool del1 = r.GetAttributeAsBool(u"del1", false);
     const bool del2 = r.GetAttributeAsBool(u"del2", false);
     int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-    ReadCellInput(r, u"r1", r1, c1);
-    ReadCellInput(r, u"r2", r2, c2);
+    ReadCellInput(r, u"r1", row, col, r1, c1);
+    ReadCellInput(r, u"r2", row, col, r2, c2);
     if (del1) r1 = c1 = 0;
     if (del2) r2 = c2 = 0;
     r.FinishTag();
@@ -589,10 +621,11 @@ std::unique_ptr<TFormulaRecord> TXlsxCellReader::GetFormula(TXlsxSheetDataContex
 
   bool newShared = false;
   if (type == u"array") {
-    arrayData.ArrayRange = ReadFormulaReferences(r);
-    if (arrayData.ArrayRange.Top != row || arrayData.ArrayRange.Left != col) XlsxCellReaderFileInvalid();
+    arrayData.ArrayRange = ReadFormulaReferences(r, row, col);
+    if (arrayData.ArrayRange.Top != row || arrayData.ArrayRange.Left != col)
+      CellInvalid(r, row, col, u"the array formula's range does not start at it");
   } else if (type == u"shared" && si >= 0) {
-    if (si > INT32_MAX) XlsxCellReaderFileInvalid();
+    if (si > INT32_MAX) CellInvalid(r, row, col, u"its shared formula index " + IntToStr(si) + u" is out of range");
     const auto found = ctx.Shared.find(static_cast<int32_t>(si));
     if (found != ctx.Shared.end()) {
       r.FinishTag();
@@ -635,7 +668,7 @@ std::unique_ptr<TFormulaRecord> TXlsxCellReader::GetFormula(TXlsxSheetDataContex
     leaveOut();
     return nullptr;
   }
-  if (!tokens) XlsxCellReaderFileInvalid();
+  if (!tokens) CellInvalid(r, row, col, u"its formula reads as nothing");
   if (newShared)
     ctx.Shared[static_cast<int32_t>(si)] =
         TSharedFmlaData(row, col, std::unique_ptr<TParsedTokenList>(tokens->Clone(false, nullptr)));
@@ -678,8 +711,10 @@ void TXlsxCellReader::SetFormulaValue(TXlsxSheetDataContext& ctx, int32_t row, i
     }
   } else if (type == u"str")
     formula.Result = TSingleFormulaValue(value);
-  else if (type == u"s" || type == u"inlineStr")
-    XlsxCellReaderFileInvalid();
+  else if (type == u"s")
+    CellInvalid(ctx.Reader, row, col, u"its formula result names a shared string, but no shared-string table is read");
+  else if (type == u"inlineStr")
+    CellInvalid(ctx.Reader, row, col, u"its formula result is given as an inline string, which a formula cannot hold");
   else
     formula.Result = TSingleFormulaValue(ParseNumber(value, row, col));
 }

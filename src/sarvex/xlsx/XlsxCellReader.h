@@ -86,9 +86,9 @@ public:
   // does not know (other writers make some up) reads as no result, with a trace entry.
   static void SetFormulaValue(TXlsxSheetDataContext& ctx, int32_t row, int32_t col, TFormulaRecord& formula,
                               const std::u16string& value, bool hasValue, const std::u16string& type);
-  // The 0-based range of the "ref" attribute; names of sheets or books make the file invalid, and
-  // so does a range over 2^20 cells.
-  static TXlsCellRange ReadFormulaReferences(TOpenXmlReader& reader);
+  // The 0-based range of the "ref" attribute of the formula in cell row, col (0-based); names of
+  // sheets or books make the file invalid, and so does a range over 2^20 cells.
+  static TXlsCellRange ReadFormulaReferences(TOpenXmlReader& reader, int32_t row, int32_t col);
   // Every other cell of an array or data-table range gets a copy of the master's tokens.
   static void PopulateArrayFormula(TXlsxSheetDataContext& ctx, const TXlsCellRange& range, int32_t masterXF);
 };

@@ -27,8 +27,6 @@ namespace sarvex::XlsxCondFmt {
 
 namespace {
 
-[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
-
 template <size_t N>
 int32_t ValueOf(const std::array<std::u16string_view, N>& words, std::u16string_view word, int32_t otherwise) {
   if (word.empty()) return otherwise;
@@ -128,12 +126,12 @@ std::vector<TXlsCellRange> TFormatReader::ParseRanges(std::u16string_view text) 
   try {
     ranges = TOpenXmlReader::ParseStringIntoSeriesOfRanges(false, text);
   } catch (const ESarvexException&) {
-    FileInvalid();
+    R.FileInvalid(u"the conditional format's cells " + TOpenXmlReader::Quoted(text) + u" are no list of ranges");
   }
   for (const TXlsCellRange& a : ranges)
     if (a.IsNull() || a.Top < 0 || a.Left < 0 || a.Bottom < a.Top || a.Right < a.Left || a.Bottom > 1048575 ||
         a.Right > 16383)
-      FileInvalid();
+      R.FileInvalid(u"the conditional format's cells " + TOpenXmlReader::Quoted(text) + u" lie outside the sheet");
   return ranges;
 }
 
@@ -206,7 +204,9 @@ std::unique_ptr<TConditionalFormatRuleDXF> TFormatReader::ReadRule() {
   if (parts.DxfId < -1 || parts.DxfId >= (dxfs ? dxfs->Get_Count() : 0)) parts.DxfId = -1;
 
   // A period with no formula to write would fail every save: the file is refused here.
-  if (kind == K::TimePeriod && ValueOf(TimePeriodWords, periodWord, -1) < 0) FileInvalid();
+  if (kind == K::TimePeriod && ValueOf(TimePeriodWords, periodWord, -1) < 0)
+    R.FileInvalid(u"the time-period rule's period " + TOpenXmlReader::Quoted(periodWord) +
+                  u" is none of the known ones");
   TExcelFile* book = FLoader.Workbook();
   // A rule whose formula does not read is left out with the workbook's recovery on.
   const auto leaveOut = [&] {
@@ -273,7 +273,9 @@ std::unique_ptr<TConditionalFormatRuleDXF> TFormatReader::CreateRule(
   case K::TimePeriod: {
     const int32_t period = ValueOf(TimePeriodWords, periodWord, -1);
     // A period with no formula to write would fail every save: the file is refused here.
-    if (period < 0) FileInvalid();
+    if (period < 0)
+      R.FileInvalid(u"the time-period rule's period " + TOpenXmlReader::Quoted(periodWord) +
+                    u" is none of the known ones");
     return TConditionalFormatRuleDXF::CreateTimePeriod(id, dxf, priority, stop, static_cast<TTimePeriod>(period));
   }
   case K::AboveAverage:
@@ -364,7 +366,9 @@ void TFormatReader::FillCfvo(TConditionalFormatValueListDXF& values, TConditiona
     const std::u16string& name = R.RecordLocalName();
     if (name == u"cfvo") {
       const int32_t type = ValueOf(CfvoWords, R.GetAttribute(u"type"), -1);
-      if (type < 0) FileInvalid();
+      if (type < 0)
+        R.FileInvalid(u"the threshold's type " + TOpenXmlReader::Quoted(R.GetAttribute(u"type")) +
+                      u" is none of the known ones");
       const bool gte = R.GetAttributeAsBool(u"gte", true);
       std::u16string text;
       if (FX14) {

@@ -36,8 +36,6 @@ int32_t ValueOf(const std::array<std::u16string_view, N>& words, std::u16string_
   return defaultValue;
 }
 
-[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
-
 bool Enter(TOpenXmlReader& r, std::u16string& raw) {
   raw = r.RecordRawName();
   if (r.IsSimpleTag()) {
@@ -85,13 +83,13 @@ void ReadOne(TOpenXmlReader& r, TDataValidationList& list, TExcelFile* workbook,
   try {
     ranges = TOpenXmlReader::ParseStringIntoSeriesOfRanges(false, sqref);
   } catch (const ESarvexException&) {
-    FileInvalid();
+    r.FileInvalid(u"the data validation's cells " + TOpenXmlReader::Quoted(sqref) + u" are no list of ranges");
   }
   if (ranges.empty()) return; // a rule on no cell validates nothing
   for (const TXlsCellRange& a : ranges)
     if (a.IsNull() || a.Top < 0 || a.Left < 0 || a.Bottom < a.Top || a.Right < a.Left || a.Bottom > 1048575 ||
         a.Right > 16383)
-      FileInvalid();
+      r.FileInvalid(u"the data validation's cells " + TOpenXmlReader::Quoted(sqref) + u" lie outside the sheet");
   // Relative references in the texts are relative to the first cell of the area.
   int32_t baseRow = ranges[0].Top, baseCol = ranges[0].Left;
   for (const TXlsCellRange& a : ranges)

@@ -66,32 +66,32 @@ void PutValue(std::vector<uint8_t>& body, const TCrnValue& v) {
 constexpr VevErr ErrInvalidCell{26};
 
 // "yyyy-mm-dd", optionally followed by "Thh:mm:ss" with fractions and a zone letter, as a serial
-// date of the workbook's date system; any other text makes the file invalid.
-double IsoDateToSerial(std::u16string_view text, bool dates1904) {
+// date of the workbook's date system; false for any other text, which makes the file invalid.
+bool IsoDateToSerial(std::u16string_view text, bool dates1904, double& serial) {
+  bool valid = true;
   const auto digits = [&](size_t at, size_t n) {
-    if (at + n > text.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     int32_t v = 0;
+    if (at + n > text.size()) return valid = false, 0;
     for (size_t i = at; i < at + n; ++i) {
-      if (text[i] < u'0' || text[i] > u'9') XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      if (text[i] < u'0' || text[i] > u'9') return valid = false, 0;
       v = v * 10 + (text[i] - u'0');
     }
     return v;
   };
   const int32_t y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
-  if (text[4] != u'-' || text[7] != u'-' || m < 1 || m > 12 || d < 1 || d > 31)
-    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (!valid || text[4] != u'-' || text[7] != u'-' || m < 1 || m > 12 || d < 1 || d > 31) return false;
   double seconds = 0;
   if (text.size() > 10) {
-    if (text[10] != u'T' || text.size() < 19 || text[13] != u':' || text[16] != u':')
-      XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (text[10] != u'T' || text.size() < 19 || text[13] != u':' || text[16] != u':') return false;
     seconds = digits(11, 2) * 3600.0 + digits(14, 2) * 60.0 + digits(17, 2);
+    if (!valid) return false;
     size_t i = 19;
     if (i < text.size() && text[i] == u'.') {
       double scale = 0.1;
       for (++i; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i, scale /= 10) seconds += (text[i] - u'0') * scale;
     }
     if (i < text.size() && text[i] == u'Z') ++i;
-    if (i != text.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (i != text.size()) return false;
   }
   // Days from 1899-12-30 by the civil calendar; the serial of the 1900 system counts the day
   // that never was (1900-02-29), which dates from March 1900 on make up for by starting there.
@@ -101,10 +101,10 @@ double IsoDateToSerial(std::u16string_view text, bool dates1904) {
   const int32_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const int32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468; // since 1970-01-01
-  double serial = static_cast<double>(days + 25569) + seconds / 86400.0;
+  serial = static_cast<double>(days + 25569) + seconds / 86400.0;
   if (!dates1904 && serial < 61) serial -= 1;
   if (dates1904) serial -= 1462;
-  return serial;
+  return true;
 }
 
 } // namespace
@@ -239,7 +239,10 @@ void TXlsxRecordLoader::ReadExternalSheetDataSet(TSupBookRecord& book, bool date
           value.Number = static_cast<double>(TFormulaMessages::StringToErrCode(text, true));
         } else if (type == u"d") {
           value.Kind = 0x01;
-          value.Number = IsoDateToSerial(Trim(text), dates1904);
+          if (!IsoDateToSerial(Trim(text), dates1904, value.Number))
+            r.FileInvalid((ref.empty() ? u"a cached cell" : u"the cached cell " + ref) +
+                          u" of an external link holds the date " + TOpenXmlReader::Quoted(Trim(text)) +
+                          u", which is no ISO date");
         } else if (type == u"str") {
           value.Kind = 0x02;
           value.Text = text;

@@ -34,7 +34,8 @@ void ReadHyperlink(TOpenXmlReader& r, TSheet& sheet) {
   const TXlsCellRange ref = r.GetAttributeAsRange(u"ref", false);
   if (ref.Top < 0 || ref.Left < 0 || ref.Bottom < ref.Top || ref.Right < ref.Left || ref.Bottom >= XlsxRowCount ||
       ref.Right >= XlsxColCount)
-    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    r.FileInvalid(u"the hyperlink's cells " + TOpenXmlReader::Quoted(r.GetAttribute(u"ref")) +
+                  u" lie outside the sheet");
   THyperLink link;
   const std::u16string relId = r.GetRelationship(u"id");
   // A relationship that is not there is reported by the package reader; the link stays, with no

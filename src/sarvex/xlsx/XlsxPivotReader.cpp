@@ -17,8 +17,6 @@ namespace sarvex {
 
 namespace {
 
-[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
-
 // Restores the part that was current when a related part was selected.
 struct TPopPart {
   TOpenXmlReader& R;
@@ -33,11 +31,13 @@ TXlsCellRange SheetRange(TOpenXmlReader& r, std::u16string_view name) {
   try {
     range = r.GetAttributeAsRange(name, false);
   } catch (const ESarvexException&) {
-    FileInvalid();
+    r.FileInvalid(u"its range " + std::u16string(name) + u"=" + TOpenXmlReader::Quoted(r.GetAttribute(name)) +
+                  u" is no range");
   }
   if (range.Top < 0 || range.Left < 0 || range.Top > range.Bottom || range.Left > range.Right ||
       range.Bottom > TVevConsts::Get_Max_Rows() || range.Right > TVevConsts::Get_Max_Columns())
-    FileInvalid();
+    r.FileInvalid(u"its range " + std::u16string(name) + u"=" + TOpenXmlReader::Quoted(r.GetAttribute(name)) +
+                  u" lies outside the sheet");
   return range;
 }
 

@@ -41,16 +41,20 @@ void TXlsxRecordLoader::ReadProtectedRanges(TSheet& sheet) {
     try {
       areas = TOpenXmlReader::ParseStringIntoSeriesOfRanges(false, r.GetAttribute(u"sqref"));
     } catch (const ESarvexException&) {
-      XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      r.FileInvalid(u"the cells " + TOpenXmlReader::Quoted(r.GetAttribute(u"sqref")) + u" of protected range " +
+                    TOpenXmlReader::Quoted(range.Name) + u" are no list of ranges");
     }
     for (const TXlsCellRange& a : areas)
       if (a.Top < 0 || a.Left < 0 || a.Bottom < a.Top || a.Right < a.Left || a.Bottom > XlsxMaxRow ||
           a.Right > XlsxMaxCol)
-        XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+        r.FileInvalid(u"the cells " + TOpenXmlReader::Quoted(r.GetAttribute(u"sqref")) + u" of protected range " +
+                      TOpenXmlReader::Quoted(range.Name) + u" lie outside the sheet");
     if (!areas.empty()) range.Set_Ranges(areas);
     const std::u16string password = r.GetAttribute(u"password");
     if (!password.empty()) {
-      if (!IsHexHash(password)) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      if (!IsHexHash(password))
+        r.FileInvalid(u"the password hash " + TOpenXmlReader::Quoted(password) + u" of protected range " +
+                      TOpenXmlReader::Quoted(range.Name) + u" is not one to eight hexadecimal digits");
       range.Set_PasswordHash(password);
     }
     range.SecurityDescriptor = r.GetAttribute(u"securityDescriptor");

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "runtime/AsciiText.h"
+#include "runtime/StrUtils.h"
 #include "sarvex/workbook/ReadLimits.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Guid.h"
@@ -54,7 +55,7 @@ namespace {
 constexpr int32_t XlsxColCount = 16384;
 constexpr std::u16string_view ExcelMain2006 = u"http://schemas.microsoft.com/office/excel/2006/main";
 
-[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+using morvaine::runtime::IntToStr;
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
@@ -227,7 +228,7 @@ void TSheetPartReader::ReadDrawing() {
     return;
   }
   // A sheet has one drawing part; a part named again is not read again.
-  if (FDrawingRead) FileInvalid();
+  if (FDrawingRead) R.FileInvalid(u"the sheet names a second drawing part");
   FDrawingRead = true;
   // Read once the part is done, after the legacy drawings whose shapes its objects may take.
   TLegacyInfo* legacy = FLoader.LegacyInfo();
@@ -348,7 +349,9 @@ void TSheetPartReader::ReadPane() {
   TPaneRecord& pane = *w.Pane;
   const double x = R.GetAttributeAsDouble(u"xSplit", 0);
   const double y = R.GetAttributeAsDouble(u"ySplit", 0);
-  if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e9 || std::fabs(y) > 1e9) FileInvalid();
+  if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e9 || std::fabs(y) > 1e9)
+    R.FileInvalid(u"the pane's split (xSplit " + TOpenXmlReader::Quoted(R.GetAttribute(u"xSplit")) + u", ySplit " +
+                  TOpenXmlReader::Quoted(R.GetAttribute(u"ySplit")) + u") lies past a billion");
   pane.ColSplit = static_cast<int32_t>(x);
   pane.RowSplit = static_cast<int32_t>(y);
   if (!R.GetAttribute(u"topLeftCell").empty()) {
@@ -411,7 +414,8 @@ void TSheetPartReader::ReadSheetFormatPr() {
       const RowColSize sizes(1, 1, 1, &FSheet);
       width = GetDefColWidth(base, TExcelMetrics::GetFont0Width(sizes));
     }
-    if (!std::isfinite(width) || width < 0 || width > 65535) FileInvalid();
+    if (!std::isfinite(width) || width < 0 || width > 65535)
+      R.FileInvalid(u"the default column width is not a number from 0 to 65535");
     FSheet.Columns->Set_DefColWidth(static_cast<int32_t>(width * 256));
   }
   double height;
@@ -421,7 +425,8 @@ void TSheetPartReader::ReadSheetFormatPr() {
     TExcelFile* book = FLoader.Workbook();
     height = book ? TExcelMetrics::GetRowHeightInPixels(book->Get_GetDefaultFont()) : 255;
   }
-  if (!std::isfinite(height) || height < 0 || height > 65535) FileInvalid();
+  if (!std::isfinite(height) || height < 0 || height > 65535)
+    R.FileInvalid(u"the default row height is not a number of points from 0 to 3276.75");
   FSheet.Set_DefRowHeight(static_cast<int32_t>(height));
   int32_t flags = 0;
   if (R.GetAttributeAsBool(u"customHeight", false)) flags |= 1;
@@ -450,10 +455,13 @@ void TSheetPartReader::ReadCol() {
     R.FinishTag();
     return;
   }
-  if (min > XlsxColCount || max > XlsxColCount || min > max) FileInvalid();
+  if (min > XlsxColCount || max > XlsxColCount || min > max)
+    R.FileInvalid(u"the columns " + IntToStr(min) + u" to " + IntToStr(max) + u" are not in order within 1 to " +
+                  IntToStr(XlsxColCount));
   const bool hasWidth = !R.GetAttribute(u"width").empty();
   const double width = std::round(R.GetAttributeAsDouble(u"width", 8.43) * 256);
-  if (!std::isfinite(width) || width < INT32_MIN || width > INT32_MAX) FileInvalid();
+  if (!std::isfinite(width) || width < INT32_MIN || width > INT32_MAX)
+    R.FileInvalid(u"the width of columns " + IntToStr(min) + u" to " + IntToStr(max) + u" is not a number in range");
   int32_t options = 0;
   if (R.GetAttributeAsBool(u"hidden", false)) options |= 0x0001;
   if (R.GetAttributeAsBool(u"customWidth", false) && hasWidth) options |= 0x0002;
@@ -462,7 +470,9 @@ void TSheetPartReader::ReadCol() {
   options |= (R.GetAttributeAsInt(u"outlineLevel", 0) & 7) << 8;
   if (R.GetAttributeAsBool(u"collapsed", false)) options |= 0x1000;
   const int32_t xf = R.GetAttributeAsInt(u"style", 0);
-  if (xf < 0 || xf > 0xFFFF) FileInvalid();
+  if (xf < 0 || xf > 0xFFFF)
+    R.FileInvalid(u"the style index " + IntToStr(xf) + u" of columns " + IntToStr(min) + u" to " + IntToStr(max) +
+                  u" is outside 0 to 65535");
   FSheet.Columns->AddCol(std::make_unique<TColInfo>(static_cast<int32_t>(min - 1), static_cast<int32_t>(max - 1),
                                                     static_cast<int32_t>(width), xf, options, true));
   R.FinishTag();
@@ -660,7 +670,8 @@ void TXlsxRecordLoader::ReadMergeCells(TSheet& sheet) {
       const TXlsCellRange a = r.GetAttributeAsRange(u"ref", false);
       if (a.Top < 0 || a.Left < 0 || a.Bottom < a.Top || a.Right < a.Left || a.Right >= XlsxColCount ||
           a.Bottom >= 1048576)
-        FileInvalid();
+        r.FileInvalid(u"the merged cells " + TOpenXmlReader::Quoted(r.GetAttribute(u"ref")) +
+                      u" lie outside the sheet");
       // One entry per merged area, as read.
       auto entry = std::make_unique<TMergedCells>();
       entry->MergeCells(a.Top, a.Left, a.Bottom, a.Right);
@@ -685,7 +696,7 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
   r.SelectSheet(relationshipId);
   bool read = false;
   while (r.NextTag()) {
-    if (read) FileInvalid(); // one root element per part
+    if (read) r.FileInvalid(u"it holds a second root element"); // one root element per part
     read = true;
     const std::u16string name = r.RecordName();
     std::unique_ptr<TSheet> made;
@@ -737,7 +748,7 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     ReadQueryTables(sheet);
     ReadPivotTables(globals, sheet);
   }
-  if (!read) FileInvalid();
+  if (!read) r.FileInvalid(u"it holds no sheet");
 }
 
 } // namespace sarvex

@@ -42,9 +42,9 @@ constexpr std::u16string_view SlicerCaches2013Uri = u"{46BE6895-7355-4a93-B00E-2
 constexpr std::u16string_view TimelineCacheRefsUri = u"{D0CA8CA8-9F24-4464-BF8E-62219DCF47F9}";
 constexpr std::u16string_view TimelinePivotCachesUri = u"{A2CB5862-8E78-49c6-8D9D-AF26E26ADB89}";
 
-int32_t ToInt(std::u16string_view text) {
-  // The whole text must be a number; an empty or partly numeric sheetId makes the file invalid.
-  if (text.empty()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+// The whole text must be a number; an empty or partly numeric sheetId makes the file invalid.
+bool ToInt(std::u16string_view text, int32_t& result) {
+  if (text.empty()) return false;
   int64_t value = 0;
   size_t i = 0;
   bool negative = false;
@@ -52,13 +52,14 @@ int32_t ToInt(std::u16string_view text) {
     negative = text[0] == u'-';
     i = 1;
   }
-  if (i == text.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (i == text.size()) return false;
   for (; i < text.size(); ++i) {
-    if (text[i] < u'0' || text[i] > u'9') XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (text[i] < u'0' || text[i] > u'9') return false;
     value = value * 10 + (text[i] - u'0');
-    if (value > 0xFFFFFFFFLL) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (value > 0xFFFFFFFFLL) return false;
   }
-  return static_cast<int32_t>(negative ? -value : value);
+  result = static_cast<int32_t>(negative ? -value : value);
+  return true;
 }
 
 std::unique_ptr<TParsedTokenList> RefErrorFormula() {
@@ -219,7 +220,10 @@ void TXlsxRecordLoader::ReadSheets(TWorkbookGlobals& globals) {
     const std::u16string state = r.GetAttribute(u"state");
     const int32_t options = state == u"hidden" ? 1 : state == u"veryHidden" ? 2 : 0;
     auto record = std::make_unique<TBoundSheetRecord>(options, r.GetAttribute(u"name"), r.GetRelationship(u"id"));
-    const int32_t sheetId = ToInt(r.GetAttribute(u"sheetId"));
+    int32_t sheetId = 0;
+    if (!ToInt(r.GetAttribute(u"sheetId"), sheetId))
+      r.FileInvalid(u"the sheetId " + TOpenXmlReader::Quoted(r.GetAttribute(u"sheetId")) + u" of sheet " +
+                    TOpenXmlReader::Quoted(record->Get_SheetName()) + u" is no whole number of at most 32 bits");
     globals.AddBoundSheetFromFile(static_cast<uint32_t>(sheetId), std::move(record));
     r.FinishTagAndIgnoreChildren();
   });

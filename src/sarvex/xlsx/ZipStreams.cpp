@@ -20,7 +20,11 @@
 namespace sarvex {
 
 namespace {
-[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+// Refuses the data of the zip entry named entry (unnamed: an entry of the package).
+[[noreturn]] void EntryInvalid(const std::u16string& entry, std::u16string_view what) {
+  throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid), std::u16string(what),
+                      entry.empty() ? u"An entry of the package" : u"Zip entry " + entry);
+}
 
 uint32_t UpdateCrc(uint32_t crc, const void* data, int32_t count) {
   return Crc32Update(crc, static_cast<const uint8_t*>(data), static_cast<size_t>(count));
@@ -57,7 +61,8 @@ int32_t TStoredStream::Read(void* buffer, int32_t count) {
   StreamReadAll(FArchive, buffer, n);
   if (FInOrder) FCrc = UpdateCrc(FCrc, buffer, n);
   FPosition += n;
-  if (FInOrder && FPosition == FSize && FCrc != FExpectedCrc) FileInvalid();
+  if (FInOrder && FPosition == FSize && FCrc != FExpectedCrc)
+    EntryInvalid(FEntryName, u"its data does not match its CRC-32");
   return n;
 }
 
@@ -394,12 +399,12 @@ void TXDecompressStream::CheckEnd() {
     z.avail_out = 1;
     const bool hadInput = FeedInput();
     const int rc = inflate(&z, Z_NO_FLUSH);
-    if (z.avail_out == 0) FileInvalid();
+    if (z.avail_out == 0) EntryInvalid(FEntryName, u"it inflates past its declared size");
     if (rc == Z_STREAM_END) FStreamEnded = true;
-    else if (rc != Z_OK && rc != Z_BUF_ERROR) FileInvalid();
+    else if (rc != Z_OK && rc != Z_BUF_ERROR) EntryInvalid(FEntryName, u"its compressed data is broken");
     else if (!hadInput && z.avail_in == 0) break; // the trailer is missing; the CRC decides
   }
-  if (FCrc != FExpectedCrc) FileInvalid();
+  if (FCrc != FExpectedCrc) EntryInvalid(FEntryName, u"its data does not match its CRC-32");
 }
 
 int32_t TXDecompressStream::Read(void* buffer, int32_t count) {
@@ -409,8 +414,9 @@ int32_t TXDecompressStream::Read(void* buffer, int32_t count) {
   auto* out = static_cast<uint8_t*>(buffer);
   int32_t done = 0;
   while (done < count && FPosition < FSize) {
-    if (FPosition >= limit) FileInvalid(); // declares more than its compressed data can honestly give
-    if (FStreamEnded) FileInvalid();       // ended before its declared size
+    if (FPosition >= limit) // declares more than its compressed data can honestly give
+      EntryInvalid(FEntryName, u"it declares more data than its compressed size can give");
+    if (FStreamEnded) EntryInvalid(FEntryName, u"its compressed data ends before its declared size");
     const bool hadInput = FeedInput();
     const int32_t room = static_cast<int32_t>(std::min<int64_t>(count - done, limit - FPosition));
     z.next_out = out + done;
@@ -418,7 +424,8 @@ int32_t TXDecompressStream::Read(void* buffer, int32_t count) {
     const int rc = inflate(&z, Z_NO_FLUSH);
     const int32_t produced = room - static_cast<int32_t>(z.avail_out);
     if (produced > 0) {
-      if (FBudget && (*FBudget -= produced) < 0) FileInvalid();
+      if (FBudget && (*FBudget -= produced) < 0)
+        EntryInvalid(FEntryName, u"with the entries read before it, it inflates past the limit for one package");
       FCrc = UpdateCrc(FCrc, out + done, produced);
       done += produced;
       FPosition += produced;
@@ -426,9 +433,9 @@ int32_t TXDecompressStream::Read(void* buffer, int32_t count) {
     if (rc == Z_STREAM_END) {
       FStreamEnded = true;
     } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-      FileInvalid();
+      EntryInvalid(FEntryName, u"its compressed data is broken");
     } else if (produced == 0 && !hadInput && z.avail_in == 0) {
-      FileInvalid(); // compressed data ran out
+      EntryInvalid(FEntryName, u"its compressed data ends before its declared size");
     }
   }
   if (FPosition == FSize) CheckEnd();

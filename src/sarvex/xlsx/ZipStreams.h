@@ -4,6 +4,7 @@
 // can share one archive.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/Stream.h"
@@ -26,6 +27,8 @@ public:
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() const override { return FSize; }
   uint32_t Crc32() const { return FCrc; }
+  // The entry's name in the archive, which a refusal of its data names.
+  void SetEntryName(std::u16string name) { FEntryName = std::move(name); }
 
 private:
   TStoredStream(TStream& archive, int64_t start, int64_t size, bool writeMode, uint32_t expectedCrc);
@@ -39,6 +42,7 @@ private:
   uint32_t FCrc = 0;
   uint32_t FExpectedCrc;
   bool FInOrder = true; // CRC covers every byte read so far, in order
+  std::u16string FEntryName;
 };
 
 // Raw deflate (no zlib header) into the archive from its current position.
@@ -99,7 +103,7 @@ private:
 
 // Raw inflate of compressedSize bytes at start, giving exactly the declared size. Output past
 // the declared size, past max(100 x compressed size, 1 GB), a short or broken stream and a wrong
-// CRC-32 raise the library's "file invalid" error.
+// CRC-32 raise the library's "file invalid" error, naming the entry and what is wrong.
 class TXDecompressStream : public TStream {
 public:
   TXDecompressStream(TStream& archive, int64_t start, int64_t compressedSize, int64_t uncompressedSize,
@@ -114,6 +118,8 @@ public:
   // Bytes that every entry of the archive together may still inflate; shared by the entries, so
   // that many entries cannot add up to a bomb that no single one is.
   void SetBudget(std::shared_ptr<int64_t> budget) { FBudget = std::move(budget); }
+  // The entry's name in the archive, which a refusal of its data names.
+  void SetEntryName(std::u16string name) { FEntryName = std::move(name); }
 
 private:
   void Reset();
@@ -134,6 +140,7 @@ private:
   bool FStreamEnded = false;
   bool FChecked = false;
   std::vector<uint8_t> FIn;
+  std::u16string FEntryName;
 };
 
 } // namespace sarvex

@@ -1,5 +1,6 @@
 #include "sarvex/xlsx/ZippyReader.h"
 
+#include "runtime/StrUtils.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/EncodingHelper.h"
 #include "sarvex/core/SarvexException.h"
@@ -136,24 +137,33 @@ std::unique_ptr<TStream> TZippyReader::GetFile(std::u16string_view name) {
 
 std::unique_ptr<TStream> TZippyReader::GetFile(const TZipFileInfo& entry) {
   if (!FStream) throw ESarvexException(u"Invalid zip file.");
+  // A refusal of the entry names it after the text.
+  const std::u16string place = u" Zip entry " + entry.Name + u".";
   uint8_t h[LocalHeaderSize];
   const int64_t at = entry.LocalHeaderOffset;
-  if (at + LocalHeaderSize > FDirectoryStart) throw ESarvexException(u"Invalid local header in the zip file.");
+  if (at + LocalHeaderSize > FDirectoryStart) throw ESarvexException(u"Invalid local header in the zip file." + place);
   FStream->SetPosition(at);
   StreamReadAll(*FStream, h, LocalHeaderSize);
-  if (U32(h) != LocalSignature) throw ESarvexException(u"Invalid local header in the zip file.");
+  if (U32(h) != LocalSignature) throw ESarvexException(u"Invalid local header in the zip file." + place);
   const int64_t dataStart = at + LocalHeaderSize + U16(h + 26) + U16(h + 28);
   if (dataStart + static_cast<int64_t>(entry.CompressedSize) > FDirectoryStart)
-    throw ESarvexException(u"Invalid local header in the zip file.");
+    throw ESarvexException(u"Invalid local header in the zip file." + place);
   switch (entry.Method) {
-  case 0: return TStoredStream::ForReading(*FStream, dataStart, entry.CompressedSize, entry.Crc32);
+  case 0: {
+    auto stream = TStoredStream::ForReading(*FStream, dataStart, entry.CompressedSize, entry.Crc32);
+    stream->SetEntryName(entry.Name);
+    return stream;
+  }
   case 8: {
     auto stream = std::make_unique<TXDecompressStream>(*FStream, dataStart, entry.CompressedSize,
                                                        entry.UncompressedSize, entry.Crc32);
     stream->SetBudget(FInflateBudget);
+    stream->SetEntryName(entry.Name);
     return stream;
   }
-  default: throw ESarvexException(u"Compression mode not supported.");
+  default:
+    throw ESarvexException(u"Compression mode not supported. Zip entry " + entry.Name + u": compression method " +
+                           morvaine::runtime::IntToStr(entry.Method) + u".");
   }
 }
 

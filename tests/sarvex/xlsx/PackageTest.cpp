@@ -186,7 +186,9 @@ TEST(PackageReaderTest, MalformedPartsAreRefused) {
       {"unfinished relationships", "<Relationships><Relationship Id=\"a\"/>", okTypes, "Invalid file."},
       {"wrong types root", okRels, "<Typo/>", "Invalid file."},
       {"wrong types child", okRels, "<Types><Else/></Types>", "Invalid file."},
-      {"no content types", okRels, "", "Error reading Excel records. File invalid"},
+      {"no content types", okRels, "",
+       "Error reading Excel records. File invalid. The package: it has no part [Content_Types].xml to name the types "
+       "of its parts."},
       {"document type", "<!DOCTYPE r [<!ENTITY e SYSTEM \"http://example.com/\">]><Relationships/>", okTypes,
        "Invalid XML file."},
   };

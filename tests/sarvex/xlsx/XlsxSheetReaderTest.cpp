@@ -42,6 +42,7 @@
 #include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/xlsx/PackageWriter.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
+#include "ExceptionText.h"
 #include "SheetPartPackage.h"
 
 using namespace sarvex;
@@ -920,5 +921,71 @@ TEST(XlsxSheetReaderTest, TheDimensionOnlyReservesRoomForTheCells) {
       for (int32_t c = 1; c <= cols; c += 33)
         ASSERT_EQ(Describe(xls, r, c), "n:" + std::to_string(r * 1000 + c)) << dimension << " row " << r;
     }
+  }
+}
+
+// A refusal of a sheet part names the part, the element and what is wrong with it: the cell, row
+// or range and the value that does not fit.
+TEST(XlsxSheetReaderTest, RefusalsNameTheirPlace) {
+  const std::string invalid = "Error reading Excel records. File invalid. Part /xl/worksheets/sheet1.xml";
+  const struct {
+    const char* Name;
+    std::string Xml;
+    std::string Error;
+  } cases[] = {
+      // Cells and rows.
+      {"row past the grid", Data("<row r=\"1048577\"><c><v>1</v></c></row>"),
+       invalid + ", element <row>: row number 1048577 is outside 1 to 1048576."},
+      {"row style", Data("<row r=\"3\" s=\"70000\"/>"),
+       invalid + ", element <row>: row 3: its style index 70000 is outside 0 to 65535."},
+      {"column past XFD", Data("<row r=\"2\"><c r=\"XFE2\"><v>1</v></c></row>"),
+       invalid + ", element <c>: row 2: the cell reference \"XFE2\" lies past the last column."},
+      {"cell style", Data("<row r=\"2\"><c r=\"B2\" s=\"-1\"><v>1</v></c></row>"),
+       invalid + ", element <c>: cell B2: its style index -1 is outside 0 to 65535."},
+      {"shared string out of the table", Data("<row r=\"4\"><c r=\"C4\" t=\"s\"><v>5</v></c></row>"),
+       invalid + ", element <row>: cell C4: it names shared string 5, which the shared-string table does not hold."},
+      {"array range naming a sheet", Data("<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"S!A1\">1</f></c></row>"),
+       invalid + ", element <f>: cell A1: the formula's range \"S!A1\" is no range reference."},
+      {"array not at its cell", Data("<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"B1:B2\">1</f></c></row>"),
+       invalid + ", element <f>: cell A1: the array formula's range does not start at it."},
+      {"data table input", Data("<row r=\"1\"><c r=\"A1\"><f t=\"dataTable\" ref=\"A1:B2\" r1=\"Q\"/></c></row>"),
+       invalid + ", element <f>: cell A1: the data table's input cell r1=\"Q\" is no cell reference."},
+      {"inline string result", Data("<row r=\"1\"><c r=\"D1\" t=\"inlineStr\"><f>1</f><v>x</v></c></row>"),
+       invalid + ", element <c>: cell D1: its formula result is given as an inline string, which a formula cannot hold."},
+      // Sheet settings.
+      {"columns out of order", Sheet("<cols><col min=\"5\" max=\"2\" width=\"3\"/></cols>"),
+       invalid + ", element <col>: the columns 5 to 2 are not in order within 1 to 16384."},
+      {"column style", Sheet("<cols><col min=\"1\" max=\"2\" style=\"65536\"/></cols>"),
+       invalid + ", element <col>: the style index 65536 of columns 1 to 2 is outside 0 to 65535."},
+      {"default row height", Sheet("<sheetFormatPr defaultRowHeight=\"-3\"/>"),
+       invalid + ", element <sheetFormatPr>: the default row height is not a number of points from 0 to 3276.75."},
+      {"pane split", Sheet("<sheetViews><sheetView workbookViewId=\"0\"><pane xSplit=\"1e12\"/></sheetView></sheetViews>"),
+       invalid + ", element <pane>: the pane's split (xSplit \"1e12\", ySplit \"\") lies past a billion."},
+      {"merged cells", Sheet("<sheetData/><mergeCells><mergeCell ref=\"B2:A1\"/></mergeCells>"),
+       invalid + ", element <mergeCell>: the merged cells \"B2:A1\" lie outside the sheet."},
+      // Ranges of the sheet's other members.
+      {"hyperlink", Sheet("<sheetData/><hyperlinks><hyperlink ref=\"B1:A1\"/></hyperlinks>"),
+       invalid + ", element <hyperlink>: the hyperlink's cells \"B1:A1\" lie outside the sheet."},
+      {"protected range",
+       Sheet("<sheetData/><protectedRanges><protectedRange sqref=\"A1\" name=\"P\" password=\"XYZ\"/></protectedRanges>"),
+       invalid + ", element <protectedRange>: the password hash \"XYZ\" of protected range \"P\" is not one to eight "
+                 "hexadecimal digits."},
+      {"data validation", Sheet("<sheetData/><dataValidations><dataValidation sqref=\"XFE1\"/></dataValidations>"),
+       invalid + ", element <dataValidations>: the data validation's cells \"XFE1\" are no list of ranges."},
+      {"conditional format",
+       Sheet("<sheetData/><conditionalFormatting sqref=\"A1\"><cfRule type=\"timePeriod\" priority=\"1\" "
+             "timePeriod=\"someday\"/></conditionalFormatting>"),
+       invalid + ", element <conditionalFormatting>: the time-period rule's period \"someday\" is none of the known "
+                 "ones."},
+      {"long text is cut short",
+       Sheet("<sheetData/><dataValidations><dataValidation sqref=\"A1:A" + std::string(80, '9') +
+             "\"/></dataValidations>"),
+       invalid + ", element <dataValidations>: the data validation's cells \"A1:A" + std::string(60, '9') +
+           "...\" are no list of ranges."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    EXPECT_EQ(sarvex::test::WhatOf([&] { Load(xls, c.Xml); }), c.Error);
   }
 }

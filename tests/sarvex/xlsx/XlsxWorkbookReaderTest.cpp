@@ -711,8 +711,10 @@ TEST(XlsxPackage, BadPackagesAreRefusedWithTheirReason) {
     std::string WorkbookChildren;
     std::string Error;
   } cases[] = {
-      {"no sheet", "<sheets/>", invalid},
-      {"sheetId not a number", "<sheets><sheet name=\"A\" sheetId=\"x\" r:id=\"rId1\"/></sheets>", invalid},
+      {"no sheet", "<sheets/>", invalid + ". The workbook part: it lists no sheet."},
+      {"sheetId not a number", "<sheets><sheet name=\"A\" sheetId=\"x\" r:id=\"rId1\"/></sheets>",
+       invalid + ". Part /xl/workbook.xml, element <sheet>: the sheetId \"x\" of sheet \"A\" is no whole number of at "
+                 "most 32 bits."},
       {"r:id naming no relationship", "<sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId9\"/></sheets>",
        Message(XlsErr::ErrMissingPart, {std::u16string(), u"/xl/workbook.xml#rId9"})},
       {"nesting past 1000", "<extLst>" + std::string(2000, ' ') + "</extLst>" + Sheets(1), ""},
@@ -848,7 +850,9 @@ TEST(XlsxPackage, EntriesTogetherInflateNoMoreThanOneGibibyte) {
     }
   };
   EXPECT_EQ(WhatOf([&] { drain(u"a.xml"); }), "(no error)");
-  EXPECT_EQ(WhatOf([&] { drain(u"b.xml"); }), Message(XlsErr::ErrExcelInvalid));
+  EXPECT_EQ(WhatOf([&] { drain(u"b.xml"); }), Message(XlsErr::ErrExcelInvalid) +
+                                                ". Zip entry b.xml: with the entries read before it, it inflates past "
+                                                "the limit for one package.");
 }
 
 // A listed pivot cache whose definition part is not there has nothing to write: it is left out

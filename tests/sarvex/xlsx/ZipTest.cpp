@@ -274,12 +274,14 @@ TEST(ZipReaderTest, DamagedAndHostileArchivesAreRefused) {
     std::string Error;
   };
   const TCase cases[] = {
-      {"wrong CRC, stored", BuildZip({badStoredCrc}), FileInvalid()},
-      {"wrong CRC, deflated", BuildZip({badDeflatedCrc}), FileInvalid()},
-      {"inflates past its size", BuildZip({longer}), FileInvalid()},
-      {"ends before its size", BuildZip({shorter}), FileInvalid()},
-      {"not deflate data", BuildZip({garbage}), FileInvalid()},
-      {"unknown method", BuildZip({unknownMethod}), "Compression mode not supported."},
+      {"wrong CRC, stored", BuildZip({badStoredCrc}), FileInvalid() + ". Zip entry s.bin: its data does not match its CRC-32."},
+      {"wrong CRC, deflated", BuildZip({badDeflatedCrc}),
+       FileInvalid() + ". Zip entry d.xml: its data does not match its CRC-32."},
+      {"inflates past its size", BuildZip({longer}), FileInvalid() + ". Zip entry bomb.xml: it inflates past its declared size."},
+      {"ends before its size", BuildZip({shorter}),
+       FileInvalid() + ". Zip entry short.xml: its compressed data ends before its declared size."},
+      {"not deflate data", BuildZip({garbage}), FileInvalid() + ". Zip entry g.xml: its compressed data is broken."},
+      {"unknown method", BuildZip({unknownMethod}), "Compression mode not supported. Zip entry m: compression method 14."},
       {"local header past the file", BuildZip({pastEnd}), openError},
       {"size past the file", BuildZip({hugeSize}), openError},
       {"directory past the end record", BuildZip({Stored("a", "b")}, "", 1000000), openError},
@@ -349,7 +351,7 @@ TEST(ZipReaderTest, AnEntryInflatingFarBeyondItsCompressedSizeStopsAtTheBound) {
   EXPECT_EQ(WhatOf([&] {
               for (int32_t n; (n = entry->Read(buf.data(), static_cast<int32_t>(buf.size()))) > 0;) total += n;
             }),
-            FileInvalid());
+            FileInvalid() + ". Zip entry xl/worksheets/sheet1.xml: it declares more data than its compressed size can give.");
   EXPECT_EQ(total, int64_t{1} << 30);
 }
 
