@@ -19,6 +19,7 @@
 #include "sarvex/core/VevDateTime.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevStringComparer.h"
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/Workspace.h"
@@ -554,7 +555,12 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncod
   }
   globals.DestroyBiff8X();
   std::swap(FWorkbook, workbook);
-  if (workbook->Get_SheetCount() != globals.Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (workbook->Get_SheetCount() != globals.Get_SheetCount())
+    throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid),
+                        u"its workbook globals list " + Convert::ToString(int64_t{globals.Get_SheetCount()}) +
+                            u" sheets, but it holds " + Convert::ToString(int64_t{workbook->Get_SheetCount()}) +
+                            u" sheet substreams",
+                        u"The workbook stream");
 
   TMemoryStream others;
   if (workbookStream) {

@@ -345,10 +345,25 @@ void TNameRecordList::ArrangeInsertSheets(TNameRecord& record, int32_t firstShee
 }
 
 void TNameRecordList::ParseFormulas(TFunctionCache* cache) {
-  try {
-    for (const auto& record : FList) record->ParseFormula(this, cache);
-  } catch (const ERangeError&) {
-    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  // A formula that does not read refuses the file, naming the name it belongs to.
+  const auto refuse = [](const TNameRecord& record, std::u16string what) {
+    throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid), std::move(what),
+                        u"Name \"" + TXlsNamedRange::GetXlsxInternal(record.Get_Name()) + u"\"");
+  };
+  for (const auto& record : FList) {
+    try {
+      record->ParseFormula(this, cache);
+    } catch (const ERangeError&) {
+      refuse(*record, u"its formula runs past its record");
+    } catch (const EXlsReadError& e) {
+      if (e.Located()) throw;
+      refuse(*record, e.Detail().empty() ? u"its formula does not read" : e.Detail());
+    } catch (const ETokenException&) {
+      throw;
+    } catch (const ESarvexXlsAdapterException& e) {
+      if (e.ErrorCode() != XlsErr::ErrExcelInvalid) throw;
+      refuse(*record, u"its formula does not read");
+    }
   }
   const int32_t count = Get_Count();
   for (const auto& record : FList) {
@@ -356,7 +371,8 @@ void TNameRecordList::ParseFormulas(TFunctionCache* cache) {
     for (int32_t t = 0; formula && t < formula->Count(); ++t) {
       const auto* name = dynamic_cast<const TNameToken*>(formula->GetToken(t));
       if (name && formula->GetToken(t)->GetBaseId() == 0x23 && (name->NameIndex < 1 || name->NameIndex > count))
-        XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+        refuse(*record, u"its formula refers to name number " + IntToString(name->NameIndex) +
+                            u", and the workbook has " + IntToString(count) + u" names");
     }
   }
 }

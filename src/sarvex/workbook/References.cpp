@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sarvex/core/CellAddress.h"
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/VevMessages.h"
@@ -179,9 +180,11 @@ void TReferences::AddExternRef(const TxBaseRecord& externSheet) {
   std::vector<uint8_t> bytes = externSheet.Data;
   for (const TxBaseRecord* piece = externSheet.Continue.get(); piece; piece = piece->Continue.get())
     bytes.insert(bytes.end(), piece->Data.begin(), piece->Data.end());
-  if (bytes.size() < 2) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (bytes.size() < 2) XlsMessages::ThrowReadError(XlsErr::ErrExcelInvalid, u"it has no count of references");
   const size_t n = SafeWord(bytes, 0);
-  if (2 + 6 * n > bytes.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (2 + 6 * n > bytes.size())
+    XlsMessages::ThrowReadError(XlsErr::ErrExcelInvalid, u"its " + Convert::ToString(static_cast<int64_t>(n)) +
+                                                             u" references run past the record");
   for (size_t i = 0; i < n; ++i) {
     const size_t p = 2 + 6 * i;
     FExternRefs->Add(TExternRef{static_cast<uint16_t>(SafeWord(bytes, p)), static_cast<int32_t>(SafeWord(bytes, p + 2)),

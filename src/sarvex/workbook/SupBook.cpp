@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevStringComparer.h"
@@ -335,15 +336,21 @@ int64_t TSupBookRecordList::TotalSize() const {
 // ---- cached values of external cells
 
 void TSupBookRecord::ReadCrn(std::span<const uint8_t> body, int32_t sheet, std::vector<TCachedValue>* out) {
-  const auto invalid = [] { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); };
-  if (body.size() < 4) invalid();
+  // Raised inside the record's load, which adds the record and its place.
+  const auto invalid = [](std::u16string what) {
+    XlsMessages::ThrowReadError(XlsErr::ErrExcelInvalid, std::move(what));
+  };
+  const auto cutShort = [&] { invalid(u"its cached values run past the record"); };
+  if (body.size() < 4) cutShort();
   const int32_t lastCol = body[0];
   const int32_t firstCol = body[1];
   const int32_t row = body[2] | (body[3] << 8);
-  if (lastCol < firstCol) invalid();
+  if (lastCol < firstCol)
+    invalid(u"its last column " + Convert::ToString(int64_t{lastCol}) + u" comes before its first column " +
+            Convert::ToString(int64_t{firstCol}));
   size_t pos = 4;
   for (int32_t col = firstCol; col <= lastCol; ++col) {
-    if (pos >= body.size()) invalid();
+    if (pos >= body.size()) cutShort();
     TCachedValue value;
     value.Sheet = sheet;
     value.Row = row;
@@ -351,13 +358,13 @@ void TSupBookRecord::ReadCrn(std::span<const uint8_t> body, int32_t sheet, std::
     value.Kind = body[pos++];
     switch (value.Kind) {
     case 0x00: case 0x04: case 0x10: {
-      if (pos + 8 > body.size()) invalid();
+      if (pos + 8 > body.size()) cutShort();
       value.Number = body[pos];
       pos += 8;
       break;
     }
     case 0x01: {
-      if (pos + 8 > body.size()) invalid();
+      if (pos + 8 > body.size()) cutShort();
       uint64_t bits = 0;
       for (int i = 7; i >= 0; --i) bits = (bits << 8) | body[pos + static_cast<size_t>(i)];
       std::memcpy(&value.Number, &bits, sizeof(value.Number));
@@ -365,11 +372,11 @@ void TSupBookRecord::ReadCrn(std::span<const uint8_t> body, int32_t sheet, std::
       break;
     }
     case 0x02: {
-      if (pos + 3 > body.size()) invalid();
+      if (pos + 3 > body.size()) cutShort();
       const size_t count = body[pos] | (body[pos + 1] << 8);
       const bool wide = (body[pos + 2] & 1) != 0;
       pos += 3;
-      if (pos + count * (wide ? 2 : 1) > body.size()) invalid();
+      if (pos + count * (wide ? 2 : 1) > body.size()) cutShort();
       value.Text.resize(count);
       for (size_t i = 0; i < count; ++i) {
         value.Text[i] = wide ? static_cast<char16_t>(body[pos] | (body[pos + 1] << 8)) : static_cast<char16_t>(body[pos]);
@@ -377,7 +384,7 @@ void TSupBookRecord::ReadCrn(std::span<const uint8_t> body, int32_t sheet, std::
       }
       break;
     }
-    default: invalid();
+    default: invalid(u"a cached value has the unknown kind " + Convert::ToString(int64_t{value.Kind}));
     }
     if (out) out->push_back(std::move(value));
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sarvex/core/CellAddress.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/workbook/FormulaRecord.h"
@@ -20,7 +21,11 @@ void T2dCellList::Add(const TXlsCellRange& range, TFormulaRecord* formula) {
     for (int32_t row = top; row <= bottom && row <= top + 1; ++row)
       for (int32_t col = left; col <= right && col <= left + 1; ++col)
         if (a.Holds(row, col) && !(row == range.Top && col == range.Left))
-          XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+          XlsMessages::ThrowReadError(
+              XlsErr::ErrExcelInvalid, u"the array formula at " +
+                                           TCellAddress(range.Top + 1, range.Left + 1).Get_CellRef() +
+                                           u" overlaps the range of the one at " +
+                                           TCellAddress(a.Range.Top + 1, a.Range.Left + 1).Get_CellRef());
   }
   FArrays.push_back({range, formula});
 }
@@ -55,11 +60,15 @@ bool TVirtualCellList::FoundTableFormula(int32_t row, int32_t col, TTableRecord*
 }
 
 void TVirtualCellList::AddArray(int32_t row, int32_t col, std::unique_ptr<TFormulaRecord> formula) {
-  if (!FArrays.emplace(Key(row, col), std::move(formula)).second) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (!FArrays.emplace(Key(row, col), std::move(formula)).second)
+    XlsMessages::ThrowReadError(XlsErr::ErrExcelInvalid, u"cell " + TCellAddress(row + 1, col + 1).Get_CellRef() +
+                                                             u" holds a second array formula");
 }
 
 void TVirtualCellList::AddTable(int32_t row, int32_t col, TFormulaRecord* formula) {
-  if (!FTables.emplace(Key(row, col), formula).second) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (!FTables.emplace(Key(row, col), formula).second)
+    XlsMessages::ThrowReadError(XlsErr::ErrExcelInvalid, u"cell " + TCellAddress(row + 1, col + 1).Get_CellRef() +
+                                                             u" holds a second data table");
 }
 
 bool TVirtualCellList::HasRecord(int32_t row, int32_t col) const {

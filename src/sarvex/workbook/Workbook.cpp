@@ -48,6 +48,24 @@ constexpr XlsErr ErrInvalidCols{44};
 constexpr XlsErr ErrInvalidMoveRange{45};
 constexpr XlsErr ErrSheetAlreadyRead{88};
 
+// Refuses the file being loaded: the catalogue's "file invalid" text, then where and what.
+[[noreturn]] void WorkbookLoadInvalid(std::u16string place, std::u16string what) {
+  throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid), std::move(what),
+                      std::move(place));
+}
+
+// "0x1A2B", a position in the workbook stream.
+std::u16string HexPosition(int64_t offset) {
+  constexpr char16_t Digits[] = u"0123456789ABCDEF";
+  std::u16string text;
+  offset = std::max<int64_t>(offset, 0);
+  do {
+    text.insert(text.begin(), Digits[offset & 0xF]);
+    offset >>= 4;
+  } while (offset > 0);
+  return u"0x" + text;
+}
+
 // The name and its trailing decimal digits.
 std::pair<std::u16string, std::u16string> SplitTrailingDigits(const std::u16string& name) {
   size_t end = name.size();
@@ -117,7 +135,13 @@ void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
     // bound sheet is added before loading.
     const int32_t id = recordLoader.RecordHeader.Id;
     std::unique_ptr<TBOFRecord> bof = recordLoader.LoadBOFRecord();
-    if (id != IdBOF || !bof || Globals->Get_SheetCount() != 1) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (id != IdBOF || !bof)
+      WorkbookLoadInvalid(u"The worksheet stream", u"it does not start with a BOF record");
+    if (Globals->Get_SheetCount() != 1) {
+      const int64_t count = Globals->Get_SheetCount();
+      WorkbookLoadInvalid(u"The worksheet stream", u"a stream of one worksheet lists " + Convert::ToString(count) +
+                                                       u" sheets");
+    }
     GlobalsLoaded = true;
     if (reader) reader->StartReading();
     auto sheet = std::make_unique<TWorkSheet>(Globals.get(), false, false, NewGuid());
@@ -152,8 +176,12 @@ void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
       if (next > loaded || !bof) {
         recordLoader.MoveToSheet(next, *Globals);
         const int32_t bofId = recordLoader.RecordHeader.Id;
+        const int64_t bofStart = recordLoader.RecordStart();
         bof = recordLoader.LoadBOFRecord();
-        if (bofId != IdBOF || !bof) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+        if (bofId != IdBOF || !bof)
+          WorkbookLoadInvalid(u"Sheet \"" + Globals->GetSheetName(next) + u"\"",
+                              u"its BOUNDSHEET points to offset " + HexPosition(bofStart) +
+                                  u", where no BOF record starts a substream");
       }
     }
     const uint16_t type = bof->Get_BOFType();
@@ -166,8 +194,12 @@ void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
       }
     } else {
       // A sheet before the globals, or more sheets than the globals list, has no BOUNDSHEET.
-      if (!GlobalsLoaded || Sheets->Get_Count() >= Globals->Get_SheetCount())
-        XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      const std::u16string place = u"The substream at offset " + HexPosition(start);
+      if (!GlobalsLoaded) WorkbookLoadInvalid(place, u"a sheet's substream comes before the workbook globals");
+      if (Sheets->Get_Count() >= Globals->Get_SheetCount())
+        WorkbookLoadInvalid(place, u"the workbook globals list " +
+                                       Convert::ToString(int64_t{Globals->Get_SheetCount()}) +
+                                       u" sheets, and this substream would be one more");
       std::unique_ptr<TSheet> sheet;
       TWorkbookGlobals* g = Globals.get();
       if (type == TBOFRecord::Worksheet) sheet = std::make_unique<TWorkSheet>(g, false, false, NewGuid());
@@ -251,7 +283,7 @@ void TWorkbook::LoadXlsxWorkbook(TBaseXlsxRecordLoader& loader, bool& hasMacros)
   globals.EnsureRequiredRecords(true);
   globals.MakeXFUnique();
   GlobalsLoaded = true;
-  if (globals.Get_SheetCount() == 0) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (globals.Get_SheetCount() == 0) WorkbookLoadInvalid(u"The workbook part", u"it lists no sheet");
 
   TVirtualReader* reader = loader.VirtualReader;
   if (reader) {
@@ -270,7 +302,9 @@ void TWorkbook::LoadXlsxWorkbook(TBaseXlsxRecordLoader& loader, bool& hasMacros)
     const int32_t before = Sheets->Get_Count();
     loader.ReadSheet(globals.SheetRelationshipId(next), *Sheets, globals);
     // Each sheet part adds exactly one sheet; anything else would never end.
-    if (Sheets->Get_Count() != before + 1) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (Sheets->Get_Count() != before + 1)
+      WorkbookLoadInvalid(u"Sheet \"" + globals.GetSheetName(next) + u"\"",
+                          u"its part does not hold exactly one sheet");
     Sheets->Get_Item(before)->EnsureRequiredRecords();
     if (reader && !reader->Get_StopReading()) reader->Flush(next + 1);
   }

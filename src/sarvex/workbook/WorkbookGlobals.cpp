@@ -292,7 +292,9 @@ void TWorkbookGlobals::LoadFromStream(TBaseRecordLoader& recordLoader, std::uniq
           XFMap->AddExt(*exts, globals);
         } catch (const ERangeError&) {
           // A property body shorter than its kind needs (a cut gradient): the file is invalid.
-          XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+          throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid),
+                              u"a property of a cell format's extension is shorter than its kind needs",
+                              u"XFEXT records of the workbook globals");
         }
       }
     }

@@ -31,6 +31,7 @@
 #include "sarvex/workbook/VirtualReader.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
 #include "sarvex/records/WorkbookSettingsRecords.h"
+#include "sarvex/xlsx/XlsxFormulaText.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {
@@ -290,7 +291,9 @@ void TXlsxRecordLoader::LoadNameDefinitions(TWorkbookGlobals& globals,
       TSarvexTrace::Write(std::make_unique<TXlsxInvalidNameError>(
           XlsMessages::GetString(XlsErr{9}, {name.Get_Name(), std::u16string(u"00")}),
           xls ? xls->Get_ActiveFileName() : std::u16string(), name.Get_Name(), text));
-      if (strict) throw;
+      // Raised again with the name after the parser's message.
+      if (strict)
+        LeaveOutInvalidFormula(nullptr, u"the name \"" + TXlsNamedRange::GetXlsxInternal(name.Get_Name()) + u"\"");
       name.Set_Formula(RefErrorFormula());
     }
   }

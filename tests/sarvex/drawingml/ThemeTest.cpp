@@ -413,7 +413,8 @@ TEST(ThemeRecordTest, HostilePackageBytesFailCleanly) {
     TThemeRecord broken(noTypes, {}, &io);
     FAIL() << "no error";
   } catch (const ESarvexException& e) {
-    EXPECT_EQ(std::u16string(e.Message()), u"Error reading Excel records. File invalid");
+    EXPECT_EQ(std::u16string(e.Message()), u"Error reading Excel records. File invalid. The package: it has no part "
+                                           u"[Content_Types].xml to name the types of its parts.");
   }
 }
 

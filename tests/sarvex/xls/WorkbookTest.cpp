@@ -1,10 +1,13 @@
 // The workbook: its stream layout on save, the checks of its sheet and range operations.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../records/RecordingStream.h"
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/workbook/BoundSheetList.h"
 #include "sarvex/records/MiscRecordList.h"
 #include "sarvex/records/SaveData.h"
@@ -324,4 +327,108 @@ TEST(Workbook, BookStreamIsReadWhenItHoldsBiff8) {
   TXlsFile xls;
   xls.Open(input, TFileFormats::Xls, u',', 1, 1, {});
   EXPECT_EQ(xls.Get_SheetCount(), 1);
+}
+
+namespace {
+
+// A saved two-sheet workbook with the names First (=Sheet1!$A$1) and Second (=First+1).
+std::vector<uint8_t> TwoSheetsWithNames() {
+  TXlsFile xls;
+  xls.NewFile(2);
+  xls.SetNamedRange(TXlsNamedRange::Create(u"First", 0, 0, u"=Sheet1!$A$1"));
+  xls.SetNamedRange(TXlsNamedRange::Create(u"Second", 0, 0, u"=First+1"));
+  morvaine::runtime::TMemoryStream out;
+  xls.Save(out, TFileFormats::Xls);
+  return {out.Memory().begin(), out.Memory().end()};
+}
+
+std::vector<uint8_t> WorkbookStreamOf(const std::vector<uint8_t>& file) {
+  TReadOnlyMemoryStream in(file);
+  TOle2File ole(in, false);
+  if (!ole.SelectStream(u"Workbook")) return {};
+  std::vector<uint8_t> stream(static_cast<size_t>(ole.Length()));
+  ole.Read(stream.data(), static_cast<int64_t>(stream.size()));
+  return stream;
+}
+
+// The file with its workbook stream replaced by another of the same length.
+std::vector<uint8_t> WithStream(const std::vector<uint8_t>& file, const std::vector<uint8_t>& stream) {
+  TReadOnlyMemoryStream in(file);
+  morvaine::runtime::TMemoryStream out;
+  TOle2File ole(in);
+  ole.PrepareForWrite(out, u"Workbook", {});
+  ole.WriteRaw(stream, static_cast<int32_t>(stream.size()));
+  ole.FinishStream();
+  return {out.Memory().begin(), out.Memory().end()};
+}
+
+// The header positions of the records with the id, in stream order.
+std::vector<size_t> RecordsWithId(const std::vector<uint8_t>& stream, uint16_t id) {
+  std::vector<size_t> found;
+  for (size_t pos = 0; pos + 4 <= stream.size(); pos += 4 + Word(stream, pos + 2))
+    if (Word(stream, pos) == id) found.push_back(pos);
+  return found;
+}
+
+std::string OpenErrorOf(const std::vector<uint8_t>& file) {
+  try {
+    TXlsFile xls;
+    TReadOnlyMemoryStream in(file);
+    xls.Open(in);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+} // namespace
+
+// What the checks after the records refuse names its place: the name whose formula does not
+// read, the workbook stream whose substreams do not match its sheets; a record found wrong while
+// it is placed is named by the loader, with what is wrong with it.
+TEST(Workbook, XlsRefusalsAfterTheRecordsNameTheirPlace) {
+  const std::vector<uint8_t> file = TwoSheetsWithNames();
+  const std::vector<uint8_t> stream = WorkbookStreamOf(file);
+  ASSERT_FALSE(stream.empty());
+  const std::string invalid = "Error reading Excel records. File invalid. ";
+  const struct {
+    const char* Name;
+    std::function<void(std::vector<uint8_t>&)> Patch;
+    std::string Error; // the start of the message
+    std::string End = "";
+  } cases[] = {
+      {"name past the list",
+       [](std::vector<uint8_t>& s) {
+         // Second's formula names name 1 (First): it names name 9 instead.
+         const size_t name = RecordsWithId(s, 0x0018).at(1);
+         const size_t end = name + 4 + Word(s, name + 2);
+         for (size_t i = name + 4; i + 2 < end; ++i)
+           if ((s[i] == 0x23 || s[i] == 0x43 || s[i] == 0x63) && s[i + 1] == 1 && s[i + 2] == 0) s[i + 1] = 9;
+       },
+       invalid + "Name \"Second\": its formula refers to name number 9, and the workbook has 2 names."},
+      {"sheet substream missing",
+       [](std::vector<uint8_t>& s) {
+         // The second sheet's BOF is no BOF: its substream is not found.
+         const size_t bof = RecordsWithId(s, 0x0809).at(2);
+         s[bof] = 0xFF;
+         s[bof + 1] = 0x0F;
+       },
+       invalid + "The workbook stream: its workbook globals list 2 sheets, but it holds 1 sheet substreams."},
+      {"references past the record",
+       [](std::vector<uint8_t>& s) {
+         const size_t externSheet = RecordsWithId(s, 0x0017).at(0);
+         s[externSheet + 4] = 0xF4;
+         s[externSheet + 5] = 0x01;
+       },
+       invalid + "EXTERNSHEET record at offset 0x", " in the workbook globals: its 500 references run past the record."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> patched = stream;
+    c.Patch(patched);
+    ASSERT_NE(patched, stream);
+    const std::string error = OpenErrorOf(WithStream(file, patched));
+    EXPECT_EQ(error.rfind(c.Error, 0), 0u) << error;
+    EXPECT_TRUE(error.ends_with(c.End)) << error;
+  }
 }

@@ -328,7 +328,11 @@ TEST(XlsxDefinedNames, AFormulaThatCannotBeReadIsRefUnlessStrict) {
   s.SetPosition(0);
   auto strict = NewFile();
   strict->ErrorActions |= ErrorAction::ErrorOnInvalidName;
-  EXPECT_NE(WhatOf([&] { strict->Open(s); }), "(no error)");
+  // The parser's message names the name.
+  const std::string error = WhatOf([&] { strict->Open(s); });
+  const std::string tail = " (the name \"Bad\")";
+  ASSERT_GT(error.size(), tail.size());
+  EXPECT_EQ(error.substr(error.size() - tail.size()), tail) << error;
 }
 
 TEST(XlsxStyles, IndexesFollowTheFileWithTheFontGapAtFour) {
