@@ -149,6 +149,7 @@ TEST(XlsxCellValuesTest, EmptyValuesByResultType) {
                          "<c r=\"E1\" t=\"b\"><f>1&gt;2</f><v>0</v></c>"
                          "<c r=\"F1\"><f t=\"array\" ref=\"F1:F2\"></f><v>3</v></c>"
                          "<c r=\"G1\"><f t=\"array\" ref=\"G1:G2\"/></c>"
+                         "<c r=\"H1\" t=\"s\"><f>1+1</f><v></v></c>"
                          "</row></sheetData></worksheet>");
   const auto result = [&](int32_t col) { return xls.GetCellValue(1, col).FormulaResult; };
   EXPECT_TRUE(result(1).IsString());
@@ -157,6 +158,8 @@ TEST(XlsxCellValuesTest, EmptyValuesByResultType) {
   EXPECT_TRUE(result(3).IsEmpty());
   EXPECT_TRUE(result(4).IsNumber());
   EXPECT_TRUE(result(5).IsBoolean());
+  // A shared-string result that is empty names no string: no result either.
+  EXPECT_TRUE(result(8).IsEmpty());
   // An array formula without its text is no formula, as an absent one: the cell keeps its value.
   EXPECT_EQ(xls.GetCellValue(1, 6).Kind, TCellContentKind::Number);
   EXPECT_EQ(xls.GetCellValue(1, 6).Value, 3);
