@@ -93,14 +93,24 @@ TEST(XlsConditionalFormatLoader, CFExAfterItsRulesSetsPriorityAndStopIfTrueOfTha
   // A position past the rules read and an unknown header are ignored.
   f.Loader.AddCFEx(CFEx(1, 2, 11), *f.Globals.Formats);
   f.Loader.AddCFEx(CFEx(8, 0, 12), *f.Globals.Formats);
+  // A CF record of no bytes (LibreOffice's time-period rule) holds no rule but keeps its place
+  // among the rules the CFEX records count.
+  f.Start(2, 3);
+  f.Loader.AddCF(CF(5), *f.Globals.Formats);
+  f.Loader.AddEmptyCF();
+  f.Loader.AddCF(CF(6), *f.Globals.Formats);
+  f.Loader.AddCFEx(CFEx(2, 2, 13), *f.Globals.Formats);
   f.End();
-  ASSERT_EQ(f.List.Get_Count(), 1);
+  ASSERT_EQ(f.List.Get_Count(), 2);
   ASSERT_EQ(f.List.Get_Item(0)->Rules.size(), 2u);
   EXPECT_EQ(f.Rule(0, 0).Priority, 0);
   EXPECT_EQ(f.Rule(0, 1).Priority, 9);
   EXPECT_TRUE(f.Rule(0, 1).StopIfTrue);
   EXPECT_EQ(f.Rule(0, 1).Kind, TConditionalFormatKind::CellIs);
   EXPECT_EQ(f.List.Get_Item(0)->Ranges->Get_Count(), 1);
+  ASSERT_EQ(f.List.Get_Item(1)->Rules.size(), 2u);
+  EXPECT_EQ(f.Rule(1, 0).Priority, 0);
+  EXPECT_EQ(f.Rule(1, 1).Priority, 13);
 }
 
 TEST(XlsConditionalFormatLoader, CFExBeforeItsHeaderIsAppliedAtTheEnd) {
