@@ -22,6 +22,7 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ChartFactory.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
@@ -226,7 +227,9 @@ TEST(XlsFileLeftOut, MembersPastTheXlsGridAreLeftOutOrCut) {
   EXPECT_EQ(back.GetDataValidationRanges(1), std::vector<TXlsCellRange>{TXlsCellRange(1, 10, 5, 10)});
   EXPECT_EQ(back.GetDataValidationRanges(2), std::vector<TXlsCellRange>{TXlsCellRange(65530, 11, 1048576, 11)});
   EXPECT_EQ(back.GetDataValidationRanges(3), std::vector<TXlsCellRange>{TXlsCellRange(1, 12, 5, 12)});
-  EXPECT_EQ(back.Get_ConditionalFormatCount(), 2);
+  ASSERT_EQ(back.Get_ConditionalFormatCount(), 2);
+  EXPECT_EQ(back.GetConditionalFormat(1)->Ranges, std::vector<TXlsCellRange>{TXlsCellRange(1, 14, 5, 14)});
+  EXPECT_EQ(back.GetConditionalFormat(2)->Ranges, std::vector<TXlsCellRange>{TXlsCellRange(65530, 15, 1048576, 15)});
 
   if (morvaine::test::Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0)
     MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
