@@ -285,6 +285,11 @@ TEST(XlsWriterQuirksTest, RefusalsNameTheRecordAndWhatRanOut) {
       {"a CF formula past its record",
        Patched("libreoffice-cf-timeperiod.xls", {0xB1, 0x01, 0x13, 0, 0x01, 0x05, 0x03, 0}, 6, 0x40),
        "Invalid conditional format record. CF record at offset 0x70E on sheet \"Dates\": ", "."},
+      // The label in A1 says column 257, past the last one: a cell record placed with the cells
+      // after it.
+      {"a cell past the last column",
+       Patched("poi-name-description.xls", {0xFD, 0, 0x0A, 0, 0, 0, 0, 0, 0x0F, 0, 0, 0, 0, 0}, 7, 0x01),
+       "Error reading Excel records. File invalid. LABELSST record at offset 0x6E4 on sheet \"Rates\": ", "."},
       // The EXTERNSHEET entry of the add-in calls names a SUPBOOK two past the list.
       {"EXTERNNAME records that no add-in SUPBOOK can own",
        Patched("jxl-copy-addin.xls", {0x17, 0, 0x0E, 0, 0x02, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0xFE, 0xFF}, 12, 0x02),
