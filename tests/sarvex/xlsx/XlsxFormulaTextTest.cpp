@@ -23,6 +23,9 @@
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/workbook/NameRecordList.h"
+#include "sarvex/workbook/SheetList.h"
+#include "sarvex/workbook/Sheet.h"
+#include "sarvex/workbook/XlsxTable.h"
 
 using namespace sarvex;
 using namespace sarvex::test;
@@ -155,23 +158,35 @@ TEST(XlsxFormulaText, AnInvalidCellFormulaIsRefusedOrLeftOutWithRecovery) {
 }
 
 // Recovery reaches every formula text of a sheet part: a shared formula's first cell (the cells
-// sharing it keep their values), an array formula (its range too), a data validation and a
-// conditional format rule (each left out).
+// sharing it keep their values), an array formula (its range too), a data validation, a
+// conditional format rule and a table's calculated column formula (each left out).
 TEST(XlsxFormulaText, RecoveryReachesSharedArrayValidationAndFormatFormulas) {
   const std::string xml = Sheet(
       "<sheetData><row r=\"1\">"
       "<c r=\"A1\"><f t=\"shared\" ref=\"A1:A2\" si=\"0\">SUM(1,</f><v>4</v></c>"
       "<c r=\"B1\"><f t=\"array\" ref=\"B1:B2\">{1;2</f><v>1</v></c>"
       "<c r=\"C1\"><f>C2+1</f><v>3</v></c></row>"
-      "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>5</v></c><c r=\"B2\"><v>2</v></c></row></sheetData>"
+      "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>5</v></c><c r=\"B2\"><v>2</v></c></row>"
+      "<row r=\"4\"><c r=\"E4\" t=\"inlineStr\"><is><t>N</t></is></c>"
+      "<c r=\"F4\" t=\"inlineStr\"><is><t>Twice</t></is></c></row>"
+      "<row r=\"5\"><c r=\"E5\"><v>1</v></c><c r=\"F5\"><v>2</v></c></row></sheetData>"
       "<conditionalFormatting sqref=\"A1:A2\"><cfRule type=\"expression\" priority=\"1\"><formula>A1&gt;(</formula>"
       "</cfRule></conditionalFormatting>"
       "<dataValidations count=\"2\"><dataValidation type=\"whole\" sqref=\"C1\"><formula1>1+</formula1>"
       "</dataValidation><dataValidation type=\"whole\" sqref=\"C2\"><formula1>7</formula1></dataValidation>"
-      "</dataValidations>");
+      "</dataValidations><tableParts count=\"1\"><tablePart r:id=\"rIdT\"/></tableParts>");
+  const auto table = [](TPackageWriter& p) {
+    Part(p, u"/xl/tables/table1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml",
+         "<table xmlns=\"" + MainNs + "\" id=\"1\" name=\"T\" displayName=\"T\" ref=\"E4:F5\">"
+         "<tableColumns count=\"2\"><tableColumn id=\"1\" name=\"N\"/><tableColumn id=\"2\" name=\"Twice\">"
+         "<calculatedColumnFormula>T[[#This Row],[N]]*(</calculatedColumnFormula></tableColumn></tableColumns>"
+         "</table>");
+    p.CreateRelationship(u"/xl/worksheets/sheet1.xml", u"../tables/table1.xml", 0,
+                         TOpenXmlNamespaces::GetNamespaces(false).TableRelType, u"rIdT");
+  };
   {
     TXlsFile xls;
-    EXPECT_NE(ErrorCodeOf([&] { Load(xls, xml); }), -1);
+    EXPECT_NE(ErrorCodeOf([&] { Load(xls, xml, false, table); }), -1);
   }
   TXlsFile xls;
   xls.IgnoreErrorActions = true;
@@ -179,7 +194,7 @@ TEST(XlsxFormulaText, RecoveryReachesSharedArrayValidationAndFormatFormulas) {
   TWorkbook* model = nullptr;
   {
     TSarvexTrace::TListenerScope scope(trace);
-    model = &Load(xls, xml);
+    model = &Load(xls, xml, false, table);
   }
   EXPECT_EQ(Cell(xls, 1, 1, 1), "n:4");
   EXPECT_EQ(Cell(xls, 1, 2, 1), "n:5");
@@ -189,7 +204,10 @@ TEST(XlsxFormulaText, RecoveryReachesSharedArrayValidationAndFormatFormulas) {
   EXPECT_EQ(xls.Get_DataValidationCount(), 1);
   EXPECT_EQ(xls.GetDataValidationInfo(1).FirstFormula, u"=7");
   EXPECT_EQ(xls.Get_ConditionalFormatCount(), 0);
-  EXPECT_EQ(trace.Messages.size(), 4u);
+  const TXlsxTableList& tables = *model->Sheets->Get_Item(0)->Tables;
+  ASSERT_EQ(tables.Count(), 1);
+  EXPECT_EQ(tables.Item(0).Columns.Item(1).CalculatedColumnFormula, nullptr);
+  EXPECT_EQ(trace.Messages.size(), 5u);
   for (const std::u16string& m : trace.Messages) EXPECT_EQ(Utf8(m), "The file has an invalid formula.");
   // BIFF8 formula tokens that do not read recover by the same switch.
   EXPECT_TRUE(model->Globals->Names->Get_RecoverInvalidFormulas());
