@@ -14,6 +14,13 @@ namespace sarvex {
 namespace {
 [[noreturn]] void InvalidFile() { throw ESarvexException(u"Invalid file."); }
 
+// The same refusal naming the part of the package and what is wrong with it.
+[[noreturn]] void InvalidPart(std::u16string_view part, std::u16string_view what) {
+  throw ESarvexException(u"Invalid file. Part " + std::u16string(part) + u": " + std::u16string(what) + u".");
+}
+
+constexpr std::u16string_view ContentTypesPart = u"/[Content_Types].xml";
+
 std::u16string Upper(std::u16string_view s) {
   std::u16string r(s);
   for (auto& c : r) c = static_cast<char16_t>(u_toupper(c));
@@ -42,25 +49,27 @@ const TRelationship* TRelationshipList::Find(std::u16string_view id) const {
 
 void TContentTypes::Read(TStream& stream) {
   TXmlReader xml(stream);
-  if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"Types") InvalidFile();
+  const auto invalid = [](std::u16string_view what) { InvalidPart(ContentTypesPart, what); };
+  if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"Types") invalid(u"its root element is not <Types>");
   if (xml.IsEmptyElement()) return;
   xml.Read();
   while (!(xml.IsEndElement() && xml.LocalName() == u"Types")) {
-    if (xml.IsEndElement()) InvalidFile();
+    if (xml.IsEndElement()) invalid(u"an end tag does not match the element it closes");
     if (xml.LocalName() == u"Default") {
       const auto key = Upper(xml.GetAttribute(u"Extension"));
-      if (FDefaults.count(key)) InvalidFile();
+      if (FDefaults.count(key)) invalid(u"the extension \"" + xml.GetAttribute(u"Extension") + u"\" is given twice");
       FDefaults.emplace(key, xml.GetAttribute(u"ContentType"));
     } else if (xml.LocalName() == u"Override") {
       const auto key = Upper(MakeAbsolute(xml.GetAttribute(u"PartName")));
-      if (FOverrides.count(key)) InvalidFile();
+      if (FOverrides.count(key)) invalid(u"the part \"" + xml.GetAttribute(u"PartName") + u"\" is given twice");
       FOverrides.emplace(key, xml.GetAttribute(u"ContentType"));
     } else {
-      InvalidFile();
+      invalid(u"it holds an element <" + xml.FullName() + u"> that is neither <Default> nor <Override>");
     }
     const bool empty = xml.IsEmptyElement();
-    if (!xml.Read()) InvalidFile();
-    if (!empty && xml.IsEndElement() && xml.LocalName() != u"Types" && !xml.Read()) InvalidFile();
+    if (!xml.Read()) invalid(u"the part ends inside an element");
+    if (!empty && xml.IsEndElement() && xml.LocalName() != u"Types" && !xml.Read())
+      invalid(u"the part ends inside an element");
   }
 }
 
@@ -69,7 +78,8 @@ std::u16string TContentTypes::GetContentType(std::u16string_view absolutePartNam
   if (o != FOverrides.end()) return o->second;
   const auto d = FDefaults.find(Upper(GetExtension(absolutePartName)));
   if (d != FDefaults.end()) return d->second;
-  throw ESarvexException(u"File doesn't have a valid content-type");
+  throw ESarvexException(u"File doesn't have a valid content-type. Part " + std::u16string(absolutePartName) +
+                         u": no Default or Override of " + std::u16string(ContentTypesPart) + u" gives its type.");
 }
 
 // ---- part reader ----
@@ -92,22 +102,31 @@ std::vector<TRelationship> TPackagePartReader::GetAllRelations() const {
   return r;
 }
 
-void TPackagePartReader::ReadRelationships(TStream& stream, TRelationshipList& relations) {
+void TPackagePartReader::ReadRelationships(TStream& stream, TRelationshipList& relations,
+                                           std::u16string_view partName) {
   TXmlReader xml(stream);
-  if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"Relationships") InvalidFile();
+  const auto invalid = [&](std::u16string_view what) {
+    if (partName.empty()) InvalidFile();
+    InvalidPart(partName, what);
+  };
+  if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"Relationships")
+    invalid(u"its root element is not <Relationships>");
   if (xml.IsEmptyElement()) return;
-  if (!xml.Read()) InvalidFile();
+  if (!xml.Read()) invalid(u"the part ends inside an element");
   while (!(xml.IsEndElement() && xml.LocalName() == u"Relationships")) {
-    if (xml.IsEndElement() || xml.LocalName() != u"Relationship") InvalidFile();
+    if (xml.IsEndElement() || xml.LocalName() != u"Relationship")
+      invalid(u"it holds an element <" + xml.FullName() + u"> that is no <Relationship>");
     TRelationship r;
     r.Id = xml.GetAttribute(u"Id");
     r.Target = xml.GetAttribute(u"Target");
     r.TargetMode = xml.GetAttribute(u"TargetMode") == u"External" ? 1 : 0;
     r.RelType = xml.GetAttribute(u"Type");
+    if (!r.Id.empty() && relations.Find(r.Id)) invalid(u"the relationship id \"" + r.Id + u"\" is given twice");
     if (!r.Id.empty()) relations.Add(std::move(r));
     const bool empty = xml.IsEmptyElement();
-    if (!xml.Read()) InvalidFile();
-    if (!empty && xml.IsEndElement() && xml.LocalName() != u"Relationships" && !xml.Read()) InvalidFile();
+    if (!xml.Read()) invalid(u"the part ends inside an element");
+    if (!empty && xml.IsEndElement() && xml.LocalName() != u"Relationships" && !xml.Read())
+      invalid(u"the part ends inside an element");
   }
 }
 
@@ -150,7 +169,7 @@ const TRelationshipList& TPackageReader::GetRelations(std::u16string_view partNa
   if (FZip->FileExists(path)) {
     // A failure leaves nothing cached, so a later question reads the part again.
     auto stream = FZip->GetFile(path);
-    TPackagePartReader::ReadRelationships(*stream, *list);
+    TPackagePartReader::ReadRelationships(*stream, *list, MakeAbsolute(path));
   }
   return *FRelations.emplace(key, std::move(list)).first->second;
 }

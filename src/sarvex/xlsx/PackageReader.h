@@ -35,7 +35,7 @@ class TContentTypes {
 public:
   void Read(TStream& stream);
   // Override first, then the default of the extension, both ignoring case;
-  // "File doesn't have a valid content-type" when neither exists.
+  // "File doesn't have a valid content-type", naming the part, when neither exists.
   std::u16string GetContentType(std::u16string_view absolutePartName) const;
 
 private:
@@ -56,7 +56,8 @@ public:
   // Sorted by Id in code-unit order ("rId10" before "rId2").
   std::vector<TRelationship> GetAllRelations() const;
 
-  static void ReadRelationships(TStream& stream, TRelationshipList& relations);
+  // A refusal names partName, the relationships part read, when it is given.
+  static void ReadRelationships(TStream& stream, TRelationshipList& relations, std::u16string_view partName = {});
 
 private:
   std::unique_ptr<TStream> FStream;

@@ -115,7 +115,9 @@ TEST(PackageReaderTest, PartsTypesAndRelationships) {
   EXPECT_EQ(p.GetContentType(u"/xl/media/image2.PNG"), u"image/png");
   EXPECT_EQ(p.GetContentType(u"xl/WORKBOOK.xml"), WorkbookType);
   EXPECT_EQ(p.GetContentType(u"/docProps/core.xml"), u"application/xml");
-  EXPECT_EQ(WhatOf([&] { p.GetContentType(u"/a.bin"); }), "File doesn't have a valid content-type");
+  EXPECT_EQ(WhatOf([&] { p.GetContentType(u"/a.bin"); }),
+            "File doesn't have a valid content-type. Part /a.bin: no Default or Override of /[Content_Types].xml gives "
+            "its type.");
 
   auto wb = p.GetPart(u"/xl/workbook.xml");
   EXPECT_EQ(ReadAllOf(wb->GetStream()), "<workbook/>");
@@ -172,20 +174,23 @@ TEST(PackageReaderTest, MalformedPartsAreRefused) {
   const std::string okTypes = "<Types><Default Extension=\"xml\" ContentType=\"x\"/></Types>";
   const std::string okRels = "<Relationships/>";
   const TCase cases[] = {
-      {"wrong relationships root", "<Other/>", okTypes, "Invalid file."},
-      {"wrong relationship child", "<Relationships><X/></Relationships>", okTypes, "Invalid file."},
+      {"wrong relationships root", "<Other/>", okTypes, "Invalid file. Part /_rels/.rels: its root element is not <Relationships>."},
+      {"wrong relationship child", "<Relationships><X/></Relationships>", okTypes,
+       "Invalid file. Part /_rels/.rels: it holds an element <X> that is no <Relationship>."},
       {"repeated id", "<Relationships><Relationship Id=\"a\"/><Relationship Id=\"a\"/></Relationships>", okTypes,
-       "Invalid file."},
+       "Invalid file. Part /_rels/.rels: the relationship id \"a\" is given twice."},
       {"repeated extension", okRels,
        "<Types><Default Extension=\"xml\" ContentType=\"x\"/><Default Extension=\"XML\" ContentType=\"y\"/></Types>",
-       "Invalid file."},
+       "Invalid file. Part /[Content_Types].xml: the extension \"XML\" is given twice."},
       {"repeated part", okRels,
        "<Types><Override PartName=\"/a.xml\" ContentType=\"x\"/><Override PartName=\"/A.xml\" ContentType=\"y\"/>"
        "</Types>",
-       "Invalid file."},
-      {"unfinished relationships", "<Relationships><Relationship Id=\"a\"/>", okTypes, "Invalid file."},
-      {"wrong types root", okRels, "<Typo/>", "Invalid file."},
-      {"wrong types child", okRels, "<Types><Else/></Types>", "Invalid file."},
+       "Invalid file. Part /[Content_Types].xml: the part \"/A.xml\" is given twice."},
+      {"unfinished relationships", "<Relationships><Relationship Id=\"a\"/>", okTypes,
+       "Invalid file. Part /_rels/.rels: the part ends inside an element."},
+      {"wrong types root", okRels, "<Typo/>", "Invalid file. Part /[Content_Types].xml: its root element is not <Types>."},
+      {"wrong types child", okRels, "<Types><Else/></Types>",
+       "Invalid file. Part /[Content_Types].xml: it holds an element <Else> that is neither <Default> nor <Override>."},
       {"no content types", okRels, "",
        "Error reading Excel records. File invalid. The package: it has no part [Content_Types].xml to name the types "
        "of its parts."},
