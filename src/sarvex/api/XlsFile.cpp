@@ -494,7 +494,8 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncod
   if (bareVersion == 0 && !workbookStream && !bookStream) {
     stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
     if (tryOnly) return false;
-    XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
+    throw EXlsReadError(XlsErr::ErrFileFormatNotSupported, XlsMessages::GetString(XlsErr::ErrFileFormatNotSupported),
+                        u"it holds no \"Workbook\" or \"Book\" stream", u"The compound file");
   }
   const bool biff5 = bookStream && !file.StartsWithBiff8Globals();
   std::unique_ptr<TBytesRecordStream> bareStream =

@@ -17,6 +17,7 @@
 #include "sarvex/records/XFRecordList.h"
 #include "sarvex/core/VevConsts.h"
 #include "CfbBuilder.h"
+#include "OpenBytes.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 #include "tools/templates/EmptyWorkbooks.h"
@@ -431,4 +432,8 @@ TEST(Workbook, XlsRefusalsAfterTheRecordsNameTheirPlace) {
     EXPECT_EQ(error.rfind(c.Error, 0), 0u) << error;
     EXPECT_TRUE(error.ends_with(c.End)) << error;
   }
+  // A compound file without a workbook stream, opened as XLS.
+  const std::vector<uint8_t> noWorkbook = sarvex::test::BuildCfb({{u"Sheet", 2, {1, 2, 3}}}).Bytes;
+  EXPECT_EQ(sarvex::test::OpenBytesError(noWorkbook, TFileFormats::Xls),
+            "The file format is not xls 2 or up. The compound file: it holds no \"Workbook\" or \"Book\" stream.");
 }
