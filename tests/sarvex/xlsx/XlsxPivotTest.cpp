@@ -296,7 +296,8 @@ TEST(XlsxPivot, APartNamedManyTimesIsReadOnce) {
   EXPECT_TRUE(traced);
 }
 
-// A location off the sheet, or no range at all, makes the file invalid.
+// A location off the sheet, or no range at all, makes the file invalid; the refusal names the
+// table's part, its location element and the range.
 TEST(XlsxPivot, LocationsPastTheSheetMakeTheFileInvalid) {
   for (const std::string location : {"A1:XFE3", "A1048577:B1048578", "nonsense", "C5:A1"}) {
     TXlsFile xls;
@@ -304,7 +305,9 @@ TEST(XlsxPivot, LocationsPastTheSheetMakeTheFileInvalid) {
       Open(xls, Package({{0, CacheXml(WorksheetSource())}}, {TableXml("T", 0, location)}));
       ADD_FAILURE() << location << " opened";
     } catch (const ESarvexException& e) {
-      EXPECT_NE(std::string(e.what()).find("invalid"), std::string::npos) << location << ": " << e.what();
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("Error reading Excel records. File invalid. Part /xl/pivotTables/", 0), 0u) << what;
+      EXPECT_NE(what.find(", element <location>: its range ref=\"" + location + "\" "), std::string::npos) << what;
     }
   }
 }
