@@ -21,10 +21,12 @@ CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 # static data of every program, which the leak check scans at each exit: the sanitizer build
 # compiles in about 40% less time without them, and each of the thousands of tool runs starts and
 # ends faster.
+# Its programs link the shared libraries as needed: a command-line tool then loads no Qt, which
+# each of the thousands of tool runs paid for in start time (a third of a small run's CPU).
 ASAN_OPTIONS_CMAKE = -DMORVAINE_BENCH=OFF -DMORVAINE_WERROR=OFF -DMORVAINE_ORDER_CODE=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DMORVAINE_TEST_OPTIMIZE=-O0 \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize=alignment,null,pointer-overflow -fno-omit-frame-pointer" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -no-pie"
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -no-pie -Wl,--as-needed"
 ASAN_ENV = QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

@@ -3,7 +3,8 @@
 # process per test case would spend most of a run starting processes.
 # Each is named NAME/SUITE (two programs may have suites of one name); the list of them is
 # <NAME>_TESTS, for properties set later.
-# cmake -D PROGRAM=path -D NAME=program -D OUTPUT=file.cmake -P TestSuites.cmake
+# A suite listed in COSTS (lines "SECONDS NAME/SUITE") gets that cost, so ctest starts it early.
+# cmake -D PROGRAM=path -D NAME=program -D OUTPUT=file.cmake [-D COSTS=file] -P TestSuites.cmake
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors TIMEOUT 120)
 if(NOT status EQUAL 0)
@@ -11,6 +12,10 @@ if(NOT status EQUAL 0)
 endif()
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
+set(costs "")
+if(COSTS AND EXISTS "${COSTS}")
+  file(STRINGS "${COSTS}" costs REGEX "^[0-9]+ ${NAME}/")
+endif()
 set(text "# Generated from ${NAME} --gtest_list_tests: one test per suite.\n")
 set(suites "")
 foreach(line IN LISTS lines)
@@ -21,8 +26,13 @@ foreach(line IN LISTS lines)
     set(test "${NAME}/${suite}")
     string(APPEND text
            "add_test([==[${test}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
-           "set_tests_properties([==[${test}]==] PROPERTIES SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]"
-")\n")
+           "set_tests_properties([==[${test}]==] PROPERTIES SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+    foreach(c IN LISTS costs)
+      if(c MATCHES "^([0-9]+) (.*)$" AND CMAKE_MATCH_2 STREQUAL test)
+        string(APPEND text " COST ${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    string(APPEND text ")\n")
     string(APPEND suites " [==[${test}]==]")
   endif()
 endforeach()
