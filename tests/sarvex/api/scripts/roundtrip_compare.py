@@ -817,19 +817,20 @@ def old_notes_as_drawing(orig, save):
     return not others and sum(1 for o in objects if o.get("type") == "comment") == len(orig.notes)
 
 
-def xls_backgrounds(data):
-    """Each sheet's BGPIC record, walked with python3-olefile (xlrd skips it): sheet name ->
-    the bitmap's size; None for a stream olefile cannot walk."""
+def xls_sheet_records(data):
+    """The records of a BIFF8 workbook stream that follow a sheet's BOUNDSHEET offset, walked with
+    python3-olefile (xlrd skips the ones read here): a list of (sheet name, record id, body); []
+    for an older stream; None for a stream olefile cannot walk."""
     try:
         import olefile
         ole = olefile.OleFileIO(io.BytesIO(data))
         stream = ole.openstream("Workbook" if ole.exists("Workbook") else "Book").read()
     except Exception:
         return None
-    sheets, out, p = [], {}, 0
-    # Sheet backgrounds came with BIFF8; older sheet names have no option byte.
+    # Older sheet names have no option byte.
     if len(stream) < 6 or struct.unpack("<H", stream[4:6])[0] < 0x0600:
-        return out
+        return []
+    sheets, out, p = [], [], 0
     while p + 4 <= len(stream):
         rid, size = struct.unpack("<HH", stream[p:p + 4])
         body = stream[p + 4:p + 4 + size]
@@ -837,40 +838,32 @@ def xls_backgrounds(data):
             count, flags = body[6], body[7]
             name = body[8:8 + count * 2].decode("utf-16-le") if flags & 1 else body[8:8 + count].decode("latin-1")
             sheets.append((struct.unpack("<I", body[:4])[0], name))
-        elif rid == 0x00E9:
+        else:
             owner = [name for offset, name in sheets if offset <= p]
             if owner:
-                out[owner[-1]] = picture_size(body[8:]) or ("present",)
+                out.append((owner[-1], rid, body))
         p += 4 + size
     return out
 
 
+def xls_backgrounds(data):
+    """Each sheet's BGPIC record (sheet backgrounds came with BIFF8): sheet name -> the bitmap's
+    size; None for a stream olefile cannot walk."""
+    records = xls_sheet_records(data)
+    if records is None:
+        return None
+    return {sheet: picture_size(body[8:]) or ("present",) for sheet, rid, body in records if rid == 0x00E9}
+
+
 def xls_typeless_cf_rules(data):
-    """sheet name -> the number of its CF records whose condition type is 0, walked with
-    python3-olefile: LibreOffice's XLS export writes one (the formula "0") for a condition a CF
-    record cannot hold, such as "is an error", and its reader reads no rule from it; the library
-    reads it as the formula condition every type but a comparison of the cell's value is."""
-    try:
-        import olefile
-        ole = olefile.OleFileIO(io.BytesIO(data))
-        stream = ole.openstream("Workbook" if ole.exists("Workbook") else "Book").read()
-    except Exception:
-        return {}
-    if len(stream) < 6 or struct.unpack("<H", stream[4:6])[0] < 0x0600:
-        return {}
-    sheets, out, p = [], {}, 0
-    while p + 4 <= len(stream):
-        rid, size = struct.unpack("<HH", stream[p:p + 4])
-        body = stream[p + 4:p + 4 + size]
-        if rid == 0x0085 and len(body) >= 8:
-            count, flags = body[6], body[7]
-            name = body[8:8 + count * 2].decode("utf-16-le") if flags & 1 else body[8:8 + count].decode("latin-1")
-            sheets.append((struct.unpack("<I", body[:4])[0], name))
-        elif rid == CF and len(body) >= 6 and body[0] == 0:
-            owner = [name for offset, name in sheets if offset <= p]
-            if owner:
-                out[owner[-1]] = out.get(owner[-1], 0) + 1
-        p += 4 + size
+    """sheet name -> the number of its CF records whose condition type is 0: LibreOffice's XLS
+    export writes one (the formula "0") for a condition a CF record cannot hold, such as "is an
+    error", and its reader reads no rule from it; the library reads it as the formula condition
+    every type but a comparison of the cell's value is."""
+    out = {}
+    for sheet, rid, body in xls_sheet_records(data) or []:
+        if rid == CF and len(body) >= 6 and body[0] == 0:
+            out[sheet] = out.get(sheet, 0) + 1
     return out
 
 
