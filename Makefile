@@ -59,17 +59,21 @@ test-build: test-deps $(BUILD)/build.ninja
 test-run:
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen $(CTEST)
 
-# Every test again under the address and undefined-behaviour sanitizers (not part of `make test`);
-# asan-build then asan-run.
+# The tests again under the address and undefined-behaviour sanitizers (not part of `make test`);
+# asan-build then asan-run. The suites labelled interop are left out: they prove that other
+# programs (LibreOffice, the Python readers) read what we write, which a sanitizer does not change,
+# and four fifths of their time is those programs, already run by `make test`. Every other suite
+# runs, the corpus round trip, the tools over the corpus and the fuzz replays among them.
+ASAN_CTEST = $(CTEST) --label-exclude interop
 asan: asan-build
-	cd build-asan && $(ASAN_ENV) $(CTEST)
+	cd build-asan && $(ASAN_ENV) $(ASAN_CTEST)
 
 asan-build: test-deps
 	cmake -S . -B build-asan -G Ninja $(CMAKE_OPTIONS) $(ASAN_OPTIONS_CMAKE)
 	cmake --build build-asan -j $(JOBS)
 
 asan-run:
-	cd build-asan && $(ASAN_ENV) $(CTEST)
+	cd build-asan && $(ASAN_ENV) $(ASAN_CTEST)
 
 # Every benchmark program; bench_sarvex_pairs prints the side-by-side table of ours and the peers.
 # The npm peers (SheetJS) go into the build tree first.

@@ -3,6 +3,8 @@
 # process per test case would spend most of a run starting processes.
 # Each is named NAME/SUITE (two programs may have suites of one name); the list of them is
 # <NAME>_TESTS, for properties set later.
+# A suite named ...Interop or ...InteropTest (other programs reading what we write) is labelled
+# interop, which the sanitizer run leaves out.
 # A suite listed in COSTS (lines "SECONDS NAME/SUITE") gets that cost, so ctest starts it early.
 # cmake -D PROGRAM=path -D NAME=program -D OUTPUT=file.cmake [-D COSTS=file] -P TestSuites.cmake
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
@@ -27,6 +29,9 @@ foreach(line IN LISTS lines)
     string(APPEND text
            "add_test([==[${test}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
            "set_tests_properties([==[${test}]==] PROPERTIES SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+    if(suite MATCHES "Interop(Test)?$")
+      string(APPEND text " LABELS interop")
+    endif()
     foreach(c IN LISTS costs)
       if(c MATCHES "^([0-9]+) (.*)$" AND CMAKE_MATCH_2 STREQUAL test)
         string(APPEND text " COST ${CMAKE_MATCH_1}")
