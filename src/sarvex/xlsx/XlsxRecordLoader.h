@@ -307,7 +307,9 @@ private:
   void ReadTableAutoFilter(TXlsxTable& table);
   void ReadTableColumns(TXlsxTable& table, int32_t sheetIndex, int32_t firstRow, int32_t firstCol);
   std::unique_ptr<TXlsxTableColumn> ReadTableColumn(int32_t sheetIndex, int32_t firstRow, int32_t firstCol);
-  std::unique_ptr<TTableTotalFormula> ReadTableFormula(int32_t sheetIndex, int32_t firstRow, int32_t firstCol);
+  // KIND and COLUMN name the formula in the trace entry when it is left out.
+  std::unique_ptr<TTableTotalFormula> ReadTableFormula(int32_t sheetIndex, int32_t firstRow, int32_t firstCol,
+                                                       std::u16string_view kind, const std::u16string& column);
   std::unique_ptr<TTableColumnXmlProp> ReadTableColumnXmlProp();
   void ReadTableStyleInfo(TXlsxTable& table);
 

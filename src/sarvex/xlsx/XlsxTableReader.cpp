@@ -207,22 +207,12 @@ std::unique_ptr<TXlsxTableColumn> TXlsxRecordLoader::ReadTableColumn(int32_t she
   ReadRowCellStyles(r, *column);
   std::u16string raw;
   if (!EnterChildren(r, raw)) return column;
-  // A formula that does not read is left out with the workbook's recovery on: the column's
-  // cells keep their own formulas and values.
-  const auto formula = [&](std::u16string_view kind) -> std::unique_ptr<TTableTotalFormula> {
-    try {
-      return ReadTableFormula(sheetIndex, firstRow, firstCol);
-    } catch (const ESarvexException&) {
-      LeaveOutInvalidFormula(FWorkbook, TablePlace(kind, column->Name, sheetIndex, FWorkbook));
-    } catch (const EConvertError&) {
-      LeaveOutInvalidFormula(FWorkbook, TablePlace(kind, column->Name, sheetIndex, FWorkbook));
-    }
-    return nullptr;
-  };
   while (!r.AtEndElement(raw)) {
     const std::u16string name = r.RecordName();
-    if (name == u"calculatedColumnFormula") column->CalculatedColumnFormula = formula(u"calculated");
-    else if (name == u"totalsRowFormula") column->TotalsRowFormula = formula(u"totals row");
+    if (name == u"calculatedColumnFormula")
+      column->CalculatedColumnFormula = ReadTableFormula(sheetIndex, firstRow, firstCol, u"calculated", column->Name);
+    else if (name == u"totalsRowFormula")
+      column->TotalsRowFormula = ReadTableFormula(sheetIndex, firstRow, firstCol, u"totals row", column->Name);
     else if (name == u"xmlColumnPr") column->XmlColumnPr = ReadTableColumnXmlProp();
     else KeepChild(r, column->FutureStorage);
   }
@@ -230,19 +220,31 @@ std::unique_ptr<TXlsxTableColumn> TXlsxRecordLoader::ReadTableColumn(int32_t she
 }
 
 std::unique_ptr<TTableTotalFormula> TXlsxRecordLoader::ReadTableFormula(int32_t sheetIndex, int32_t firstRow,
-                                                                       int32_t firstCol) {
+                                                                       int32_t firstCol, std::u16string_view kind,
+                                                                       const std::u16string& column) {
   TOpenXmlReader& r = FDataStream;
+  // The element is read whole before its text is parsed: markup that does not read is refused,
+  // and a formula left out below has moved the reader past its element.
   const bool isArray = r.GetAttributeAsBool(u"array", false);
   std::u16string text = r.ReadValueAsString();
   if (text.empty()) return nullptr;
   text.insert(0, 1, u'=');
-  TFormulaConvertTextToInternal parser(FWorkbook, sheetIndex + 1, false, std::move(text), true, false);
-  parser.SetReadingXlsx(FPendingStructRefs.get());
-  parser.SetStartForRelativeRefs(firstRow, firstCol);
-  parser.Parse();
-  std::unique_ptr<TParsedTokenList> tokens = parser.GetTokens();
-  if (!tokens) return nullptr;
-  return std::make_unique<TTableTotalFormula>(std::move(tokens), isArray);
+  // A formula that does not read is left out with the workbook's recovery on: the column's
+  // cells keep their own formulas and values.
+  try {
+    TFormulaConvertTextToInternal parser(FWorkbook, sheetIndex + 1, false, std::move(text), true, false);
+    parser.SetReadingXlsx(FPendingStructRefs.get());
+    parser.SetStartForRelativeRefs(firstRow, firstCol);
+    parser.Parse();
+    std::unique_ptr<TParsedTokenList> tokens = parser.GetTokens();
+    if (!tokens) return nullptr;
+    return std::make_unique<TTableTotalFormula>(std::move(tokens), isArray);
+  } catch (const ESarvexException&) {
+    LeaveOutInvalidFormula(FWorkbook, TablePlace(kind, column, sheetIndex, FWorkbook));
+  } catch (const EConvertError&) {
+    LeaveOutInvalidFormula(FWorkbook, TablePlace(kind, column, sheetIndex, FWorkbook));
+  }
+  return nullptr;
 }
 
 std::unique_ptr<TTableColumnXmlProp> TXlsxRecordLoader::ReadTableColumnXmlProp() {

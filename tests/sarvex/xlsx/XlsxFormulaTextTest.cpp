@@ -215,4 +215,29 @@ TEST(XlsxFormulaText, RecoveryReachesSharedArrayValidationAndFormatFormulas) {
   EXPECT_FALSE(model->Globals->Names->Get_RecoverInvalidFormulas());
 }
 
+// A table formula element whose markup does not read stays a refusal with recovery on: recovery
+// is for formula text, and the reader must not stay on the element (it read it again forever).
+TEST(XlsxFormulaText, RecoveryDoesNotReachTableFormulaMarkup) {
+  const std::string xml = Sheet(
+      "<sheetData><row r=\"4\"><c r=\"E4\" t=\"inlineStr\"><is><t>N</t></is></c></row></sheetData>"
+      "<tableParts count=\"1\"><tablePart r:id=\"rIdT\"/></tableParts>");
+  for (const char* element : {"calculatedColumnFormula", "totalsRowFormula"}) {
+    SCOPED_TRACE(element);
+    const auto table = [&](TPackageWriter& p) {
+      Part(p, u"/xl/tables/table1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml",
+           "<table xmlns=\"" + MainNs + "\" id=\"1\" name=\"T\" displayName=\"T\" ref=\"E4:E5\">"
+           "<tableColumns count=\"1\"><tableColumn id=\"1\" name=\"N\"><" + element + " array=\"maybe\">E4*2</" +
+               element + "></tableColumn></tableColumns></table>");
+      p.CreateRelationship(u"/xl/worksheets/sheet1.xml", u"../tables/table1.xml", 0,
+                           TOpenXmlNamespaces::GetNamespaces(false).TableRelType, u"rIdT");
+    };
+    TXlsFile xls;
+    xls.IgnoreErrorActions = true;
+    TTraceMessages trace;
+    TSarvexTrace::TListenerScope scope(trace);
+    EXPECT_NE(ErrorCodeOf([&] { Load(xls, xml, false, table); }), -1);
+    EXPECT_LE(trace.Messages.size(), 1u);
+  }
+}
+
 } // namespace formula_text_test
