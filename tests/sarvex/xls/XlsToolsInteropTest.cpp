@@ -104,7 +104,7 @@ bool HaveXlrd() { return Shell("/usr/bin/python3 -c 'import xlrd'").Status == 0;
 
 } // namespace
 
-TEST(XlsTools, DumpAgreesWithXlrdAndRefusesWhatTheModelCannotHold) {
+TEST(XlsToolsInterop, DumpAgreesWithXlrdAndRefusesWhatTheModelCannotHold) {
   if (!HaveXlrd()) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
   if (morvaine::test::CorpusXls().empty()) MORVAINE_SKIP_MISSING() << "no sample workbooks";
   morvaine::test::TTempDir temp;
@@ -211,7 +211,7 @@ static fs::path CopyCsv(const fs::path& dir, const fs::path& original, const std
   return copies.front();
 }
 
-TEST(XlsTools, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
+TEST(XlsToolsInterop, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
   if (!HaveXlrd()) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
   if (Shell("command -v soffice").Status != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   if (morvaine::test::CorpusXls().empty()) MORVAINE_SKIP_MISSING() << "no sample workbooks";
