@@ -313,6 +313,33 @@ void TOpenXmlReader::FileInvalid(std::u16string_view detail) const {
                       place);
 }
 
+std::u16string_view TOpenXmlReader::CurrentElement() const {
+  return FCursor && !FAtEnd ? std::u16string_view(FCursor->FullName()) : std::u16string_view();
+}
+
+std::u16string TOpenXmlReader::Located(std::u16string_view text, std::u16string_view source,
+                                       std::u16string_view element) const {
+  std::u16string place = FPart ? u"Part " + FPart->PartName() : std::u16string();
+  if (!element.empty()) place += (place.empty() ? u"Element <" : u", element <") + std::u16string(element) + u">";
+  if (!source.empty()) place += (place.empty() ? u"" : u", ") + std::u16string(source);
+  std::u16string result(text);
+  if (place.empty()) return result;
+  if (!result.empty()) result += result.back() == u'.' ? u" " : u". ";
+  return result + place + u".";
+}
+
+void TOpenXmlReader::ValueUnread(std::u16string_view source) const { ValueUnread(source, CurrentElement()); }
+
+void TOpenXmlReader::ValueUnread(std::u16string_view source, std::u16string_view element) const {
+  try {
+    throw;
+  } catch (const EConvertError& e) {
+    throw EConvertError(Located(e.Message(), source, element));
+  } catch (const ESarvexCoreException& e) {
+    throw ESarvexCoreException(Located(e.Message(), source, element), e.Code());
+  }
+}
+
 std::u16string TOpenXmlReader::Quoted(std::u16string_view text) {
   constexpr size_t MaxQuoted = 64;
   if (text.size() <= MaxQuoted) return u"\"" + std::u16string(text) + u"\"";
@@ -562,16 +589,24 @@ void TOpenXmlReader::ReadValueAsString(std::u16string& text, size_t maxLength) {
 
 void TOpenXmlReader::ReadValueAsRichString(TRichString& value) { TxSSTRecord::LoadRichStringFromXml(*this, value); }
 
-int32_t TOpenXmlReader::ReadValueAsInt() { return Convert::ToInt32(Trimmed(ReadValueAsString())); }
+int32_t TOpenXmlReader::ReadValueAsInt() {
+  const std::u16string element(CurrentElement());
+  const std::u16string text = Trimmed(ReadValueAsString());
+  int32_t value = 0;
+  if (!morvaine::runtime::TryStrToInt(text, value))
+    throw EConvertError(Located(u"\"" + text + u"\" is not a valid integer value", u"its text", element));
+  return value;
+}
 
 double TOpenXmlReader::ReadValueAsDouble() {
+  const std::u16string element(CurrentElement());
   std::u16string place = FCursor ? u"<" + FCursor->FullName() + u">" : std::u16string();
   if (FPart) place += u" in " + FPart->PartName();
   const std::u16string text = Trimmed(ReadValueAsString());
   double value = 0;
   bool beyond = false;
   if (!Convert::TryXmlToDouble(text, value, beyond))
-    throw EConvertError(u"\"" + text + u"\" is not a valid floating point value");
+    throw EConvertError(Located(u"\"" + text + u"\" is not a valid floating point value", u"its text", element));
   if (beyond) ReportValueBeyondRange(place, text);
   return value;
 }
@@ -679,7 +714,7 @@ bool TOpenXmlReader::ReadDouble(std::u16string_view name, std::u16string_view te
 template <class T>
 T TOpenXmlReader::Unread(std::u16string_view name, std::u16string_view value, T defaultValue, std::u16string_view what,
                          const std::u16string& error) {
-  if (FLenientValues == 0) throw EConvertError(error);
+  if (FLenientValues == 0) throw EConvertError(Located(error, u"attribute " + std::u16string(name), CurrentElement()));
   ReportUnreadValue(name, value, what);
   return defaultValue;
 }
@@ -689,7 +724,10 @@ bool TOpenXmlReader::GetAttributeAsBool(std::u16string_view name, bool defaultVa
   if (v.empty()) return defaultValue;
   bool value = false;
   if (TryXlsxBoolean(v, value)) return value;
-  if (FLenientValues == 0) TVevMessages::ThrowException(VevErr::InvalidCellValue, {v});
+  if (FLenientValues == 0)
+    throw ESarvexCoreException(Located(TVevMessages::GetString(VevErr::InvalidCellValue, {v}),
+                                       u"attribute " + std::u16string(name), CurrentElement()),
+                               VevErr::InvalidCellValue);
   ReportUnreadValue(name, v, u"boolean");
   return defaultValue;
 }
@@ -770,19 +808,33 @@ TDrawingCoordinate TOpenXmlReader::GetAttributeAsDrawingCoord(std::u16string_vie
 
 TCellAddress TOpenXmlReader::GetAttributeAsAddress(std::u16string_view name) {
   const std::u16string v = GetAttribute(name);
-  return v.empty() ? TCellAddress::Empty() : TCellAddress(std::u16string_view(v));
+  if (v.empty()) return TCellAddress::Empty();
+  try {
+    return TCellAddress(std::u16string_view(v));
+  } catch (const ESarvexCoreException&) {
+    ValueUnread(u"attribute " + std::u16string(name));
+  }
 }
 
 TXlsCellRange TOpenXmlReader::GetAttributeAsRange(std::u16string_view name, bool keepOneBased) {
   const std::u16string v = GetAttribute(name);
   if (v.empty()) return TXlsCellRange::Null();
-  TXlsCellRange r{std::u16string_view(v)};
+  TXlsCellRange r = TXlsCellRange::Null();
+  try {
+    r = TXlsCellRange{std::u16string_view(v)};
+  } catch (const ESarvexCoreException&) {
+    ValueUnread(u"attribute " + std::u16string(name));
+  }
   if (!keepOneBased) r = TXlsCellRange(r.Top - 1, r.Left - 1, r.Bottom - 1, r.Right - 1);
   return r;
 }
 
 std::vector<TXlsCellRange> TOpenXmlReader::GetAttributeAsSeriesOfRanges(std::u16string_view name, bool keepOneBased) {
-  return ParseStringIntoSeriesOfRanges(keepOneBased, GetAttribute(name));
+  try {
+    return ParseStringIntoSeriesOfRanges(keepOneBased, GetAttribute(name));
+  } catch (const ESarvexCoreException&) {
+    ValueUnread(u"attribute " + std::u16string(name));
+  }
 }
 
 std::vector<TXlsCellRange> TOpenXmlReader::ParseStringIntoSeriesOfRanges(bool keepOneBased, std::u16string_view text) {

@@ -90,6 +90,13 @@ public:
   [[noreturn]] void FileInvalid(std::u16string_view detail) const;
   // Text from the file in quotes for such a message, cut short when long.
   static std::u16string Quoted(std::u16string_view text);
+  // Called while a conversion error is handled (EConvertError, or the library's own for a value
+  // that is no boolean or no cell reference): raises it again with where the value was found
+  // after its text, the part, the current element and source ("attribute s", "its text" ...).
+  // The error keeps its class and code, so that callers that recover from it still do.
+  [[noreturn]] void ValueUnread(std::u16string_view source) const;
+  // The same for a value of the element named, which the cursor may have left.
+  [[noreturn]] void ValueUnread(std::u16string_view source, std::u16string_view element) const;
   // The namespace whose element names RecordName gives bare.
   const std::u16string& DefaultNamespace() const { return FDefaultNamespace; }
   void SetDefaultNamespace(std::u16string ns) { FDefaultNamespace = std::move(ns); }
@@ -203,6 +210,10 @@ private:
   friend class TLenientValuesScope;
   // "the attribute name of <element> in part", for trace entries.
   std::u16string ValuePlace(std::u16string_view name) const;
+  // The text of an error, then "Part P, element <E>, source."
+  std::u16string Located(std::u16string_view text, std::u16string_view source, std::u16string_view element) const;
+  // The name of the element the cursor stands on, or nothing.
+  std::u16string_view CurrentElement() const;
   // An XML number of the attribute name; one just past the range of a double is reported.
   bool ReadDouble(std::u16string_view name, std::u16string_view text, double& value);
   // The default of an attribute whose value does not read, with a trace entry; outside a lenient

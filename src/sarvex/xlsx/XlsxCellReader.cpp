@@ -54,6 +54,12 @@ constexpr int64_t MaxFormulaRangeCells = int64_t{1} << 20;
   r.FileInvalid(u"cell " + TCellAddress(row + 1, col + 1).Get_CellRef() + u": " + std::u16string(what));
 }
 
+// Called while the error of a cell value that does not read is handled: raises it again naming
+// the cell (0-based row and column).
+[[noreturn]] void ValueUnread(const TOpenXmlReader& r, int32_t row, int32_t col) {
+  r.ValueUnread(u"the value of cell " + TCellAddress(row + 1, col + 1).Get_CellRef(), u"v");
+}
+
 std::u16string_view Trim(std::u16string_view s) {
   while (!s.empty() && (s.front() == u' ' || s.front() == u'\t' || s.front() == u'\r' || s.front() == u'\n'))
     s.remove_prefix(1);
@@ -335,8 +341,17 @@ void ReadPlainCells(TXlsxSheetDataContext& ctx, int32_t row, int32_t& lastCol, T
     // A member of an array formula's range is read by the general path, which keeps the formula.
     if (!plain.Empty && ctx.MultiCellArray && ctx.Sheet.Cells->GetFormula(row, col)) return;
     lastCol = col;
-    run.Add(plain.Empty ? TCell::CreateBlank(col, xf)
-                        : TXlsxCellReader::GetSimpleCell(ctx, col, xf, plain.Value, plain.HasValue, nullptr, plain.Type));
+    if (plain.Empty) {
+      run.Add(TCell::CreateBlank(col, xf));
+    } else {
+      try {
+        run.Add(TXlsxCellReader::GetSimpleCell(ctx, col, xf, plain.Value, plain.HasValue, nullptr, plain.Type));
+      } catch (const EConvertError&) {
+        ValueUnread(r, row, col);
+      } catch (const ESarvexCoreException&) {
+        ValueUnread(r, row, col);
+      }
+    }
     r.PassOver(length);
   }
 }
@@ -356,7 +371,13 @@ void TXlsxCellReader::ReadRow(TXlsxSheetDataContext& ctx) {
   TOpenXmlReader& r = ctx.Reader;
   int64_t row = ctx.LastRow + 1;
   const std::u16string rowText = r.GetAttribute(u"r");
-  if (!Trim(rowText).empty()) row = Convert::ToInt64(Trim(rowText)) - 1;
+  if (!Trim(rowText).empty()) {
+    try {
+      row = Convert::ToInt64(Trim(rowText)) - 1;
+    } catch (const EConvertError&) {
+      r.ValueUnread(u"attribute r");
+    }
+  }
   if (row < 0 || row >= XlsxRowCount)
     r.FileInvalid(u"row number " + IntToStr(row + 1) + u" is outside 1 to " + IntToStr(XlsxRowCount));
   ctx.LastRow = static_cast<int32_t>(row);
@@ -449,7 +470,12 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
   }
   const int32_t col = lastCol;
   const std::u16string format = r.GetAttribute(u"s");
-  const int32_t xf = format.empty() ? 0 : Convert::ToInt32(Trim(format));
+  int32_t xf = 0;
+  try {
+    if (!format.empty()) xf = Convert::ToInt32(Trim(format));
+  } catch (const EConvertError&) {
+    r.ValueUnread(u"attribute s");
+  }
   if (xf < 0 || xf > 0xFFFF) CellInvalid(r, row, col, u"its style index " + IntToStr(xf) + u" is outside 0 to 65535");
   const std::u16string type = r.GetAttribute(u"t");
   // Most cells have no attribute beyond r, s and t: the metadata indexes are looked for only when
@@ -492,39 +518,46 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
     }
   }
 
-  if (!hasFormula) {
-    // A later cell of an array formula's (or data table's) range holds the formula's result
-    // there: it stays a member of the range, with its own format and that value as the result.
-    // Only a sheet with such a range has members to look for.
-    uint64_t anchor = 0;
-    if (const TFormulaRecord* member =
-            ctx.VirtualReader || !ctx.MultiCellArray ? nullptr : ctx.Sheet.Cells->GetFormula(row, col);
-        member && member->IsExp(anchor) && type != u"s" && type != u"inlineStr") {
-      auto kept = TFormulaRecord::Create(row, col, TXlsCellRange::Null(), member->CloneData(), nullptr,
-                                         TFormula::Create(), member->OptionFlags, ctx.Dates1904, 0, member->Get_bx());
-      SetFormulaValue(ctx, row, col, *kept, value, hasValue, type);
-      return TCell::Create(col, xf, kept.release());
+  // A value that does not read names its cell.
+  try {
+    if (!hasFormula) {
+      // A later cell of an array formula's (or data table's) range holds the formula's result
+      // there: it stays a member of the range, with its own format and that value as the result.
+      // Only a sheet with such a range has members to look for.
+      uint64_t anchor = 0;
+      if (const TFormulaRecord* member =
+              ctx.VirtualReader || !ctx.MultiCellArray ? nullptr : ctx.Sheet.Cells->GetFormula(row, col);
+          member && member->IsExp(anchor) && type != u"s" && type != u"inlineStr") {
+        auto kept = TFormulaRecord::Create(row, col, TXlsCellRange::Null(), member->CloneData(), nullptr,
+                                           TFormula::Create(), member->OptionFlags, ctx.Dates1904, 0, member->Get_bx());
+        SetFormulaValue(ctx, row, col, *kept, value, hasValue, type);
+        return TCell::Create(col, xf, kept.release());
+      }
+      return GetSimpleCell(ctx, col, xf, value, hasValue, inlineString.get(), type);
     }
-    return GetSimpleCell(ctx, col, xf, value, hasValue, inlineString.get(), type);
-  }
-  if (type == u"s" && hasValue && !value.empty() && ctx.SST) {
-    // Gnumeric gives a formula's text result as a shared string: that string is the result.
-    const int64_t index = ParseIndex(value);
-    if (!ctx.SST->IsFileIndex(index)) CellInvalid(r, row, col, MissingSharedString(index));
-    TSSTEntry* entry = ctx.SST->AttachToSST(static_cast<int32_t>(index));
-    const std::u16string text = entry->Text();
-    entry->ReleaseRecVirt();
-    if (!ctx.FormulaResultAsSharedString && TSarvexTrace::Get_HasListeners())
-      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
-          SarvexError::RecoveryInvalidRecordProperty,
-          u"The formula at " + TCellAddress(row + 1, col + 1).Get_CellRef() +
-              u" gives its text result as a shared string; it is read as the formula's text result."));
-    ctx.FormulaResultAsSharedString = true;
-    SetFormulaValue(ctx, row, col, *formula, text, true, u"str");
+    if (type == u"s" && hasValue && !value.empty() && ctx.SST) {
+      // Gnumeric gives a formula's text result as a shared string: that string is the result.
+      const int64_t index = ParseIndex(value);
+      if (!ctx.SST->IsFileIndex(index)) CellInvalid(r, row, col, MissingSharedString(index));
+      TSSTEntry* entry = ctx.SST->AttachToSST(static_cast<int32_t>(index));
+      const std::u16string text = entry->Text();
+      entry->ReleaseRecVirt();
+      if (!ctx.FormulaResultAsSharedString && TSarvexTrace::Get_HasListeners())
+        TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+            SarvexError::RecoveryInvalidRecordProperty,
+            u"The formula at " + TCellAddress(row + 1, col + 1).Get_CellRef() +
+                u" gives its text result as a shared string; it is read as the formula's text result."));
+      ctx.FormulaResultAsSharedString = true;
+      SetFormulaValue(ctx, row, col, *formula, text, true, u"str");
+      return TCell::Create(col, xf, formula.release());
+    }
+    SetFormulaValue(ctx, row, col, *formula, value, hasValue, type);
     return TCell::Create(col, xf, formula.release());
+  } catch (const EConvertError&) {
+    ValueUnread(r, row, col);
+  } catch (const ESarvexCoreException&) {
+    ValueUnread(r, row, col);
   }
-  SetFormulaValue(ctx, row, col, *formula, value, hasValue, type);
-  return TCell::Create(col, xf, formula.release());
 }
 
 TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, int32_t xf, std::u16string_view value,

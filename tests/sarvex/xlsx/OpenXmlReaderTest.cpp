@@ -154,7 +154,7 @@ TEST(OpenXmlReaderTest, ElementNamesAndAttributes) {
   EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"c2", {}).Emu, 152400);
   EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"c3", {}).Emu, 914400);
   EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"none", TDrawingCoordinate::Create(7)).Emu, 7);
-  EXPECT_EQ(WhatOf([&] { r.GetAttributeAsBool(u"bad", false); }), "Invalid cell value: \"maybe\"");
+  EXPECT_EQ(WhatOf([&] { r.GetAttributeAsBool(u"bad", false); }), "Invalid cell value: \"maybe\". Element <d:pic>, attribute bad.");
   const TXlsCellRange range = r.GetAttributeAsRange(u"ref", false);
   EXPECT_EQ(range, TXlsCellRange(1, 1, 2, 2));
   EXPECT_EQ(r.GetAttributeAsSeriesOfRanges(u"refs", true).size(), 2u);
@@ -217,7 +217,8 @@ TEST(OpenXmlReaderTest, TypedAttributesReadOrTakeTheirDefault) {
     sarvex::test::TTraceMessages trace;
     TSarvexTrace::TListenerScope listen(trace);
     if (c.Error) {
-      EXPECT_EQ(WhatOf([&] { read(); }), c.Error);
+      // The conversion's text, then where the value was found.
+      EXPECT_EQ(WhatOf([&] { read(); }), std::string(c.Error) + ". Element <a:el>, attribute v.");
       EXPECT_TRUE(trace.Messages.empty());
       TLenientValuesScope lenient(r);
       EXPECT_EQ(read(), c.Read);
@@ -230,6 +231,22 @@ TEST(OpenXmlReaderTest, TypedAttributesReadOrTakeTheirDefault) {
       EXPECT_EQ(trace.Messages.size(), c.Beyond ? 1u : 0u);
     }
   }
+}
+
+// An element's text that does not read as a number names the element it came from, which the
+// cursor has left by then; the error keeps its class.
+TEST(OpenXmlReaderTest, ElementTextThatIsNoNumberNamesItsElement) {
+  TMemoryStream s = StreamOf("<root><n>4x</n><d>1.2.3</d><after/></root>");
+  TOpenXmlReader r(s);
+  r.NextTag();
+  r.NextTag();
+  try {
+    r.ReadValueAsInt();
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(Utf8(e.Message()), "\"4x\" is not a valid integer value. Element <n>, its text.");
+  }
+  EXPECT_EQ(WhatOf([&] { r.ReadValueAsDouble(); }), "\"1.2.3\" is not a valid floating point value. Element <d>, its text.");
 }
 
 TEST(OpenXmlReaderTest, ResolvePartUri) {

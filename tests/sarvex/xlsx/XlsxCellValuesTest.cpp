@@ -213,6 +213,6 @@ TEST(XlsxCellValuesTest, NumbersFarPastTheRangeStayRefused) {
                                             "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>" + text +
                                             "</v></c></row></sheetData></worksheet>");
               }),
-              std::string("\"") + text + "\" is not a valid floating point value");
+              std::string("\"") + text + "\" is not a valid floating point value. Part /xl/worksheets/sheet1.xml, element <v>, the value of cell A1.");
   }
 }

@@ -927,7 +927,8 @@ TEST(XlsxSheetReaderTest, TheDimensionOnlyReservesRoomForTheCells) {
 // A refusal of a sheet part names the part, the element and what is wrong with it: the cell, row
 // or range and the value that does not fit.
 TEST(XlsxSheetReaderTest, RefusalsNameTheirPlace) {
-  const std::string invalid = "Error reading Excel records. File invalid. Part /xl/worksheets/sheet1.xml";
+  const std::string part = "Part /xl/worksheets/sheet1.xml";
+  const std::string invalid = "Error reading Excel records. File invalid. " + part;
   const struct {
     const char* Name;
     std::string Xml;
@@ -982,6 +983,26 @@ TEST(XlsxSheetReaderTest, RefusalsNameTheirPlace) {
              "\"/></dataValidations>"),
        invalid + ", element <dataValidations>: the data validation's cells \"A1:A" + std::string(60, '9') +
            "...\" are no list of ranges."},
+      // Values that do not read as their type: the conversion's text, then the part, the element
+      // and the attribute or the cell whose value it is.
+      {"row number", Data("<row r=\"1x\"/>"),
+       "\"1x\" is not a valid integer value. " + part + ", element <row>, attribute r."},
+      {"row height", Data("<row r=\"1\" ht=\"tall\"/>"),
+       "\"tall\" is not a valid floating point value. " + part + ", element <row>, attribute ht."},
+      {"row flag", Data("<row r=\"1\" customFormat=\"maybe\"/>"),
+       "Invalid cell value: \"maybe\". " + part + ", element <row>, attribute customFormat."},
+      {"cell style text", Data("<row r=\"2\"><c r=\"B2\" s=\"x\"><v>1</v></c></row>"),
+       "\"x\" is not a valid integer value. " + part + ", element <c>, attribute s."},
+      {"number cell", Data("<row r=\"2\"><c r=\"B2\"><v>1..5</v></c></row>"),
+       "\"1..5\" is not a valid floating point value. " + part + ", element <v>, the value of cell B2."},
+      {"boolean cell", Data("<row r=\"2\"><c r=\"C2\" t=\"b\"><v>yes</v></c></row>"),
+       "Invalid cell value: \"yes\". " + part + ", element <v>, the value of cell C2."},
+      {"formula result", Data("<row r=\"3\"><c r=\"A3\"><f>1+1</f><v>two</v></c></row>"),
+       "\"two\" is not a valid floating point value. " + part + ", element <v>, the value of cell A3."},
+      {"hyperlink range", Sheet("<sheetData/><hyperlinks><hyperlink ref=\"A1:?\"/></hyperlinks>"),
+       "Invalid Cell: \"A1:?\". " + part + ", element <hyperlink>, attribute ref."},
+      {"view corner", Sheet("<sheetViews><sheetView workbookViewId=\"0\" topLeftCell=\"#\"/></sheetViews>"),
+       "Invalid Cell: \"#\". " + part + ", element <sheetView>, attribute topLeftCell."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
