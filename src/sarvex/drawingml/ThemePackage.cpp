@@ -1,5 +1,6 @@
 #include "sarvex/drawingml/ThemePackage.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "runtime/Stream.h"
@@ -15,13 +16,17 @@ using morvaine::runtime::TReadOnlyMemoryStream;
 void TThemePackageIO::ReadThemePackage(std::span<const uint8_t> package, TThemeRecord& record) {
   TReadOnlyMemoryStream stream(package);
   bool strict = false;
+  // Outside the try, so that a refusal can name the part and the element being read.
+  std::optional<TOpenXmlReader> opened;
   try {
     // The package's root relationship names the theme manager, which relates the theme part.
-    TOpenXmlReader reader(stream, false, nullptr, u"", 0, false, true, strict);
+    TOpenXmlReader& reader = opened.emplace(stream, false, nullptr, u"", 0, false, true, strict);
     TXlsxDrawingLoader(reader).ReadTheme(record);
-  } catch (const std::out_of_range&) {
+  } catch (const std::out_of_range& e) {
     // The package reader's lookups of entries a broken package lacks.
-    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (opened) opened->FileInvalid(TOpenXmlReader::OutOfRangeDetail(e));
+    throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid),
+                        TOpenXmlReader::OutOfRangeDetail(e), u"The theme package");
   }
 }
 

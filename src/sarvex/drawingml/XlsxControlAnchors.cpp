@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/Stream.h"
+#include "runtime/StrUtils.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/XlsMessages.h"
@@ -18,10 +19,14 @@
 namespace sarvex {
 
 namespace {
-// Pixels of a coordinate, to the nearest integer with halves to even.
-int32_t PixelsOf(const TDrawingCoordinate& c) {
+// Pixels of an offset of the marker named, to the nearest integer with halves to even.
+int32_t PixelsOf(const TDrawingCoordinate& c, std::u16string_view marker) {
   const double pixels = std::nearbyint(c.Get_Pixels());
-  if (!(pixels >= -2147483648.0 && pixels <= 2147483647.0)) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (!(pixels >= -2147483648.0 && pixels <= 2147483647.0))
+    throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid),
+                        u"the offset of " + morvaine::runtime::IntToStr(c.Emu) + u" EMUs of its " +
+                            std::u16string(marker) + u" marker lies past the pixels a sheet can place",
+                        u"The anchor of a form control's properties");
   return static_cast<int32_t>(pixels);
 }
 } // namespace
@@ -49,8 +54,8 @@ TClientAnchor TXlsxDrawingLoader::ReadObjectAnchor(std::u16string_view anchorXml
   });
   if (row1 <= 0 || row2 <= 0) return TClientAnchor::Null();
   const RowColSize sizes(xls.Get_ScreenScaling(), xls.Get_HeightCorrection(), xls.Get_WidthCorrection(), &sheet);
-  return TClientAnchor(placement, row1, PixelsOf(dy1), col1, PixelsOf(dx1), row2, PixelsOf(dy2), col2, PixelsOf(dx2),
-                       &sizes, false);
+  return TClientAnchor(placement, row1, PixelsOf(dy1, u"from"), col1, PixelsOf(dx1, u"from"), row2, PixelsOf(dy2, u"to"),
+                       col2, PixelsOf(dx2, u"to"), &sizes, false);
 }
 
 void TXlsxDrawingLoader::SetControlAnchors(TLegacyContext& context, const TLegacyInfo& legacy, TSheet& sheet,

@@ -249,7 +249,7 @@ IFillStylePtr TXlsxDrawingLoader::ReadGradFill() {
 }
 
 std::vector<TDrawingGradientStop> TXlsxDrawingLoader::ReadGradientStops() {
-  if (FDataStream.IsSimpleTag()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (FDataStream.IsSimpleTag()) FDataStream.FileInvalid(u"the gradient's list of stops is empty");
   std::vector<TDrawingGradientStop> stops;
   std::u16string raw;
   EnterChildren(raw);

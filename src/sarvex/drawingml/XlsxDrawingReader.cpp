@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/StrUtils.h"
 #include "sarvex/chart/ChartUserShapes.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexConvert.h"
@@ -29,9 +30,9 @@
 
 namespace sarvex {
 
-namespace {
+using morvaine::runtime::IntToStr;
 
-[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+namespace {
 
 // The extension URIs whose content the reader understands.
 constexpr std::u16string_view CompatExtUri = u"{63B3BB69-23CF-44E3-9099-C40C66FF867C}";
@@ -57,8 +58,10 @@ private:
 // Counts one level of group nesting for as long as the group is read.
 class TDepthScope {
 public:
-  explicit TDepthScope(int32_t& depth) : FDepth(depth) {
-    if (++FDepth > TXlsxDrawingLoader::MaxGroupDepth) FileInvalid();
+  TDepthScope(const TOpenXmlReader& reader, int32_t& depth) : FDepth(depth) {
+    if (++FDepth > TXlsxDrawingLoader::MaxGroupDepth)
+      reader.FileInvalid(u"groups of shapes nest more than " + IntToStr(TXlsxDrawingLoader::MaxGroupDepth) +
+                         u" deep");
   }
   ~TDepthScope() { --FDepth; }
   TDepthScope(const TDepthScope&) = delete;
@@ -71,8 +74,10 @@ private:
 // Counts one level of charts inside the user shapes of charts for as long as the chart is read.
 class TChartDepthScope {
 public:
-  explicit TChartDepthScope(int32_t& depth) : FDepth(depth) {
-    if (++FDepth > TXlsxDrawingLoader::MaxChartDepth) FileInvalid();
+  TChartDepthScope(const TOpenXmlReader& reader, int32_t& depth) : FDepth(depth) {
+    if (++FDepth > TXlsxDrawingLoader::MaxChartDepth)
+      reader.FileInvalid(u"charts inside the shapes of charts nest more than " +
+                         IntToStr(TXlsxDrawingLoader::MaxChartDepth) + u" deep");
   }
   ~TChartDepthScope() { --FDepth; }
   TChartDepthScope(const TChartDepthScope&) = delete;
@@ -84,8 +89,9 @@ private:
 
 bool IsChartNamespace(const std::u16string& ns) { return ns == ChartNs || ns == StrictChartNs; }
 
-// A marker's text as a drawing coordinate: an EMU count, or a length with its unit.
-TDrawingCoordinate CoordinateFromText(std::u16string text) {
+// A marker's text as a drawing coordinate: an EMU count, or a length with its unit. The reader has
+// left the element, whose name a refusal gives.
+TDrawingCoordinate CoordinateFromText(const TOpenXmlReader& r, std::u16string_view element, std::u16string text) {
   while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' || text.back() == u'\n'))
     text.pop_back();
   while (!text.empty() && (text.front() == u' ' || text.front() == u'\t' || text.front() == u'\r' || text.front() == u'\n'))
@@ -98,23 +104,28 @@ TDrawingCoordinate CoordinateFromText(std::u16string text) {
     for (const auto& [unit, kind] : Units)
       if (std::u16string_view(text).substr(text.size() - 2) == unit) {
         const double value = Convert::ToDouble(text.substr(0, text.size() - 2), 0);
-        if (!std::isfinite(value) || std::fabs(value) > 1e9) FileInvalid();
+        if (!std::isfinite(value) || std::fabs(value) > 1e9)
+          r.FileInvalid(u"the offset " + TOpenXmlReader::Quoted(text) + u" lies past a billion of its unit", element);
         return TDrawingCoordinate::Create(kind, value);
       }
   return TDrawingCoordinate::Create(Convert::ToInt64(text));
 }
 
-// A 0-based cell index of a marker, checked against the sheet's size, made 1-based.
-int32_t MarkerIndex(const std::u16string& text, int32_t count) {
+// A 0-based cell index of a marker, checked against the sheet's size, made 1-based. The reader has
+// left the element, whose name a refusal gives.
+int32_t MarkerIndex(const TOpenXmlReader& r, std::u16string_view element, const std::u16string& text, int32_t count) {
   const int64_t value = Convert::ToInt64(text);
-  if (value < 0 || value >= count) FileInvalid();
+  if (value < 0 || value >= count)
+    r.FileInvalid(u"the marker's index " + IntToStr(value) + u" is outside 0 to " + IntToStr(count - 1), element);
   return static_cast<int32_t>(value) + 1;
 }
 
-// Pixels of a coordinate, to the nearest integer with halves to even.
-int32_t Pixels(const TDrawingCoordinate& c) {
+// Pixels of a coordinate of the anchor element named, to the nearest integer with halves to even.
+int32_t Pixels(const TOpenXmlReader& r, std::u16string_view anchor, const TDrawingCoordinate& c) {
   const double pixels = std::nearbyint(c.Get_Pixels());
-  if (!(pixels >= -2147483648.0 && pixels <= 2147483647.0)) FileInvalid();
+  if (!(pixels >= -2147483648.0 && pixels <= 2147483647.0))
+    r.FileInvalid(u"its position or size of " + IntToStr(c.Emu) + u" EMUs lies past the pixels a sheet can place",
+                  anchor);
   return static_cast<int32_t>(pixels);
 }
 
@@ -295,9 +306,10 @@ bool TXlsxDrawingLoader::ReadObjProps(TObjectProperties& props, TCellAnchorType 
   if (!place || !FSheet || !FXls) return taken;
 
   RowColSize sizes(FXls->Get_ScreenScaling(), FXls->Get_HeightCorrection(), FXls->Get_WidthCorrection(), FSheet);
+  const auto px = [&](const TDrawingCoordinate& c) { return Pixels(FDataStream, raw, c); };
   if (kind == TCellAnchorType::Absolute) {
     // The first corner is where the position lies from the sheet's top-left corner.
-    const TClientAnchor corner(TVevAnchorType::MoveAndResize, 1, 0, 1, 0, Pixels(y), Pixels(x), &sizes);
+    const TClientAnchor corner(TVevAnchorType::MoveAndResize, 1, 0, 1, 0, px(y), px(x), &sizes);
     row1 = corner.Row2;
     dy1 = TDrawingCoordinate::FromPixels(corner.Dy2Pix(sizes));
     col1 = corner.Col2;
@@ -308,14 +320,14 @@ bool TXlsxDrawingLoader::ReadObjProps(TObjectProperties& props, TCellAnchorType 
   if (kind != TCellAnchorType::TwoCell) {
     placement = kind == TCellAnchorType::Absolute ? TVevAnchorType::NoMoveNoResize : TVevAnchorType::MoveNoResize;
     if (cx.Emu > 0 && cy.Emu > 0)
-      anchor = TClientAnchor(placement, row1, Pixels(dy1), col1, Pixels(dx1), Pixels(cy), Pixels(cx), &sizes);
+      anchor = TClientAnchor(placement, row1, px(dy1), col1, px(dx1), px(cy), px(cx), &sizes);
     else if (onChartSheet)
       // The chart of a chart sheet fills the sheet whatever its extent, and some writers give it
       // none: it keeps its place and that extent (written back as read) rather than being lost.
-      anchor = TClientAnchor(placement, row1, Pixels(dy1), col1, Pixels(dx1), std::max(0, Pixels(cy)),
-                             std::max(0, Pixels(cx)), &sizes);
+      anchor = TClientAnchor(placement, row1, px(dy1), col1, px(dx1), std::max(0, px(cy)),
+                             std::max(0, px(cx)), &sizes);
   } else if (row1 > 0 && row2 > 0) {
-    anchor = TClientAnchor(placement, row1, Pixels(dy1), col1, Pixels(dx1), row2, Pixels(dy2), col2, Pixels(dx2),
+    anchor = TClientAnchor(placement, row1, px(dy1), col1, px(dx1), row2, px(dy2), col2, px(dx2),
                            &sizes, false);
   }
   if (anchor.HasValue()) {
@@ -334,11 +346,20 @@ void TXlsxDrawingLoader::ReadMarker(int32_t& row, int32_t& col, TDrawingCoordina
   if (!EnterChildren(raw)) return;
   while (!FDataStream.AtEndElement(raw)) {
     const std::u16string local = FDataStream.RecordLocalName();
-    if (local == u"col") col = MarkerIndex(FDataStream.ReadValueAsString(), TVevConsts::Get_Max_Columns() + 1);
-    else if (local == u"row") row = MarkerIndex(FDataStream.ReadValueAsString(), TVevConsts::Get_Max_Rows() + 1);
-    else if (local == u"colOff") colOff = CoordinateFromText(FDataStream.ReadValueAsString());
-    else if (local == u"rowOff") rowOff = CoordinateFromText(FDataStream.ReadValueAsString());
-    else FDataStream.FinishTag();
+    if (local != u"col" && local != u"row" && local != u"colOff" && local != u"rowOff") {
+      FDataStream.FinishTag();
+      continue;
+    }
+    const std::u16string element = FDataStream.RecordRawName();
+    const std::u16string text = FDataStream.ReadValueAsString();
+    try {
+      if (local == u"col") col = MarkerIndex(FDataStream, element, text, TVevConsts::Get_Max_Columns() + 1);
+      else if (local == u"row") row = MarkerIndex(FDataStream, element, text, TVevConsts::Get_Max_Rows() + 1);
+      else if (local == u"colOff") colOff = CoordinateFromText(FDataStream, element, text);
+      else rowOff = CoordinateFromText(FDataStream, element, text);
+    } catch (const EConvertError&) {
+      FDataStream.ValueUnread(u"its text", element);
+    }
   }
 }
 
@@ -429,7 +450,7 @@ void TXlsxDrawingLoader::ReadCxnSp(TObjectProperties& props) {
 }
 
 void TXlsxDrawingLoader::ReadGrpSp(TObjectProperties& props) {
-  const TDepthScope depth(FGroupDepth);
+  const TDepthScope depth(FDataStream, FGroupDepth);
   props.ShapeProperties->ObjectType = 0;
   std::u16string raw;
   if (!EnterChildren(raw)) return;
@@ -492,7 +513,7 @@ std::unique_ptr<TXlsxObjectExtension> TXlsxDrawingLoader::ReadChart() {
   std::unique_ptr<TXlsxChartSpace> result;
   ReadChildren([&] {
     if (FDataStream.RecordLocalName() != u"chart" || !IsChartNamespace(FDataStream.RecordNamespace())) return false;
-    const TChartDepthScope depth(FChartDepth);
+    const TChartDepthScope depth(FDataStream, FChartDepth);
     const std::u16string id = FDataStream.GetRelationship(u"id");
     auto space = std::make_unique<TXlsxChartSpace>();
     std::vector<TPendingStructRef>* pending = FRecordLoader ? &FRecordLoader->PendingStructRefs() : nullptr;
@@ -596,8 +617,9 @@ void TXlsxDrawingLoader::ReadCTMarker(double& x, double& y) {
   ReadChildren([&] {
     const char16_t first = FDataStream.RecordLocalName().empty() ? u'\0' : FDataStream.RecordLocalName()[0];
     if (first != u'x' && first != u'y') return false;
+    const std::u16string element = FDataStream.RecordRawName();
     const double value = FDataStream.ReadValueAsDouble();
-    if (!std::isfinite(value)) FileInvalid();
+    if (!std::isfinite(value)) FDataStream.FileInvalid(u"its value is not a finite number", element);
     (first == u'x' ? x : y) = value;
     return true;
   });
@@ -627,7 +649,8 @@ void TXlsxDrawingLoader::ReadNvPr(TObjectProperties& props) {
 
 void TXlsxDrawingLoader::ReadCNvPr(TObjectProperties& props) {
   const int64_t id = FDataStream.GetAttributeAsLong(u"id", -1);
-  if (id < 0 || id > INT32_MAX) FileInvalid();
+  if (id < 0 || id > INT32_MAX)
+    FDataStream.FileInvalid(u"the shape id " + IntToStr(id) + u" is outside 0 to " + IntToStr(INT32_MAX));
   props.ShapeProperties->ShapeId = id;
   props.ShapeName = FDataStream.GetAttribute(u"name");
   props.AltText = FDataStream.GetAttribute(u"descr");

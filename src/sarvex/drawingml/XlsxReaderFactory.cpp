@@ -1,5 +1,6 @@
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "sarvex/api/XlsFile.h"
@@ -85,9 +86,12 @@ bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& 
                                   TXlsxLoadInfo& info) const {
   const int64_t start = stream.Position();
   bool strict = false;
+  // Outside the try, so that a refusal can name the part and the element being read.
+  std::optional<TOpenXmlReader> opened;
   try {
-    TOpenXmlReader reader(stream, tryOnly, std::make_unique<TEncryptionData>(&file.Protection(), &file),
-                          file.Get_ActiveFileName(), file.ErrorActions, file.IgnoreErrorActions, true, strict);
+    TOpenXmlReader& reader =
+        opened.emplace(stream, tryOnly, std::make_unique<TEncryptionData>(&file.Protection(), &file),
+                       file.Get_ActiveFileName(), file.ErrorActions, file.IgnoreErrorActions, true, strict);
     if (reader.NotAPackage()) {
       stream.SetPosition(start);
       return false;
@@ -116,9 +120,11 @@ bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& 
     }
     info.Strict = strict;
     info.FullCalcOnLoad = loader.FullCalcOnLoad;
-  } catch (const std::out_of_range&) {
+  } catch (const std::out_of_range& e) {
     // Lookups of entries a broken package lacks.
-    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (opened) opened->FileInvalid(TOpenXmlReader::OutOfRangeDetail(e));
+    throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid),
+                        TOpenXmlReader::OutOfRangeDetail(e), u"The package");
   }
   return true;
 }

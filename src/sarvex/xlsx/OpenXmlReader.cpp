@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/StrUtils.h"
+#include "runtime/Unicode.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
@@ -304,10 +305,11 @@ bool TOpenXmlReader::ProcessTag(bool haveTag) {
   return !MayEndAlternateContent(FAlternateContentDepth, *FCursor) || CheckEndOfAlternateContent(true);
 }
 
-void TOpenXmlReader::FileInvalid(std::u16string_view detail) const {
+void TOpenXmlReader::FileInvalid(std::u16string_view detail) const { FileInvalid(detail, CurrentElement()); }
+
+void TOpenXmlReader::FileInvalid(std::u16string_view detail, std::u16string_view element) const {
   std::u16string place = FPart ? u"Part " + FPart->PartName() : std::u16string();
-  if (FCursor && !FAtEnd && !FCursor->FullName().empty())
-    place += (place.empty() ? u"Element <" : u", element <") + FCursor->FullName() + u">";
+  if (!element.empty()) place += (place.empty() ? u"Element <" : u", element <") + std::u16string(element) + u">";
   if (place.empty()) place = u"The package";
   throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid), std::u16string(detail),
                       place);
@@ -338,6 +340,10 @@ void TOpenXmlReader::ValueUnread(std::u16string_view source, std::u16string_view
   } catch (const ESarvexCoreException& e) {
     throw ESarvexCoreException(Located(e.Message(), source, element), e.Code());
   }
+}
+
+std::u16string TOpenXmlReader::OutOfRangeDetail(const std::out_of_range& e) {
+  return u"an index or a number in it is out of range (" + morvaine::runtime::Utf8ToUtf16(e.what()) + u")";
 }
 
 std::u16string TOpenXmlReader::Quoted(std::u16string_view text) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -88,6 +89,11 @@ public:
   // Refuses the file as invalid: the catalogue's text, then the part and the element being read,
   // then what is wrong with them.
   [[noreturn]] void FileInvalid(std::u16string_view detail) const;
+  // The same naming the element given, one the cursor has left, in place of the current one.
+  [[noreturn]] void FileInvalid(std::u16string_view detail, std::u16string_view element) const;
+  // The detail of such a refusal for an index or a number out of range met while a part is read
+  // (a lookup of an entry a broken package lacks, a number past its type's range).
+  static std::u16string OutOfRangeDetail(const std::out_of_range& e);
   // Text from the file in quotes for such a message, cut short when long.
   static std::u16string Quoted(std::u16string_view text);
   // Called while a conversion error is handled (EConvertError, or the library's own for a value

@@ -173,7 +173,8 @@ TEST(DrawingMLFillTest, SelfClosingStopListIsInvalid) {
     FillOf("<gradFill><gsLst/></gradFill>");
     FAIL() << "no error";
   } catch (const ESarvexException& e) {
-    EXPECT_NE(std::u16string(e.Message()).find(u"File invalid"), std::u16string::npos);
+    EXPECT_EQ(std::u16string(e.Message()),
+              u"Error reading Excel records. File invalid. Element <gsLst>: the gradient's list of stops is empty.");
   }
 }
 

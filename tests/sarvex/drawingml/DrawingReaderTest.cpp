@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MissingRequirement.h"
+#include "../xlsx/ExceptionText.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
@@ -248,7 +249,9 @@ TEST(DrawingReaderTest, GroupsKeepTheirMembersAndNestingIsBounded) {
   std::string deep = member(Shape(2, "Deep"));
   for (int i = 0; i < TXlsxDrawingLoader::MaxGroupDepth; ++i) deep = group(deep);
   EXPECT_EQ(TOpened(TwoCell(deep)).Xls.Get_ObjectCount(), 1);
-  EXPECT_EQ(ErrorOf([&] { TOpened bad(TwoCell(group(deep))); }), static_cast<int32_t>(XlsErr::ErrExcelInvalid));
+  EXPECT_EQ(sarvex::test::WhatOf([&] { TOpened bad(TwoCell(group(deep))); }),
+            "Error reading Excel records. File invalid. Part /xl/drawings/drawing1.xml, element <xdr:grpSp>: groups "
+            "of shapes nest more than 64 deep.");
 }
 
 TEST(DrawingReaderTest, HostileAnchorsFailCleanly) {
@@ -256,12 +259,35 @@ TEST(DrawingReaderTest, HostileAnchorsFailCleanly) {
   std::string many;
   for (int i = 0; i < 100000; ++i) many += "<xdr:oneCellAnchor/>";
   EXPECT_EQ(TOpened(many + TwoCell(Shape(2, "Last"))).Xls.Get_ObjectCount(), 1);
-  // Cells past the sheet, a negative or missing id.
-  for (const std::string& anchor :
-       {"<xdr:twoCellAnchor>" + Marker("from", 1, 2000000000) + Marker("to", 3, 5) + Shape(2, "A") + "</xdr:twoCellAnchor>",
-        TwoCell(Shape(-1, "A")), TwoCell("<xdr:sp><xdr:nvSpPr><xdr:cNvPr name=\"A\"/></xdr:nvSpPr></xdr:sp>")}) {
-    SCOPED_TRACE(anchor);
-    EXPECT_EQ(ErrorOf([&] { TOpened bad(anchor); }), static_cast<int32_t>(XlsErr::ErrExcelInvalid));
+  // Each refusal names the part, the element and what is wrong with it.
+  const std::string invalid = "Error reading Excel records. File invalid. Part /xl/drawings/drawing1.xml, element ";
+  const auto from = [](const std::string& col, const std::string& colOff) {
+    return "<xdr:twoCellAnchor><xdr:from><xdr:col>" + col + "</xdr:col><xdr:colOff>" + colOff +
+           "</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>" + Marker("to", 3, 5) +
+           Shape(2, "A") + "</xdr:twoCellAnchor>";
+  };
+  const struct {
+    const char* Name;
+    std::string Anchor;
+    std::string Error;
+  } cases[] = {
+      {"row past the sheet",
+       "<xdr:twoCellAnchor>" + Marker("from", 1, 2000000000) + Marker("to", 3, 5) + Shape(2, "A") + "</xdr:twoCellAnchor>",
+       invalid + "<xdr:row>: the marker's index 2000000000 is outside 0 to 1048575."},
+      {"negative id", TwoCell(Shape(-1, "A")), invalid + "<xdr:cNvPr>: the shape id -1 is outside 0 to 2147483647."},
+      {"missing id", TwoCell("<xdr:sp><xdr:nvSpPr><xdr:cNvPr name=\"A\"/></xdr:nvSpPr></xdr:sp>"),
+       invalid + "<xdr:cNvPr>: the shape id -1 is outside 0 to 2147483647."},
+      {"column no number", from("B", "0"),
+       "\"B\" is not a valid integer value. Part /xl/drawings/drawing1.xml, element <xdr:col>, its text."},
+      {"offset past a billion", from("1", "2e9cm"),
+       invalid + "<xdr:colOff>: the offset \"2e9cm\" lies past a billion of its unit."},
+      {"offset past the pixels", from("1", "99999999999999999"),
+       invalid + "<xdr:twoCellAnchor>: its position or size of 99999999999999999 EMUs lies past the pixels a sheet "
+                 "can place."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(sarvex::test::WhatOf([&] { TOpened bad(c.Anchor); }), c.Error);
   }
   // A sheet naming its drawing part twice.
   EXPECT_EQ(ErrorOf([&] { TOpened bad(TwoCell(Shape(2, "A")), false, 2); }), static_cast<int32_t>(XlsErr::ErrExcelInvalid));
