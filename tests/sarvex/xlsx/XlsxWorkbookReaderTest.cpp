@@ -408,6 +408,15 @@ TEST(XlsxStyles, NumberFormatErrors) {
   }
 }
 
+// A number past the range of what holds it is refused naming the part and the element it was met in.
+TEST(XlsxStyles, AFontSizePastItsRangeIsRefusedNamingItsPlace) {
+  TPackage package;
+  package.WorkbookChildren = Sheets(1);
+  package.Parts.push_back(Styles("<fonts count=\"1\"><font><sz val=\"1e300\"/></font></fonts>"));
+  EXPECT_EQ(OpenError(package), Message(XlsErr::ErrExcelInvalid) + ". Part /xl/styles.xml, element <sz>: an index or "
+                                    "a number in it is out of range (Range check error).");
+}
+
 TEST(XlsxTables, AReferenceThatNamesNoTableIsWrittenBackSoWhileInsideTheTable) {
   // A totals row as the spreadsheet application writes it: the formula names no table.
   TPackage package;
