@@ -228,12 +228,22 @@ void TXlsxRecordLoader::ReadExternalSheetDataSet(TSupBookRecord& book, bool date
         } else if (type.empty() || type == u"n") {
           value.Kind = 0x01;
           bool beyond = false;
-          if (!Convert::TryXmlToDouble(Trim(text), value.Number, beyond)) value.Number = Convert::ToDouble(Trim(text), 0);
+          if (!Convert::TryXmlToDouble(Trim(text), value.Number, beyond)) {
+            try {
+              value.Number = Convert::ToDouble(Trim(text), 0);
+            } catch (const EConvertError&) {
+              r.ValueUnread((ref.empty() ? u"the value of a cached cell" : u"the value of the cached cell " + ref), u"v");
+            }
+          }
           if (beyond)
             TOpenXmlReader::ReportValueBeyondRange(u"the cached cell " + ref + u" of an external link", Trim(text));
         } else if (type == u"b") {
           value.Kind = 0x04;
-          value.Number = VevConvert::ToXlsxBoolean(Trim(text)) ? 1 : 0;
+          try {
+            value.Number = VevConvert::ToXlsxBoolean(Trim(text)) ? 1 : 0;
+          } catch (const ESarvexCoreException&) {
+            r.ValueUnread((ref.empty() ? u"the value of a cached cell" : u"the value of the cached cell " + ref), u"v");
+          }
         } else if (type == u"e") {
           value.Kind = 0x10;
           value.Number = static_cast<double>(TFormulaMessages::StringToErrCode(text, true));

@@ -633,26 +633,41 @@ TEST(XlsxProtection, HashedPasswordsAreKeptWrittenAndLeftOutOfXls) {
   EXPECT_FALSE(flags.Password && flags.Password->Get_HasValue());
 }
 
-// A cached date that is no ISO date refuses the file, naming the link's part and the cell.
-TEST(XlsxExternalLinks, ACachedDateThatDoesNotReadNamesItsCell) {
+// A cached value that does not read as its type refuses the file, naming the link's part and the cell.
+TEST(XlsxExternalLinks, ACachedValueThatDoesNotReadNamesItsCell) {
   const std::u16string linkType = u"application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml";
-  using TCase = std::pair<std::string, std::string>; // the cell's start tag, how the message names it
-  for (const auto& [cell, place] : {TCase{"<cell r=\"B3\" t=\"d\">", "the cached cell B3"},
-                                    TCase{"<cell t=\"d\">", "a cached cell"}}) {
+  const std::string invalid = Message(XlsErr::ErrExcelInvalid) + ". Part /xl/externalLinks/externalLink1.xml, ";
+  const struct {
+    std::string Cell; // the cell element
+    std::string Error;
+  } cases[] = {
+      {"<cell r=\"B3\" t=\"d\"><v>2024-13-01</v></cell>",
+       invalid + "element <row>: the cached cell B3 of an external link holds the date \"2024-13-01\", which is no "
+                 "ISO date."},
+      {"<cell t=\"d\"><v>2024-13-01</v></cell>",
+       invalid + "element <row>: a cached cell of an external link holds the date \"2024-13-01\", which is no ISO "
+                 "date."},
+      {"<cell r=\"C3\"><v>1..2</v></cell>",
+       "\"1..2\" is not a valid floating point value. Part /xl/externalLinks/externalLink1.xml, element <v>, the "
+       "value of the cached cell C3."},
+      {"<cell t=\"b\"><v>yes</v></cell>",
+       "Invalid cell value: \"yes\". Part /xl/externalLinks/externalLink1.xml, element <v>, the value of a cached "
+       "cell."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Cell);
     TPackage package;
     package.WorkbookChildren =
         Sheets(1) + "<externalReferences><externalReference r:id=\"rId20\"/></externalReferences>";
     package.Parts.push_back(
         {u"/xl/externalLinks/externalLink1.xml", linkType,
          "<externalLink " + Ns + "><externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Data\"/></sheetNames>"
-         "<sheetDataSet><sheetData sheetId=\"0\"><row r=\"3\">" + cell + "<v>2024-13-01</v></cell></row>"
+         "<sheetDataSet><sheetData sheetId=\"0\"><row r=\"3\">" + c.Cell + "</row>"
          "</sheetData></sheetDataSet></externalBook></externalLink>",
          Rel + u"externalLink", u"rId20"});
     package.Rels.push_back(
         {u"/xl/externalLinks/externalLink1.xml", u"Book1.xlsx", Rel + u"externalLinkPath", u"rId1", 1});
-    EXPECT_EQ(OpenError(package), Message(XlsErr::ErrExcelInvalid) + ". Part /xl/externalLinks/externalLink1.xml, "
-                                      "element <row>: " + place + " of an external link holds the date \"2024-13-01\", "
-                                      "which is no ISO date.");
+    EXPECT_EQ(OpenError(package), c.Error);
   }
 }
 
