@@ -184,7 +184,12 @@ int32_t RangeCellCount(std::u16string_view formula) {
   std::u16string plain;
   for (const char16_t c : formula)
     if (c != u'$') plain.push_back(c);
-  const std::vector<TXlsCellRange> ranges = TOpenXmlReader::ParseStringIntoSeriesOfRanges(false, plain);
+  std::vector<TXlsCellRange> ranges;
+  try {
+    ranges = TOpenXmlReader::ParseStringIntoSeriesOfRanges(false, plain);
+  } catch (const ESarvexException&) {
+    return -1; // a defined name, or another formula: nothing to count
+  }
   if (ranges.size() != 1) return -1;
   const TXlsCellRange& r = ranges.front();
   const int64_t cells = int64_t(r.Bottom - r.Top + 1) * (r.Right - r.Left + 1);

@@ -797,6 +797,17 @@ TEST(XlsxVmlTest, HostileValuesAreTracedNotFatal) {
   EXPECT_LE(selected.size(), 5u);
   EXPECT_EQ(std::vector<bool>(selected.begin(), selected.begin() + std::min<size_t>(3, selected.size())),
             (std::vector<bool>{true, false, true}));
+  // A list over a defined name (no plain range to count) keeps its selection; the file opens.
+  TXlsFile named;
+  Prepare(named);
+  OpenBytes(named, Package("", "<v:shape id=\"_x0000_s1030\"><x:ClientData ObjectType=\"List\"><x:Anchor>1, 0, 1, 0, "
+                               "3, 0, 6, 0</x:Anchor><x:FmlaRange>Items</x:FmlaRange><x:SelType>Multi</x:SelType>"
+                               "<x:MultiSel>1,3</x:MultiSel></x:ClientData></v:shape>"));
+  const auto* namedDrawing = dynamic_cast<const TDrawing*>(named.GetWorkbook().Sheets->Get_Item(0)->Drawing.get());
+  ASSERT_TRUE(namedDrawing);
+  const RUrObj* namedObj = namedDrawing->FindObj(0, u"");
+  ASSERT_TRUE(namedObj);
+  EXPECT_EQ(namedObj->GetObjectMultiSelection(), (std::vector<bool>{true, false, true}));
 }
 
 TEST(XlsxVmlTest, ValuesOfTheVmlText) {
