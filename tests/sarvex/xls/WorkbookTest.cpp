@@ -17,6 +17,7 @@
 #include "sarvex/records/XFRecordList.h"
 #include "sarvex/core/VevConsts.h"
 #include "CfbBuilder.h"
+#include "EncryptedSave.h"
 #include "OpenBytes.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsRecordLoader.h"
@@ -343,26 +344,6 @@ std::vector<uint8_t> TwoSheetsWithNames() {
   return {out.Memory().begin(), out.Memory().end()};
 }
 
-std::vector<uint8_t> WorkbookStreamOf(const std::vector<uint8_t>& file) {
-  TReadOnlyMemoryStream in(file);
-  TOle2File ole(in, false);
-  if (!ole.SelectStream(u"Workbook")) return {};
-  std::vector<uint8_t> stream(static_cast<size_t>(ole.Length()));
-  ole.Read(stream.data(), static_cast<int64_t>(stream.size()));
-  return stream;
-}
-
-// The file with its workbook stream replaced by another of the same length.
-std::vector<uint8_t> WithStream(const std::vector<uint8_t>& file, const std::vector<uint8_t>& stream) {
-  TReadOnlyMemoryStream in(file);
-  morvaine::runtime::TMemoryStream out;
-  TOle2File ole(in);
-  ole.PrepareForWrite(out, u"Workbook", {});
-  ole.WriteRaw(stream, static_cast<int32_t>(stream.size()));
-  ole.FinishStream();
-  return {out.Memory().begin(), out.Memory().end()};
-}
-
 // The header positions of the records with the id, in stream order.
 std::vector<size_t> RecordsWithId(const std::vector<uint8_t>& stream, uint16_t id) {
   std::vector<size_t> found;
@@ -389,7 +370,7 @@ std::string OpenErrorOf(const std::vector<uint8_t>& file) {
 // it is placed is named by the loader, with what is wrong with it.
 TEST(Workbook, XlsRefusalsAfterTheRecordsNameTheirPlace) {
   const std::vector<uint8_t> file = TwoSheetsWithNames();
-  const std::vector<uint8_t> stream = WorkbookStreamOf(file);
+  const std::vector<uint8_t> stream = sarvex::test::WorkbookStream(file);
   ASSERT_FALSE(stream.empty());
   const std::string invalid = "Error reading Excel records. File invalid. ";
   const struct {
@@ -428,7 +409,7 @@ TEST(Workbook, XlsRefusalsAfterTheRecordsNameTheirPlace) {
     std::vector<uint8_t> patched = stream;
     c.Patch(patched);
     ASSERT_NE(patched, stream);
-    const std::string error = OpenErrorOf(WithStream(file, patched));
+    const std::string error = OpenErrorOf(sarvex::test::WithWorkbookStream(file, patched));
     EXPECT_EQ(error.rfind(c.Error, 0), 0u) << error;
     EXPECT_TRUE(error.ends_with(c.End)) << error;
   }
