@@ -11,6 +11,20 @@ namespace {
 uint32_t U32At(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
+
+// The refusal of a chain that goes on from sector where the table (table entries, poisoned or
+// not) cannot follow it.
+[[noreturn]] void ThrowBadLink(int64_t sector, int64_t entries, bool poisoned, bool mini) {
+  const std::u16string unit = mini ? u"mini " : u"";
+  const std::u16string table = mini ? u"the mini allocation table" : u"the allocation table";
+  if (poisoned)
+    ThrowBadCompoundFile(table + u"'s entry for " + unit + SectorName(sector) +
+                         u" leads to itself, to a sector already in a chain or past the file");
+  if (sector == ENDOFCHAIN) ThrowBadCompoundFile(u"a " + unit + u"sector chain ends before its stream does");
+  if (sector < 0 && sector >= DIFSECT) ThrowBadCompoundFile(u"a " + unit + u"sector chain leads to " + SectorName(sector));
+  ThrowBadCompoundFile(u"a " + unit + u"sector chain leads to " + unit + SectorName(sector) + u", past " + table + u"'s " +
+                       Counted(entries, u"entry", u"entries"));
+}
 } // namespace
 
 TOleCycleDetector::TOleCycleDetector(int64_t size, const TOle2Header* header)
@@ -53,7 +67,9 @@ std::unique_ptr<TOle2FAT> TOle2FAT::CreateNew(const TOle2Header& header, TStream
   // own DIFAT share describe nothing and are not kept, so a hostile DIFAT cannot grow the table.
   const int64_t sectors = header.SectorsInFile();
   fat->FMaxEntries = (sectors / perSector + 1 + TOle2Header::HeaderDifatEntries) * perSector;
-  if (header.csectDif() > sectors) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (header.csectDif() > sectors)
+    ThrowBadCompoundFile(u"the header counts " + NumberText(header.csectDif()) + u" DIFAT sectors, and the file has " +
+                         Counted(sectors, u"sector", u"sectors"));
   // Every slot of the header's DIFAT adds a sector's entries (a free slot adds free ones), so the
   // table holds at least that many: reserved at once rather than grown by doubling.
   const int64_t fatSectors = std::max<int64_t>(header.csectFat(), TOle2Header::HeaderDifatEntries);
@@ -64,11 +80,14 @@ std::unique_ptr<TOle2FAT> TOle2FAT::CreateNew(const TOle2Header& header, TStream
 
   uint8_t headerDifat[512 - TOle2Header::HeaderBytes];
   stream->SetPosition(header.StartPos() + TOle2Header::HeaderBytes);
-  if (stream->Size() - stream->Position() < static_cast<int64_t>(sizeof headerDifat)) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  const auto headerEnds = [] {
+    ThrowBadCompoundFile(u"the file ends inside the header's list of allocation table sectors");
+  };
+  if (stream->Size() - stream->Position() < static_cast<int64_t>(sizeof headerDifat)) headerEnds();
   int32_t done = 0;
   while (done < static_cast<int32_t>(sizeof headerDifat)) {
     const int32_t n = stream->Read(headerDifat + done, static_cast<int32_t>(sizeof headerDifat) - done);
-    if (n <= 0) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (n <= 0) headerEnds();
     done += n;
   }
   fat->LoadDifSector(*stream, headerDifat, sizeof headerDifat, detector);
@@ -76,7 +95,9 @@ std::unique_ptr<TOle2FAT> TOle2FAT::CreateNew(const TOle2Header& header, TStream
   std::vector<uint8_t> sector(static_cast<size_t>(sectorSize));
   int64_t dif = header.sectDifStart();
   for (int64_t i = 0; i < header.csectDif(); ++i) {
-    if (dif == ENDOFCHAIN) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (dif == ENDOFCHAIN)
+      ThrowBadCompoundFile(u"the DIFAT chain ends after " + NumberText(i) + u" of the " + NumberText(header.csectDif()) +
+                           u" sectors the header counts");
     ReadSourceSector(*stream, header, dif, sector.data());
     fat->LoadDifSector(*stream, sector.data(), sectorSize - 4, detector);
     dif = SectorFromStored(U32At(sector.data() + sectorSize - 4));
@@ -113,8 +134,8 @@ void TOle2FAT::LoadFatSector(const uint8_t* bytes, TOleCycleDetector& detector) 
 }
 
 int64_t TOle2FAT::GetNextSector(int64_t sector) const {
-  if (sector < 0 || sector >= Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  if (FPoisoned && FPoisoned->contains(static_cast<uint32_t>(sector))) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (sector < 0 || sector >= Count()) ThrowBadLink(sector, Count(), false, false);
+  if (FPoisoned && FPoisoned->contains(static_cast<uint32_t>(sector))) ThrowBadLink(sector, Count(), true, false);
   return SectorFromStored(FEntries[static_cast<size_t>(sector)]);
 }
 
@@ -135,7 +156,10 @@ int64_t TOle2FAT::FindSector(int64_t start, int64_t steps) {
 std::unique_ptr<TOle2MiniFAT> TOle2MiniFAT::CreateNew(const TOle2Header& header, TStream* stream, const TOle2FAT& fat) {
   std::unique_ptr<TOle2MiniFAT> mini(new TOle2MiniFAT());
   if (!stream || header.csectMiniFat() == 0) return mini;
-  if (header.csectMiniFat() > header.SectorsInFile()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (header.csectMiniFat() > header.SectorsInFile())
+    ThrowBadCompoundFile(u"the header counts " + NumberText(header.csectMiniFat()) +
+                         u" mini allocation table sectors, and the file has " +
+                         Counted(header.SectorsInFile(), u"sector", u"sectors"));
   const int32_t sectorSize = header.FSectorSize();
   const int64_t capacity = (header.csectMiniFat() << (header.FuSectorShift() - 2)) + 16;
   mini->FEntries.reserve(static_cast<size_t>(capacity));
@@ -143,7 +167,9 @@ std::unique_ptr<TOle2MiniFAT> TOle2MiniFAT::CreateNew(const TOle2Header& header,
   std::vector<uint8_t> sector(static_cast<size_t>(sectorSize));
   int64_t current = header.sectMiniFatStart();
   for (int64_t i = 0; i < header.csectMiniFat(); ++i) {
-    if (current == ENDOFCHAIN) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (current == ENDOFCHAIN)
+      ThrowBadCompoundFile(u"the mini allocation table's chain ends after " + NumberText(i) + u" of the " +
+                           NumberText(header.csectMiniFat()) + u" sectors the header counts");
     ReadSourceSector(*stream, header, current, sector.data());
     for (int32_t e = 0; e < sectorSize / 4; ++e) {
       const uint32_t entry = U32At(sector.data() + 4 * e);
@@ -157,8 +183,8 @@ std::unique_ptr<TOle2MiniFAT> TOle2MiniFAT::CreateNew(const TOle2Header& header,
 }
 
 int64_t TOle2MiniFAT::GetNextSector(int64_t sector) const {
-  if (sector < 0 || sector >= Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  if (FPoisoned && FPoisoned->contains(static_cast<uint32_t>(sector))) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (sector < 0 || sector >= Count()) ThrowBadLink(sector, Count(), false, true);
+  if (FPoisoned && FPoisoned->contains(static_cast<uint32_t>(sector))) ThrowBadLink(sector, Count(), true, true);
   return SectorFromStored(FEntries[static_cast<size_t>(sector)]);
 }
 

@@ -31,6 +31,25 @@ void PutU32(uint8_t* p, int64_t value) {
 // instead of running out of stack.
 constexpr int32_t MaxTreeDepth = 4096;
 
+constexpr std::u16string_view DirectoryPart = u"directory";
+constexpr std::u16string_view MiniStreamPart = u"mini stream";
+
+[[noreturn]] void ThrowBadDirectory(std::u16string detail) { ThrowBadCompoundFile(std::move(detail), DirectoryPart); }
+
+// A link of the directory tree to an entry the directory does not have.
+[[noreturn]] void ThrowLinkPastEnd(int64_t entry, int64_t count) {
+  ThrowBadDirectory(u"a link leads to entry " + NumberText(entry) + u", and the directory has " +
+                    Counted(count, u"entry", u"entries"));
+}
+
+[[noreturn]] void ThrowEntryTwice(int64_t entry) {
+  ThrowBadDirectory(u"the tree reaches entry " + NumberText(entry) + u" twice");
+}
+
+[[noreturn]] void ThrowTreeTooDeep() {
+  ThrowBadDirectory(u"the tree is nested more than " + NumberText(MaxTreeDepth) + u" levels deep");
+}
+
 } // namespace
 
 struct TOle2File::TDeletePlan {
@@ -40,7 +59,7 @@ struct TOle2File::TDeletePlan {
 
   int32_t Valid(int32_t sid) const {
     if (sid == -1) return -1;
-    if (sid < 0 || sid >= static_cast<int32_t>(Deleted.size())) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (sid < 0 || sid >= static_cast<int32_t>(Deleted.size())) ThrowLinkPastEnd(sid, static_cast<int64_t>(Deleted.size()));
     return sid;
   }
 
@@ -67,7 +86,7 @@ struct TOle2File::TDeletePlan {
     else {
       int32_t parent = d, m = r;
       for (size_t steps = 0; Valid(Left[m]) >= 0; ++steps) {
-        if (steps > Deleted.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+        if (steps > Deleted.size()) ThrowBadDirectory(u"the tree loops");
         parent = m;
         m = Left[m];
       }
@@ -81,13 +100,13 @@ struct TOle2File::TDeletePlan {
   }
 
   void Repair(int32_t entry, std::vector<bool>& visited, int32_t depth) {
-    if (depth > MaxTreeDepth) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    if (visited[entry]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (depth > MaxTreeDepth) ThrowTreeTooDeep();
+    if (visited[entry]) ThrowEntryTwice(entry);
     visited[entry] = true;
     for (std::vector<int32_t>* links : {&Child, &Left, &Right}) {
       int32_t& link = (*links)[entry];
       for (size_t steps = 0; Valid(link) >= 0 && Deleted[link]; ++steps) {
-        if (steps > Deleted.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+        if (steps > Deleted.size()) ThrowBadDirectory(u"the tree loops");
         RemoveAt(link);
       }
       if (link >= 0) Repair(link, visited, depth + 1);
@@ -141,19 +160,33 @@ TOle2File::TOle2File(TStream& stream, bool avoidExceptions) : FSource(&stream) {
     stream.SetPosition(start);
     return;
   }
-  FFat = TOle2FAT::CreateNew(*FHeader, &stream);
-  FMiniFat = TOle2MiniFAT::CreateNew(*FHeader, &stream, *FFat);
+  try {
+    FFat = TOle2FAT::CreateNew(*FHeader, &stream);
+  } catch (const EXlsReadError&) {
+    RethrowBadCompoundFileIn(u"allocation table");
+  }
+  try {
+    FMiniFat = TOle2MiniFAT::CreateNew(*FHeader, &stream, *FFat);
+  } catch (const EXlsReadError&) {
+    RethrowBadCompoundFileIn(u"mini allocation table");
+  }
   const int32_t sectorSize = FHeader->FSectorSize();
   int64_t sector = FHeader->sectDirStart();
-  while (sector != ENDOFCHAIN) {
-    if (static_cast<int64_t>(FDirSectors.size()) >= FHeader->SectorsInFile()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    const size_t at = FDirBytes.size();
-    FDirBytes.resize(at + sectorSize);
-    ReadSourceSector(stream, *FHeader, sector, FDirBytes.data() + at);
-    FDirSectors.push_back(sector);
-    sector = FFat->GetNextSector(sector);
+  try {
+    while (sector != ENDOFCHAIN) {
+      if (static_cast<int64_t>(FDirSectors.size()) >= FHeader->SectorsInFile())
+        ThrowBadDirectory(u"its sector chain is longer than the file's " +
+                          Counted(FHeader->SectorsInFile(), u"sector", u"sectors"));
+      const size_t at = FDirBytes.size();
+      FDirBytes.resize(at + sectorSize);
+      ReadSourceSector(stream, *FHeader, sector, FDirBytes.data() + at);
+      FDirSectors.push_back(sector);
+      sector = FFat->GetNextSector(sector);
+    }
+  } catch (const EXlsReadError&) {
+    RethrowBadCompoundFileIn(DirectoryPart);
   }
-  if (FDirBytes.empty()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (FDirBytes.empty()) ThrowBadDirectory(u"the header gives it no sector");
   FitMiniStreamToItsChain(FDirBytes, *FHeader, *FFat);
   FRoot = std::make_unique<TOle2Directory>(EntryBytes(0));
   FBuffer = std::make_unique<TSectorBuffer>(*FHeader, stream);
@@ -187,7 +220,8 @@ int32_t TOle2File::FindChild(int32_t parent, std::u16string_view name) const {
   while (!stack.empty()) {
     const int32_t e = stack.back();
     stack.pop_back();
-    if (e < 0 || e >= count || visited[e]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (e < 0 || e >= count) ThrowLinkPastEnd(e, count);
+    if (visited[e]) ThrowEntryTwice(e);
     visited[e] = true;
     const int32_t off = e * TOle2Directory::EntrySize;
     if (TOle2Directory::GetType(FDirBytes, off) != STGTY::Invalid &&
@@ -276,40 +310,64 @@ void TOle2File::CheckSelectedSize() const {
   // a chain that meets one of its own sectors again before the size is covered is refused too.
   const int64_t fileBytes = FHeader->SectorsInFile() << FHeader->FuSectorShift();
   const int64_t size = FSelected->CurrentSize();
-  bool ok = size <= fileBytes;
-  if (ok && size < FHeader->FulMiniSectorCutoff()) ok = size <= FRoot->CurrentSize() && FRoot->CurrentSize() <= fileBytes;
-  if (ok) {
-    try {
-      if (size >= FHeader->FulMiniSectorCutoff()) {
-        CheckChain(FSelected->SectStart(), size, false);
-      } else if (size > 0) {
-        CheckChain(FRoot->SectStart(), FRoot->CurrentSize(), false);
-        CheckChain(FSelected->SectStart(), size, true);
-      }
-    } catch (...) {
-      const_cast<TOle2File*>(this)->FSelected.reset();
-      throw;
+  const std::u16string part = EntryPart(u"stream", FSelected->Name());
+  try {
+    const std::u16string fileText = u"the file's " + NumberText(fileBytes) + u" bytes of sectors";
+    if (size > fileBytes)
+      ThrowBadCompoundFile(u"its size of " + NumberText(size) + u" bytes is more than " + fileText, part);
+    if (size >= FHeader->FulMiniSectorCutoff()) {
+      CheckChain(FSelected->SectStart(), size, false, part);
+    } else if (size > 0) {
+      if (FRoot->CurrentSize() > fileBytes)
+        ThrowBadCompoundFile(u"its size of " + NumberText(FRoot->CurrentSize()) + u" bytes is more than " + fileText,
+                             MiniStreamPart);
+      CheckMiniStreamHolds(size, part);
+      CheckChain(FRoot->SectStart(), FRoot->CurrentSize(), false, MiniStreamPart);
+      CheckChain(FSelected->SectStart(), size, true, part);
     }
-  }
-  if (!ok) {
+  } catch (...) {
     const_cast<TOle2File*>(this)->FSelected.reset();
-    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    throw;
   }
 }
 
-void TOle2File::CheckChain(int64_t start, int64_t size, bool mini) const {
+void TOle2File::CheckMiniStreamHolds(int64_t size, std::u16string_view part) const {
+  if (size > FRoot->CurrentSize())
+    ThrowBadCompoundFile(u"its size of " + NumberText(size) + u" bytes is more than the mini stream's " +
+                             NumberText(FRoot->CurrentSize()) + u" bytes that hold it",
+                         part);
+}
+
+void TOle2File::CheckChain(int64_t start, int64_t size, bool mini, std::u16string_view part) const {
   const int32_t unit = mini ? FHeader->MiniSectorSize() : FHeader->FSectorSize();
   const int64_t steps = (size + unit - 1) / unit;
   // A mini sector lies in the mini stream, whose size the root entry gives: one past it would be
   // read from whatever follows in the root's chain and would be lost when the file is written.
-  const int64_t tableSize =
-      mini ? std::min(FMiniFat->Count(), (FRoot->CurrentSize() + unit - 1) / unit) : FFat->Count();
+  const int64_t miniStreamSectors = (FRoot->CurrentSize() + unit - 1) / unit;
+  const int64_t tableSize = mini ? std::min(FMiniFat->Count(), miniStreamSectors) : FFat->Count();
+  const std::u16string kind = mini ? u"mini " : u"";
   std::vector<bool> seen(static_cast<size_t>(std::max<int64_t>(tableSize, 0)), false);
   int64_t sector = start;
-  for (int64_t i = 0; i < steps; ++i) {
-    if (sector < 0 || sector >= tableSize || seen[sector]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    seen[sector] = true;
-    if (i + 1 < steps) sector = mini ? FMiniFat->GetNextSector(sector) : FFat->GetNextSector(sector);
+  try {
+    for (int64_t i = 0; i < steps; ++i) {
+      if (sector == ENDOFCHAIN)
+        ThrowBadCompoundFile(u"its chain ends after " + NumberText(i) + u" " + kind + u"sectors, and its " +
+                                 NumberText(size) + u" bytes need " + NumberText(steps),
+                             part);
+      if (sector < 0 && sector >= DIFSECT) ThrowBadCompoundFile(u"its chain leads to " + SectorName(sector), part);
+      if (sector < 0 || sector >= tableSize) {
+        const std::u16string limit = !mini ? u"the allocation table's " + Counted(tableSize, u"entry", u"entries")
+                                     : tableSize == miniStreamSectors
+                                         ? u"the mini stream's " + Counted(tableSize, u"sector", u"sectors")
+                                         : u"the mini allocation table's " + Counted(tableSize, u"entry", u"entries");
+        ThrowBadCompoundFile(u"its chain leads to " + kind + SectorName(sector) + u", past " + limit, part);
+      }
+      if (seen[sector]) ThrowBadCompoundFile(u"its chain reaches " + kind + SectorName(sector) + u" twice", part);
+      seen[sector] = true;
+      if (i + 1 < steps) sector = mini ? FMiniFat->GetNextSector(sector) : FFat->GetNextSector(sector);
+    }
+  } catch (const EXlsReadError&) {
+    RethrowBadCompoundFileIn(part);
   }
 }
 
@@ -345,7 +403,8 @@ std::vector<TOle2Entry> TOle2File::ListEntries() {
     TItem item = std::move(stack.back());
     stack.pop_back();
     const int32_t e = item.Entry;
-    if (e < 0 || e >= count || visited[e]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (e < 0 || e >= count) ThrowLinkPastEnd(e, count);
+    if (visited[e]) ThrowEntryTwice(e);
     visited[e] = true;
     const int32_t off = e * TOle2Directory::EntrySize;
     const STGTY type = TOle2Directory::GetType(FDirBytes, off);
@@ -401,47 +460,55 @@ void TOle2File::Read(uint8_t* destination, int64_t count) {
   const int64_t start = FSelected->SectStart();
   const bool big = size >= FHeader->FulMiniSectorCutoff();
   int64_t offset = 0;
-  while (count > 0) {
-    int64_t got = 0;
-    if (big) {
-      const int64_t index = FPosition >> shift;
-      const int64_t sector = FFat->FindSector(start, index);
-      if (destination && !FWriting && (FPosition & (sectorSize - 1)) == 0 && count >= sectorSize) {
-        // Whole sectors that follow one another in the file, as a stream's sectors mostly do, go
-        // straight to the destination in one read, without passing through the sector buffer.
-        // The chain is followed from the sector found without moving the table's place, which stays
-        // at the window's start, where the next read looks up from.
-        int64_t run = 1;
-        while (((run + 1) << shift) <= count && FFat->GetNextSector(sector + run - 1) == sector + run) ++run;
-        ReadSourceSectors(*FSource, *FHeader, sector, run, destination + offset);
-        got = run << shift;
-        FPosition += got;
-        offset += got;
-        count -= got;
-        continue;
+  // A sector that cannot be read says which stream it belongs to.
+  try {
+    while (count > 0) {
+      int64_t got = 0;
+      if (big) {
+        const int64_t index = FPosition >> shift;
+        const int64_t sector = FFat->FindSector(start, index);
+        if (destination && !FWriting && (FPosition & (sectorSize - 1)) == 0 && count >= sectorSize) {
+          // Whole sectors that follow one another in the file, as a stream's sectors mostly do, go
+          // straight to the destination in one read, without passing through the sector buffer.
+          // The chain is followed from the sector found without moving the table's place, which stays
+          // at the window's start, where the next read looks up from.
+          int64_t run = 1;
+          while (((run + 1) << shift) <= count && FFat->GetNextSector(sector + run - 1) == sector + run) ++run;
+          ReadSourceSectors(*FSource, *FHeader, sector, run, destination + offset);
+          got = run << shift;
+          FPosition += got;
+          offset += got;
+          count -= got;
+          continue;
+        }
+        FBuffer->Load(sector);
+        FHeldStart = start;
+        FHeldSector = sector;
+        FHeldFrom = FPosition & ~static_cast<int64_t>(sectorSize - 1);
+        // The last sector of a stream holds bytes past its end, which are never read.
+        FHeldTo = std::min(FHeldFrom + sectorSize, size);
+        FBuffer->Read(destination, got, offset, static_cast<int32_t>(FPosition & (sectorSize - 1)), count, sectorSize);
+      } else {
+        const int64_t mini = FMiniFat->FindSector(start, FPosition >> miniShift);
+        FBuffer->Load(FFat->FindSector(FRoot->SectStart(), mini >> (shift - miniShift)));
+        const int32_t sectorStart = static_cast<int32_t>((mini & ((sectorSize >> miniShift) - 1)) << miniShift);
+        FBuffer->Read(destination, got, offset, sectorStart + static_cast<int32_t>(FPosition & (miniSize - 1)), count,
+                      sectorStart + miniSize);
       }
-      FBuffer->Load(sector);
-      FHeldStart = start;
-      FHeldSector = sector;
-      FHeldFrom = FPosition & ~static_cast<int64_t>(sectorSize - 1);
-      // The last sector of a stream holds bytes past its end, which are never read.
-      FHeldTo = std::min(FHeldFrom + sectorSize, size);
-      FBuffer->Read(destination, got, offset, static_cast<int32_t>(FPosition & (sectorSize - 1)), count, sectorSize);
-    } else {
-      const int64_t mini = FMiniFat->FindSector(start, FPosition >> miniShift);
-      FBuffer->Load(FFat->FindSector(FRoot->SectStart(), mini >> (shift - miniShift)));
-      const int32_t sectorStart = static_cast<int32_t>((mini & ((sectorSize >> miniShift) - 1)) << miniShift);
-      FBuffer->Read(destination, got, offset, sectorStart + static_cast<int32_t>(FPosition & (miniSize - 1)), count,
-                    sectorStart + miniSize);
+      FPosition += got;
+      offset += got;
+      count -= got;
     }
-    FPosition += got;
-    offset += got;
-    count -= got;
+  } catch (const EXlsReadError&) {
+    RethrowBadCompoundFileIn(EntryPart(u"stream", FSelected->Name()));
   }
 }
 
 void TOle2File::SeekForward(int64_t target) {
-  if (FPosition > target) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (FPosition > target)
+    ThrowBadCompoundFile(u"offset " + NumberText(target) + u" lies before the read position " + NumberText(FPosition) +
+                             u", and the stream is read forward only",
+                         FSelected ? EntryPart(u"stream", FSelected->Name()) : std::u16string());
   if (FPosition < target) Read(nullptr, target - FPosition);
 }
 
@@ -574,7 +641,8 @@ void TOle2File::AddStream(std::u16string_view name) {
   int32_t node = TOle2Directory::GetChildSid(FDirBytes, 0);
   if (node == -1) TOle2Directory::SetChildSid(FDirBytes, 0, slot);
   for (int32_t steps = 0; node != -1; ++steps) {
-    if (node < 0 || node >= EntryCount() || steps > EntryCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (node < 0 || node >= EntryCount()) ThrowLinkPastEnd(node, EntryCount());
+    if (steps > EntryCount()) ThrowBadDirectory(u"the tree loops");
     const int32_t at = node * size;
     const bool left = less(name, TOle2Directory::GetName(FDirBytes, at));
     const int32_t next = left ? TOle2Directory::GetLeftSid(FDirBytes, at) : TOle2Directory::GetRightSid(FDirBytes, at);
@@ -665,9 +733,10 @@ void TOle2File::DoPrepareForWrite(TStream& output, std::u16string_view streamNam
     const int32_t off = i * TOle2Directory::EntrySize;
     const int64_t size = TOle2Directory::GetSize(FDirBytes, off);
     if (size >= cutoff || size == 0) continue;
-    if (size > FRoot->CurrentSize()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    const std::u16string part = EntryPart(u"stream", TOle2Directory::GetName(FDirBytes, off));
+    CheckMiniStreamHolds(size, part);
     const int64_t start = TOle2Directory::GetSectStart(FDirBytes, off);
-    CheckChain(start, size, true);
+    CheckChain(start, size, true, part);
     int64_t remaining = size;
     int64_t mini = start;
     while (remaining > 0) {
@@ -1017,7 +1086,7 @@ void TOle2File::GetStorages(std::u16string_view path, TStream& output) {
     const int32_t sid = which == 0 ? TOle2Directory::GetLeftSid(FDirBytes, off)
                         : which == 1 ? TOle2Directory::GetRightSid(FDirBytes, off)
                                      : TOle2Directory::GetChildSid(FDirBytes, off);
-    if (sid != -1 && (sid < 0 || sid >= count)) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (sid != -1 && (sid < 0 || sid >= count)) ThrowLinkPastEnd(sid, count);
     return sid;
   };
 
@@ -1028,7 +1097,8 @@ void TOle2File::GetStorages(std::u16string_view path, TStream& output) {
   visited[0] = visited[storage] = true;
   std::function<void(int32_t, int32_t)> post = [&](int32_t e, int32_t depth) {
     if (e == -1) return;
-    if (depth > MaxTreeDepth || visited[e]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (depth > MaxTreeDepth) ThrowTreeTooDeep();
+    if (visited[e]) ThrowEntryTwice(e);
     visited[e] = true;
     post(link(e, 2), depth + 1);
     post(link(e, 0), depth + 1);
@@ -1043,7 +1113,10 @@ void TOle2File::GetStorages(std::u16string_view path, TStream& output) {
   for (const int32_t e : order)
     if (TOle2Directory::GetType(FDirBytes, e * TOle2Directory::EntrySize) == STGTY::Stream)
       total += TOle2Directory::GetSize(FDirBytes, e * TOle2Directory::EntrySize);
-  if (total > FSource->Size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (total > FSource->Size())
+    ThrowBadCompoundFile(u"its streams come to " + NumberText(total) + u" bytes, more than the file's " +
+                             NumberText(FSource->Size()),
+                         EntryPart(u"storage", TOle2Directory::GetName(FDirBytes, storage * TOle2Directory::EntrySize)));
 
   std::vector<int64_t> fat;
   std::vector<int64_t> miniFat;
@@ -1070,8 +1143,9 @@ void TOle2File::GetStorages(std::u16string_view path, TStream& output) {
       TOle2Directory::SetSectStart(entry, 0, ENDOFCHAIN);
       continue;
     }
+    const std::u16string part = EntryPart(u"stream", TOle2Directory::GetName(entry, 0));
     if (size >= cutoff) {
-      CheckChain(start, size, false);
+      CheckChain(start, size, false, part);
       TOle2Directory::SetSectStart(entry, 0, static_cast<int64_t>(fat.size()));
       const int64_t sectors = (size + sectorSize - 1) / sectorSize;
       int64_t current = start;
@@ -1084,8 +1158,8 @@ void TOle2File::GetStorages(std::u16string_view path, TStream& output) {
         if (i + 1 < sectors) current = FFat->GetNextSector(current);
       }
     } else {
-      CheckChain(FRoot->SectStart(), FRoot->CurrentSize(), false);
-      CheckChain(start, size, true);
+      CheckChain(FRoot->SectStart(), FRoot->CurrentSize(), false, MiniStreamPart);
+      CheckChain(start, size, true, part);
       TOle2Directory::SetSectStart(entry, 0, static_cast<int64_t>(miniFat.size()));
       const int64_t minis = (size + miniSize - 1) / miniSize;
       int64_t mini = start;

@@ -112,7 +112,9 @@ private:
   void CheckSelectedSize() const;
   void CheckOpen() const;
   void DoPrepareForWrite(TStream& output, std::u16string_view streamName, const std::vector<std::u16string>& deleteNames);
-  void CheckChain(int64_t start, int64_t size, bool mini) const;
+  void CheckChain(int64_t start, int64_t size, bool mini, std::u16string_view part) const;
+  // Refuses a small stream (part names it) larger than the mini stream.
+  void CheckMiniStreamHolds(int64_t size, std::u16string_view part) const;
   int32_t FindPathIndex(std::u16string_view path) const;
   // Header, DIFAT and FAT of an output whose sectors before the tables have these entries.
   void WriteAllocationTables(TStream& out, int64_t outStart, std::vector<int64_t> entries);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexObject.h"
@@ -78,6 +79,22 @@ private:
   int32_t FMiniSectorShift = 6;
   int64_t FCutoff = 4096;
 };
+
+// A damaged compound file is refused with the catalogue's "file invalid" text, the place
+// ("The compound file", or the part of it named: a table, the directory, a stream) and what is
+// wrong there.
+inline constexpr std::u16string_view CompoundFilePlace = u"The compound file";
+[[noreturn]] void ThrowBadCompoundFile(std::u16string detail, std::u16string_view part = {});
+// Called in a handler of EXlsReadError: a refusal that names no part of the compound file yet
+// is raised again naming part; any other error goes on as it is.
+[[noreturn]] void RethrowBadCompoundFileIn(std::u16string_view part);
+// The part name of a stream or storage: stream "Workbook".
+std::u16string EntryPart(std::u16string_view kind, std::u16string_view name);
+// "sector 12", or what the special number a chain holds in a sector's place stands for.
+std::u16string SectorName(int64_t sector);
+std::u16string NumberText(int64_t value);
+// "1 sector", "3 sectors".
+std::u16string Counted(int64_t value, std::u16string_view one, std::u16string_view many);
 
 // Reads one whole sector of the source into buffer (sector-size bytes). A sector that is only
 // partly present is padded with zeros; one that is not present at all, or a special number,

@@ -62,17 +62,23 @@ TOle2Tree TOle2Tree::Load(std::span<const uint8_t> bytes) {
   int64_t total = 0;
   for (const TOle2Entry& entry : file.ListEntries()) {
     // Storages nested this deep come only from corrupt files; the walks over the tree recurse.
-    if (entry.Path.size() > MaxDepth) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (entry.Path.size() > MaxDepth)
+      ThrowBadCompoundFile(u"storages are nested more than " + NumberText(MaxDepth) + u" levels deep", u"directory");
     std::vector<std::u16string> parentPath(entry.Path.begin(), entry.Path.end() - 1);
     const auto parent = byPath.find(parentPath);
     const int32_t parentNode = parentPath.empty() ? 0 : parent == byPath.end() ? -1 : parent->second;
-    if (parentNode < 0) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (parentNode < 0)
+      ThrowBadCompoundFile(u"it lies in a storage that the directory does not list",
+                           EntryPart(u"entry", entry.Path.back()));
     TNode node;
     std::copy_n(dirs[static_cast<size_t>(entry.Index)]->Dir->Bytes().begin(), TOle2Directory::EntrySize,
                 node.Entry.begin());
     if (entry.Type == STGTY::Stream) {
       total += entry.Size;
-      if (total > static_cast<int64_t>(bytes.size())) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      if (total > static_cast<int64_t>(bytes.size()))
+        ThrowBadCompoundFile(u"the streams up to " + EntryPart(u"stream", entry.Path.back()) + u" come to " +
+                             NumberText(total) + u" bytes, more than the file's " +
+                             NumberText(static_cast<int64_t>(bytes.size())));
       file.SelectStreamAt(entry.Index);
       node.Data.resize(static_cast<size_t>(file.Length()));
       file.Read(node.Data);

@@ -40,9 +40,14 @@ std::string OpenError(const fs::path& path, bool drawings = true, bool charts = 
 }
 
 TEST(XlsFileRefusal, OnlyCorruptCorpusFilesAreRefused) {
-  // The features each file is refused for, and the files whose compound file is broken.
+  // The features each file is refused for, and the files whose compound file is broken, with what
+  // is wrong there.
   const std::map<std::string, std::string> unsupported{};
-  const std::map<std::string, bool> corrupt{{"libxls-xls2csv_ole_ole2_fread_327.xls", true}, {"phpss-oleloop.xls", true}};
+  const std::map<std::string, std::string> corrupt{
+      {"libxls-xls2csv_ole_ole2_fread_327.xls",
+       ". The compound file: the header gives a mini stream cutoff of 0 bytes; the format has 4096."},
+      {"phpss-oleloop.xls", ". The compound file, directory: the allocation table's entry for sector 0 leads to itself, "
+                            "to a sector already in a chain or past the file."}};
 
   const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
   std::map<std::string, int> byReason;
@@ -55,9 +60,8 @@ TEST(XlsFileRefusal, OnlyCorruptCorpusFilesAreRefused) {
     std::printf("%s: %s\n", name.c_str(), error.empty() ? "opened" : error.c_str());
     if (const auto it = unsupported.find(name); it != unsupported.end()) {
       EXPECT_EQ(error, NotImplemented + it->second) << name;
-    } else if (corrupt.contains(name)) {
-      // The message may go on to say what could not be read and where.
-      EXPECT_EQ(error.rfind(FileInvalid, 0), 0u) << name << ": " << error;
+    } else if (const auto bad = corrupt.find(name); bad != corrupt.end()) {
+      EXPECT_EQ(error, FileInvalid + bad->second) << name;
     } else {
       EXPECT_NE(error.rfind(FileInvalid, 0), 0u) << name << ": " << error;
       EXPECT_NE(error.rfind(NotImplemented, 0), 0u) << name << ": " << error;

@@ -23,6 +23,19 @@ namespace {
 
 const std::u16string FileInvalid = u"Error reading Excel records. File invalid";
 
+// The refusal of a damaged compound file: the part of it (none, a table, the directory or a
+// stream) and what is wrong there.
+std::u16string Bad(std::u16string_view part, std::u16string_view detail) {
+  return FileInvalid + u". The compound file" + (part.empty() ? u"" : u", " + std::u16string(part)) + u": " +
+         std::u16string(detail) + u".";
+}
+
+// The allocation table's entry for a sector that the loader marks as unusable.
+std::u16string Poisoned(std::u16string_view sector) {
+  return u"the allocation table's entry for sector " + std::u16string(sector) +
+         u" leads to itself, to a sector already in a chain or past the file";
+}
+
 // The message of the file-format layer's exception that the action raises.
 std::u16string ErrorOf(const std::function<void()>& action) {
   try {
@@ -156,7 +169,7 @@ TEST(Ole2FileTest, RunsOfSectorsReadAsTheChainGoes) {
   }
   // A sector of a run that the file lacks altogether makes the file invalid.
   cfb.Bytes.resize(cfb.SectorOffset(s + 8));
-  EXPECT_EQ(ErrorOf([&] { ReadEverything(cfb.Bytes); }), FileInvalid);
+  EXPECT_EQ(ErrorOf([&] { ReadEverything(cfb.Bytes); }), Bad(u"stream \"Workbook\"", Poisoned(u"19")));
 }
 
 TEST(Ole2FileTest, EndOfStreamAndPositions) {
@@ -172,7 +185,8 @@ TEST(Ole2FileTest, EndOfStreamAndPositions) {
   EXPECT_EQ(ErrorOf([&] { file.Read(buf); }), u"End of stream reached with 1 bytes left to read");
   EXPECT_EQ(file.Position(), 4090) << "a failed read does not move";
   file.Read(buf.data(), 5);
-  EXPECT_EQ(ErrorOf([&] { file.SeekForward(10); }), FileInvalid);
+  EXPECT_EQ(ErrorOf([&] { file.SeekForward(10); }),
+            Bad(u"stream \"Small\"", u"offset 10 lies before the read position 4095, and the stream is read forward only"));
   EXPECT_EQ(ErrorOf([&] { file.SetPosition(5000); }), u"Invalid OLE Stream operation on stream: \"\"");
 }
 
@@ -255,7 +269,7 @@ TEST(Ole2FileTest, AllocationTablesAndDirectoryNames) {
   TReadOnlyMemoryStream damagedStream(damaged.Bytes);
   TOle2File file(damagedStream);
   EXPECT_EQ(ReadAllOf(file, u"Workbook"), SampleItems()[0].Data);
-  EXPECT_EQ(ErrorOf([&] { ReadAllOf(file, u"Exact"); }), FileInvalid);
+  EXPECT_EQ(ErrorOf([&] { ReadAllOf(file, u"Exact"); }), Bad(u"stream \"Exact\"", Poisoned(u"28")));
 
   // Name lengths: below 2 or above 64 bytes give no name; 64 gives 31 characters.
   std::vector<uint8_t> entry(128, 0);
@@ -282,7 +296,7 @@ TEST(Ole2FileTest, NotACompoundFile) {
   EXPECT_EQ(ErrorOf([&] { TOle2File loud(stream); }), u"The file format is not xls 2 or up.");
 }
 
-TEST(Ole2FileTest, DamagedFilesEndInFileInvalid) {
+TEST(Ole2FileTest, DamagedFilesAreRefusedNamingWhatAndWhere) {
   const std::vector<TCfbItem> items = SampleItems();
   const TCfbLayout good = BuildCfb(items);
   struct TCase {
@@ -290,39 +304,63 @@ TEST(Ole2FileTest, DamagedFilesEndInFileInvalid) {
     std::function<void(TCfbLayout&)> Damage;
     std::u16string Expected;
   };
+  const std::u16string workbook = u"stream \"Workbook\"";
   const std::vector<TCase> cases = {
-      {"truncated in the directory", [](TCfbLayout& c) { c.Bytes.resize(c.SectorOffset(c.FirstDirSector)); }, FileInvalid},
+      {"truncated in the directory", [](TCfbLayout& c) { c.Bytes.resize(c.SectorOffset(c.FirstDirSector)); },
+       Bad(u"mini allocation table", u"sector 3 lies past the end of the file, which has 1 sector")},
       {"truncated inside the header", [](TCfbLayout& c) { c.Bytes.resize(60); }, u"The file format is not xls 2 or up."},
-      {"truncated in the streams", [](TCfbLayout& c) { c.Bytes.resize(c.Bytes.size() - 3000); }, FileInvalid},
+      {"truncated in the header's allocation table list", [](TCfbLayout& c) { c.Bytes.resize(300); },
+       Bad(u"allocation table", u"the file ends inside the header's list of allocation table sectors")},
+      {"truncated in the streams", [](TCfbLayout& c) { c.Bytes.resize(c.Bytes.size() - 3000); },
+       Bad(u"stream \"Exact\"", Poisoned(u"25"))},
       {"FAT loop in a stream", [](TCfbLayout& c) {
          const int64_t s = c.StreamStart[0];
          c.PutU32(c.FatEntryOffset(s + 3), static_cast<uint32_t>(s + 1));
-       }, FileInvalid},
+       }, Bad(workbook, Poisoned(u"16"))},
       {"FAT entry pointing to itself", [](TCfbLayout& c) {
          const int64_t s = c.StreamStart[0];
          c.PutU32(c.FatEntryOffset(s + 2), static_cast<uint32_t>(s + 2));
-       }, FileInvalid},
+       }, Bad(workbook, Poisoned(u"15"))},
       {"directory chain looping to its start", [](TCfbLayout& c) {
          c.PutU32(c.FatEntryOffset(c.FirstDirSector + 1), static_cast<uint32_t>(c.FirstDirSector));
-       }, FileInvalid},
-      {"directory sibling loop", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(2) + 72, 1); }, FileInvalid},
-      {"directory child pointing to the root", [](TCfbLayout& c) { c.PutU32(c.SectorOffset(c.FirstDirSector) + 76, 0); }, FileInvalid},
-      {"sector index past the end", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 116, 90000); }, FileInvalid},
+       }, Bad(u"directory", Poisoned(u"2"))},
+      {"directory sibling loop", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(2) + 72, 1); },
+       Bad(u"directory", u"the tree reaches entry 1 twice")},
+      {"directory child pointing to the root", [](TCfbLayout& c) { c.PutU32(c.SectorOffset(c.FirstDirSector) + 76, 0); },
+       Bad(u"directory", u"the tree reaches entry 0 twice")},
+      {"directory link past its entries", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(1) + 68, 50); },
+       Bad(u"directory", u"a link leads to entry 50, and the directory has 8 entries")},
+      {"sector index past the end", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 116, 90000); },
+       Bad(workbook, u"its chain leads to sector 90000, past the allocation table's 13952 entries")},
       {"FAT entry past the end", [](TCfbLayout& c) {
          c.PutU32(c.FatEntryOffset(c.StreamStart[0] + 1), 0x7FFFFFF0u);
-       }, FileInvalid},
-      {"2 GB declared stream size", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 120, 0x80000000u); }, FileInvalid},
-      {"stream longer than its chain", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 120, 6000); }, FileInvalid},
-      {"huge DIFAT count", [](TCfbLayout& c) { c.PutU32(72, 0xFFFFFFF0u); c.PutU32(68, 3); }, FileInvalid},
-      {"huge MiniFAT count", [](TCfbLayout& c) { c.PutU32(64, 0xFFFFFFF0u); }, FileInvalid},
+       }, Bad(workbook, Poisoned(u"14"))},
+      {"2 GB declared stream size", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 120, 0x80000000u); },
+       Bad(workbook, u"its size of 2147483648 bytes is more than the file's 15872 bytes of sectors")},
+      {"stream longer than its chain", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 120, 6000); },
+       Bad(workbook, u"its chain ends after 10 sectors, and its 6000 bytes need 12")},
+      {"huge DIFAT count", [](TCfbLayout& c) { c.PutU32(72, 0xFFFFFFF0u); c.PutU32(68, 3); },
+       Bad(u"allocation table", u"the header counts 4294967280 DIFAT sectors, and the file has 31 sectors")},
+      {"DIFAT chain shorter than its count", [](TCfbLayout& c) { c.PutU32(72, 1); c.PutU32(68, 0xFFFFFFFEu); },
+       Bad(u"allocation table", u"the DIFAT chain ends after 0 of the 1 sectors the header counts")},
+      {"huge MiniFAT count", [](TCfbLayout& c) { c.PutU32(64, 0xFFFFFFF0u); },
+       Bad(u"mini allocation table",
+           u"the header counts 4294967280 mini allocation table sectors, and the file has 31 sectors")},
       {"MiniFAT chain looping", [](TCfbLayout& c) {
          c.PutU32(c.SectorOffset(c.MiniFatSector) + 4 * (c.StreamStart[1] + 2), static_cast<uint32_t>(c.StreamStart[1]));
-       }, FileInvalid},
-      {"odd sector size", [](TCfbLayout& c) { c.Bytes[30] = 10; }, FileInvalid},
+       }, Bad(u"stream \"?SummaryInformation\"", u"its chain reaches mini sector 0 twice")},
+      {"odd sector size", [](TCfbLayout& c) { c.Bytes[30] = 10; },
+       Bad(u"", u"the header gives sectors of 2^10 bytes and mini sectors of 2^6; sectors of 2^9 or 2^12 bytes with "
+                u"mini sectors of 2^6 are read")},
+      {"mini stream cutoff other than 4096", [](TCfbLayout& c) { c.PutU32(56, 0); },
+       Bad(u"", u"the header gives a mini stream cutoff of 0 bytes; the format has 4096")},
       {"small stream reaching past the mini stream's size", [](TCfbLayout& c) {
          // Still as large as the stream "Small", whose last mini sectors now lie past its end.
          c.PutU32(c.SectorOffset(c.FirstDirSector) + 120, 4200);
-       }, FileInvalid},
+       }, Bad(u"stream \"Small\"", u"its chain leads to mini sector 66, past the mini stream's 66 sectors")},
+      {"small stream larger than the mini stream", [](TCfbLayout& c) {
+         c.PutU32(c.SectorOffset(c.FirstDirSector) + 120, 1000);
+       }, Bad(u"stream \"Small\"", u"its size of 4095 bytes is more than the mini stream's 1000 bytes that hold it")},
   };
   const morvaine::test::TTempDir dir;
   for (const TCase& test : cases) {
