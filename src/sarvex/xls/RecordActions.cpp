@@ -285,6 +285,8 @@ std::u16string RecordNameOf(int32_t id) {
   const auto* found = std::lower_bound(Table.begin(), Table.end(), id,
                                        [](const TIdAction& entry, int32_t key) { return entry.Id < key; });
   if (found != Table.end() && found->Id == id && found->Name) return std::u16string(found->Name) + u" record";
+  // The BOF records of every version begin a substream; the loader reads them before the table.
+  if (id == 0x0809 || id == 0x0409 || id == 0x0209 || id == 0x0009) return u"BOF record";
   constexpr char16_t Digits[] = u"0123456789ABCDEF";
   std::u16string text = u"record 0x";
   for (int shift = 12; shift >= 0; shift -= 4) text += Digits[(id >> shift) & 0xF];

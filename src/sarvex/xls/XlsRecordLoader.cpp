@@ -66,6 +66,12 @@ bool IsReadFailure(XlsErr code) {
   }
 }
 
+// The drawing layer's messages about a drawing record that does not read.
+bool IsDrawingFailure(XlsErr code) {
+  const auto n = static_cast<int32_t>(code);
+  return n >= 19 && n <= 25; // Escher record not fully loaded, error loading or processing it
+}
+
 // What a range error met while a record body was read says about the record.
 std::u16string RangeDetail(const ERangeError& e) {
   if (e.Message().empty() || e.Message() == u"Range check error" || e.Message() == u"Index out of bounds")
@@ -240,7 +246,9 @@ void TXlsRecordLoader::ReadNextHeader() {
 
 void TXlsRecordLoader::ReadBody(std::vector<uint8_t>& body) {
   // Bounds the allocation before a byte is read; a short stream raises the stream's own error.
-  if (RecordHeader.Size > MaxRecordSize) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (RecordHeader.Size > MaxRecordSize)
+    XlsMessages::ThrowReadError(XlsErr::ErrExcelInvalid, u"its length of " + Convert::ToString(int64_t{RecordHeader.Size}) +
+                                                             u" bytes is more than a record can have");
   body.resize(RecordHeader.Size);
   FDataStream.Read(body.data(), static_cast<int64_t>(body.size()));
 }
@@ -361,6 +369,8 @@ void TXlsRecordLoader::RethrowLocated(int32_t id, int64_t offset, bool inGlobals
   } catch (const ETokenException&) {
     throw;
   } catch (const ESarvexXlsAdapterException& e) {
+    // The drawing layer's refusals say what is wrong in the drawing; only the record is added.
+    if (IsDrawingFailure(e.ErrorCode())) throw EXlsReadError(e.ErrorCode(), e.Message(), u"", place);
     if (!IsReadFailure(e.ErrorCode())) throw;
     const bool endOfStream = e.ErrorCode() == XlsErr::ErrEofReached;
     throw EXlsReadError(e.ErrorCode(), e.Message(),
@@ -584,6 +594,7 @@ const TXFExtRecordList* TXlsRecordLoader::WorkbookGlobalsXFExt() {
 }
 
 void TXlsRecordLoader::EndWorkbookGlobals() {
+  FGlobalsRead = true;
   SetWorkbookLoader(nullptr);
   FWorkbookLoader.reset();
 }
@@ -692,7 +703,16 @@ std::unique_ptr<TBaseRecord> TXlsRecordLoader::LoadDrawingRecord() {
 std::unique_ptr<TBOFRecord> TXlsRecordLoader::LoadBOFRecord() {
   std::vector<uint8_t> body;
   std::unique_ptr<TContinueRecord> chain;
-  const int32_t id = ProcessHeader(nullptr, body, chain);
+  const int32_t headerId = RecordHeader.Id;
+  const int64_t offset = FDataStream.Position() - 4;
+  int32_t id = 0;
+  try {
+    id = ProcessHeader(nullptr, body, chain);
+  } catch (...) {
+    // After the workbook globals, a BOF begins the next sheet's substream.
+    if (FGlobalsRead && FSheetDepth == 0) FReadingSheet = FSheetsBegun;
+    RethrowLocated(headerId, offset, false);
+  }
   Dispatcher().SetLastId(id);
   if (id != TBOFRecord::Id_BOF) return nullptr;
   return std::make_unique<TBOFRecord>(id, std::move(body), chain);

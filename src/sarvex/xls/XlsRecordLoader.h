@@ -200,6 +200,7 @@ private:
   // The sheet substream being read (0-based), the number begun, and how deep sheets are nested
   // (a chart inside a sheet pushes one more).
   int32_t FReadingSheet = -1, FSheetsBegun = 0, FSheetDepth = 0;
+  bool FGlobalsRead = false;
 };
 
 } // namespace sarvex

@@ -403,6 +403,13 @@ TEST(Workbook, XlsRefusalsAfterTheRecordsNameTheirPlace) {
          s[externSheet + 5] = 0x01;
        },
        invalid + "EXTERNSHEET record at offset 0x", " in the workbook globals: its 500 references run past the record."},
+      {"first BOF longer than a record",
+       [](std::vector<uint8_t>& s) { s[3] = 0xF0; },
+       invalid + "BOF record at offset 0x0 in the workbook globals: its length of 61456 bytes is more than a record "
+                 "can have."},
+      {"sheet BOF longer than a record",
+       [](std::vector<uint8_t>& s) { s[RecordsWithId(s, 0x0809).at(2) + 3] = 0xF0; },
+       invalid + "BOF record at offset 0x", " on sheet \"Sheet2\": its length of 61456 bytes is more than a record can have."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
