@@ -5,6 +5,8 @@
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Hashing.h"
+#include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevMath.h"
 #include "sarvex/core/VevMessages.h"
 
@@ -191,7 +193,18 @@ TExcelColor TExcelColor::FromBiff8(std::span<const uint8_t> data, int32_t typeOf
     const size_t p = static_cast<size_t>(rgbOffset);
     return FromArgb(data[p], data[p + 1], data[p + 2], tint);
   }
-  case 3: return FromTheme(static_cast<TThemeColor>(ReadByte(data, valueOffset)), tint);
+  case 3: {
+    const int32_t theme = ReadByte(data, valueOffset);
+    // A theme has twelve colours; a file that names another one gets the automatic colour.
+    if (theme > 11) {
+      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+          SarvexError::RecoveryInvalidRecordProperty,
+          u"A colour names theme colour " + Convert::ToString(int64_t{theme}) +
+              u", and a theme has 12 (0 to 11); it was read as the automatic colour."));
+      return Automatic();
+    }
+    return FromTheme(static_cast<TThemeColor>(theme), tint);
+  }
   default: return Automatic();
   }
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "sarvex/core/ExcelColor.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/FakeWorkbook.h"
 #include "ErrorOf.h"
@@ -77,8 +78,16 @@ TEST(ExcelColorTest, TintsAreClampedAndExtendedColoursRead) {
   CoreMessage([&] { TExcelColor::FromBiff8(shortRecord); }, VevErr::ReadPastEndOfStream);
   CoreMessage([&] { TExcelColor::FromBiff8(rgb, 0, 2, -1, false, 4, 4); }, VevErr::ReadPastEndOfStream);
   CoreMessage([&] { TExcelColor::FromBiff8(rgb, -4, 2, -1, true, 4, 4); }, VevErr::ReadPastEndOfStream);
+  // A theme colour past the theme's twelve is read as automatic, with a trace entry (a file that
+  // names one still opens).
+  struct TCount : ISarvexTraceListener {
+    void OnError(const TSarvexErrorInfo& info) override { Kinds.push_back(info.ErrorKind()); }
+    std::vector<SarvexError> Kinds;
+  } trace;
+  TSarvexTrace::TListenerScope listening(trace);
   const uint8_t badTheme[] = {3, 0, 0, 0, 12, 0, 0, 0};
-  CoreMessage([&] { TExcelColor::FromBiff8(badTheme); }, VevErr::ColorNotEnumMember);
+  EXPECT_TRUE(TExcelColor::FromBiff8(badTheme).Get_IsAutomatic());
+  EXPECT_EQ(trace.Kinds, std::vector<SarvexError>{SarvexError::RecoveryInvalidRecordProperty});
 }
 
 TEST(ExcelColorTest, WrongKindAndBadThemeRaise) {
