@@ -22,7 +22,8 @@ enum class SarvexError : int32_t {
   RecoveryInvalidFormulaTokens = 0x601,
   RecoveryInvalidFormat = 0x602,
   RecoveryInvalidRecordProperty = 0x603,
-  // A compressed picture whose checksum does not match its bytes; the bytes are kept.
+  // A compressed picture whose checksum does not match its bytes, whose data do not decompress
+  // whole or hold more than its header gives; the bytes read are kept.
   RecoveryPictureChecksum = 0x604,
   // A shape guide whose arithmetic has no finite result (a zero divisor, a negative root); it is 0.
   RecoveryInvalidShapeGuide = 0x605,

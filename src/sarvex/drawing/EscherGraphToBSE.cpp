@@ -6,6 +6,7 @@
 #include <array>
 
 #include "sarvex/core/Md5Stream.h"
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
@@ -255,18 +256,23 @@ void TCompressor::Inflate(std::span<const uint8_t> data, int32_t start, std::vec
     z.next_out = buffer;
     z.avail_out = sizeof(buffer);
     rc = inflate(&z, Z_NO_FLUSH);
-    // No further input and no end of the stream: the data were cut short.
-    if (rc < 0 || (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0)) {
-      inflateEnd(&z);
-      ZlibError(rc < 0 ? rc : Z_DATA_ERROR);
-    }
+    // A damaged picture keeps what was read of it, as a damaged picture shows: the bytes that
+    // decompressed, up to the size its header gives (which bounds the memory it takes).
     const size_t produced = sizeof(buffer) - z.avail_out;
-    if (static_cast<int64_t>(stream.size() - begin + produced) > limit) {
+    const auto room = static_cast<size_t>(limit - static_cast<int64_t>(stream.size() - begin));
+    stream.insert(stream.end(), buffer, buffer + std::min(produced, room));
+    // No further input and no end of the stream: the data were cut short.
+    const bool broken = rc < 0 || (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0);
+    if (broken || produced > room) {
       inflateEnd(&z);
-      stream.resize(begin);
-      XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      const std::u16string why = broken ? u"does not decompress whole"
+                                        : u"holds more than the " + Convert::ToString(limit) + u" bytes its header gives";
+      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+          SarvexError::RecoveryPictureChecksum,
+          u"A compressed picture " + why + u"; the " + Convert::ToString(static_cast<int64_t>(stream.size() - begin)) +
+              u" bytes read were kept."));
+      return;
     }
-    stream.insert(stream.end(), buffer, buffer + produced);
   }
   // The checksum follows the deflate data.
   const size_t used = input.size() - z.avail_in;

@@ -259,21 +259,41 @@ struct TRecorder : ISarvexTraceListener {
 
 } // namespace
 
-TEST(EscherBlipTest, InflatingStopsAtTheClaimedSizeAndABadChecksumKeepsTheBytes) {
-  const std::vector<uint8_t> big(1 << 20, 0);
-  std::vector<uint8_t> out;
-  try {
-    XlsMetafiles::ToWMF(StoredMetafile(big, 4096, true), 16, out, true);
-    ADD_FAILURE() << "a picture larger than its header claims was inflated";
-  } catch (const ESarvexXlsAdapterException& e) {
-    EXPECT_EQ(e.Message(), u"Error reading Excel records. File invalid");
-  }
+// A damaged compressed picture keeps the bytes read, with one trace entry: one larger than its
+// header gives is cut there, one whose data break off or do not decompress keeps what did, and
+// one with a wrong checksum keeps them all.
+TEST(EscherBlipTest, InflatingStopsAtTheClaimedSizeAndADamagedPictureKeepsTheBytesRead) {
   TRecorder recorder;
   TSarvexTrace::TListenerScope scope(recorder);
+  const std::vector<SarvexError> once{SarvexError::RecoveryPictureChecksum};
+  const std::vector<uint8_t> big(1 << 20, 7);
+  std::vector<uint8_t> out;
+  XlsMetafiles::ToWMF(StoredMetafile(big, 4096, true), 16, out, true);
+  EXPECT_EQ(out, std::vector<uint8_t>(4096, 7));
+  EXPECT_EQ(recorder.Kinds, once);
+
+  // The stream cut in its middle, then a byte of it made a reserved block type.
+  std::vector<uint8_t> text;
+  for (int i = 0; i < 3000; ++i) text.push_back(static_cast<uint8_t>("picture "[i % 8] + i % 13));
+  const std::vector<uint8_t> whole = StoredMetafile(text, 3000, true);
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut);
+    std::vector<uint8_t> damaged = whole;
+    if (cut) damaged.resize(damaged.size() / 2);
+    else damaged[16 + 34 + 2] = 0xFF; // past the zlib header, the first block: type 3, reserved
+    recorder.Kinds.clear();
+    out.clear();
+    XlsMetafiles::ToWMF(damaged, 16, out, true);
+    EXPECT_LT(out.size(), text.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), text.begin()));
+    EXPECT_EQ(recorder.Kinds, once);
+  }
+
+  recorder.Kinds.clear();
   const std::vector<uint8_t> small = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   out.clear();
   XlsMetafiles::ToWMF(StoredMetafile(small, 9, false), 16, out, true);
   EXPECT_EQ(out, small);
-  EXPECT_EQ(recorder.Kinds, std::vector<SarvexError>{SarvexError::RecoveryPictureChecksum});
+  EXPECT_EQ(recorder.Kinds, once);
   EXPECT_EQ(TCompressor::Adler32(1, small, 0, 9), adler32(1, small.data(), 9));
 }
