@@ -34,6 +34,8 @@
 #include "sarvex/records/OtherRecords.h"
 #include "sarvex/records/PaletteRecord.h"
 #include "sarvex/workbook/ProtectionModel.h"
+#include "sarvex/workbook/References.h"
+#include "sarvex/workbook/NameRecordList.h"
 #include "sarvex/records/SaveData.h"
 #include "sarvex/workbook/Sheet.h"
 #include "sarvex/workbook/SST.h"
@@ -562,6 +564,8 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncod
                             u" sheets, but it holds " + Convert::ToString(int64_t{workbook->Get_SheetCount()}) +
                             u" sheet substreams",
                         u"The workbook stream");
+  // Every reference is known now, also those that older formats' formulas added as they were read.
+  if (globals.Names && globals.References) globals.Names->CheckExternReferences(*globals.References);
 
   TMemoryStream others;
   if (workbookStream) {

@@ -377,6 +377,17 @@ void TNameRecordList::ParseFormulas(TFunctionCache* cache) {
   }
 }
 
+void TNameRecordList::CheckExternReferences(const TReferences& references) const {
+  for (const auto& record : FList) {
+    const TParsedTokenList* formula = record->Get_Formula();
+    if (!formula) continue;
+    if (std::u16string fault = references.FormulaReferenceFault(*formula); !fault.empty())
+      throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid),
+                          u"its formula " + fault,
+                          u"Name \"" + TXlsNamedRange::GetXlsxInternal(record->Get_Name()) + u"\"");
+  }
+}
+
 void TNameRecordList::DeleteName(int32_t position, TWorkbook& workbook) {
   CheckPosition(position);
   TDeletedRanges deleted(Get_Count(), workbook.Globals->References.get(), this);

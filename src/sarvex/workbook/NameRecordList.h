@@ -14,6 +14,8 @@
 
 namespace sarvex {
 
+class TReferences;
+
 class TNameCmtRecord;
 class TWorkbookGlobals;
 class TWorkbook;
@@ -114,6 +116,9 @@ public:
   // Reads the formulas of the names loaded from BIFF8 into tokens; a name token that points past
   // the list, or a formula that cannot be read, makes the file invalid.
   void ParseFormulas(TFunctionCache* cache);
+  // Refuses the file being loaded when a name's formula names an external reference that the
+  // workbook does not list (checked once every reference is known).
+  void CheckExternReferences(const TReferences& references) const;
 
   // ---- ranges and sheets
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);

@@ -9,6 +9,7 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevStringComparer.h"
 #include "sarvex/formula/CellFunctionData.h"
+#include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/workbook/NameRecord.h"
 #include "sarvex/workbook/NameRecordList.h"
@@ -218,6 +219,23 @@ const TExternRef& TReferences::GetExternRef(int32_t xs) const {
 }
 
 TSupBookRecord& TReferences::EntryBook(const TExternRef& entry) const { return GetSupBookRecord(entry.SupBook); }
+
+std::u16string TReferences::FormulaReferenceFault(const TParsedTokenList& tokens) const {
+  const int32_t refs = FExternRefs->Get_Count();
+  const int32_t books = FSupBooks->Get_Count();
+  for (int32_t t = 0; t < tokens.Count(); ++t) {
+    const int32_t xs = tokens.GetToken(t)->Get_ExternSheet();
+    if (xs < 0) continue;
+    if (xs >= refs)
+      return u"refers to external reference " + Convert::ToString(int64_t{xs}) + u", and the workbook has " +
+             Convert::ToString(int64_t{refs});
+    const int32_t sb = FExternRefs->Get_Item(xs).SupBook;
+    if (sb >= books)
+      return u"refers to external reference " + Convert::ToString(int64_t{xs}) + u", which names SUPBOOK " +
+             Convert::ToString(int64_t{sb}) + u", and the workbook has " + Convert::ToString(int64_t{books});
+  }
+  return {};
+}
 
 // ---- queries
 

@@ -15,6 +15,8 @@
 
 namespace sarvex {
 
+class TParsedTokenList;
+
 class TWorkbookGlobals;
 class TSheetInfo;
 
@@ -87,6 +89,10 @@ public:
   int32_t Get_SupBookCount() const { return FSupBooks->Get_Count(); }
   TSupBookRecord& GetSupBookRecord(int32_t sb) const;
   const TExternRef& GetExternRef(int32_t xs) const;
+  // What is wrong with the references of a formula read from a file, to follow "its formula": a
+  // 3-D reference or external name past the EXTERNSHEET list, or naming an entry of it that lies
+  // past the SUPBOOK list. Empty when nothing is.
+  std::u16string FormulaReferenceFault(const TParsedTokenList& tokens) const;
 
   // ---- queries (sb: SUPBOOK position; xs: EXTERNSHEET index)
   bool IsLocal(int32_t sb) const;

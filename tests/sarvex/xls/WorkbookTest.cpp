@@ -403,6 +403,19 @@ TEST(Workbook, XlsRefusalsAfterTheRecordsNameTheirPlace) {
          s[externSheet + 5] = 0x01;
        },
        invalid + "EXTERNSHEET record at offset 0x", " in the workbook globals: its 500 references run past the record."},
+      {"name's 3-D reference past the references",
+       [](std::vector<uint8_t>& s) {
+         // First's formula is the 3-D reference (0x3A) to Sheet1!$A$1: it names reference 9.
+         const size_t name = RecordsWithId(s, 0x0018).at(0);
+         const size_t end = name + 4 + Word(s, name + 2);
+         for (size_t i = name + 4; i + 7 <= end; ++i)
+           if (s[i] == 0x3A && i + 7 == end) s[i + 1] = 9;
+       },
+       invalid + "Name \"First\": its formula refers to external reference 9, and the workbook has 1."},
+      {"reference naming a book past the SUPBOOKs",
+       [](std::vector<uint8_t>& s) { s[RecordsWithId(s, 0x0017).at(0) + 6] = 249; },
+       invalid + "Name \"First\": its formula refers to external reference 0, which names SUPBOOK 249, and the "
+                 "workbook has 1."},
       {"first BOF longer than a record",
        [](std::vector<uint8_t>& s) { s[3] = 0xF0; },
        invalid + "BOF record at offset 0x0 in the workbook globals: its length of 61456 bytes is more than a record "
