@@ -18,8 +18,8 @@ namespace sarvex {
 namespace rt = morvaine::runtime;
 
 namespace {
-[[noreturn]] void InvalidXml() { throw ESarvexException(u"Invalid XML file."); }
-[[noreturn]] void EndOfXml() { throw ESarvexException(u"Reached the end of the xml file."); }
+[[noreturn]] void InvalidXml() { throw EXmlFormatError(u"Invalid XML file."); }
+[[noreturn]] void EndOfXml() { throw EXmlFormatError(u"Reached the end of the xml file."); }
 
 bool IsWs(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 bool IsHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
@@ -609,12 +609,12 @@ size_t TXmlReader::DecodeTextUntil(std::u16string_view raw, std::u16string& out,
 std::u16string TXmlReader::LookupNamespace(std::u16string_view prefix) {
   if (prefix.empty()) return std::u16string();
   std::u16string uri;
-  if (!FNamespaces->TryGetValue(prefix, uri)) throw ESarvexException(u"Namespace not found.");
+  if (!FNamespaces->TryGetValue(prefix, uri)) throw EXmlFormatError(u"Namespace not found.");
   return uri;
 }
 
 const std::u16string& TXmlReader::NamespaceUri() {
-  if (!FNamespaces->TryGetValue(FPrefix, FNamespaceUri)) throw ESarvexException(u"Namespace not found.");
+  if (!FNamespaces->TryGetValue(FPrefix, FNamespaceUri)) throw EXmlFormatError(u"Namespace not found.");
   return FNamespaceUri;
 }
 

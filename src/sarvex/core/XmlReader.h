@@ -14,6 +14,7 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/core/EncodingHelper.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XmlWriter.h"
 
 namespace sarvex {
@@ -150,6 +151,13 @@ private:
   TReadBuffer<char16_t> FChars;
   size_t FPos = 0;
   bool FStreamEnded = false;
+};
+
+// Markup that is not well-formed XML: a tag cut short, the input ending inside an element, a
+// prefix without its namespace. Readers of a package add the part it was met in.
+class EXmlFormatError : public ESarvexException {
+public:
+  using ESarvexException::ESarvexException;
 };
 
 class TXmlReader {

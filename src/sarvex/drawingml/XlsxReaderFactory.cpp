@@ -120,6 +120,9 @@ bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& 
     }
     info.Strict = strict;
     info.FullCalcOnLoad = loader.FullCalcOnLoad;
+  } catch (const EXmlFormatError& e) {
+    if (opened) opened->MarkupInvalid(e);
+    throw;
   } catch (const std::out_of_range& e) {
     // Lookups of entries a broken package lacks.
     if (opened) opened->FileInvalid(TOpenXmlReader::OutOfRangeDetail(e));

@@ -308,11 +308,22 @@ bool TOpenXmlReader::ProcessTag(bool haveTag) {
 void TOpenXmlReader::FileInvalid(std::u16string_view detail) const { FileInvalid(detail, CurrentElement()); }
 
 void TOpenXmlReader::FileInvalid(std::u16string_view detail, std::u16string_view element) const {
+  throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid), std::u16string(detail),
+                      Place(element));
+}
+
+std::u16string TOpenXmlReader::Place(std::u16string_view element) const {
   std::u16string place = FPart ? u"Part " + FPart->PartName() : std::u16string();
   if (!element.empty()) place += (place.empty() ? u"Element <" : u", element <") + std::u16string(element) + u">";
-  if (place.empty()) place = u"The package";
-  throw EXlsReadError(XlsErr::ErrExcelInvalid, XlsMessages::GetString(XlsErr::ErrExcelInvalid), std::u16string(detail),
-                      place);
+  return place.empty() ? u"The package" : place;
+}
+
+void TOpenXmlReader::MarkupInvalid(const EXmlFormatError& e) const {
+  std::u16string place = Place(u"");
+  const std::u16string_view element = CurrentElement();
+  if (FPart && !element.empty())
+    place += (FCursor->IsEndElement() ? u", after </" : u", after <") + std::u16string(element) + u">";
+  throw EXlsReadError(XlsErr::ErrExcelInvalid, e.Message(), u"", std::move(place));
 }
 
 std::u16string_view TOpenXmlReader::CurrentElement() const {

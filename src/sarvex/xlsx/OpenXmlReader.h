@@ -91,6 +91,10 @@ public:
   [[noreturn]] void FileInvalid(std::u16string_view detail) const;
   // The same naming the element given, one the cursor has left, in place of the current one.
   [[noreturn]] void FileInvalid(std::u16string_view detail, std::u16string_view element) const;
+  // Where the reader stands: "Part /xl/workbook.xml, element <sheet>", or "The package".
+  std::u16string Place(std::u16string_view element) const;
+  // Raises markup that is not well-formed again, naming the part and the last element read.
+  [[noreturn]] void MarkupInvalid(const EXmlFormatError& e) const;
   // The detail of such a refusal for an index or a number out of range met while a part is read
   // (a lookup of an entry a broken package lacks, a number past its type's range).
   static std::u16string OutOfRangeDetail(const std::out_of_range& e);

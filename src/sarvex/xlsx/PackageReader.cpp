@@ -21,6 +21,17 @@ namespace {
 
 constexpr std::u16string_view ContentTypesPart = u"/[Content_Types].xml";
 
+// Runs read; markup that is not well-formed names the part it was met in.
+template <class F>
+void NamingThePart(std::u16string_view part, F&& read) {
+  try {
+    read();
+  } catch (const EXmlFormatError& e) {
+    throw EXlsReadError(XlsErr::ErrExcelInvalid, e.Message(), u"",
+                        part.empty() ? u"The package" : u"Part " + std::u16string(part));
+  }
+}
+
 std::u16string Upper(std::u16string_view s) {
   std::u16string r(s);
   for (auto& c : r) c = static_cast<char16_t>(u_toupper(c));
@@ -48,29 +59,31 @@ const TRelationship* TRelationshipList::Find(std::u16string_view id) const {
 }
 
 void TContentTypes::Read(TStream& stream) {
-  TXmlReader xml(stream);
-  const auto invalid = [](std::u16string_view what) { InvalidPart(ContentTypesPart, what); };
-  if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"Types") invalid(u"its root element is not <Types>");
-  if (xml.IsEmptyElement()) return;
-  xml.Read();
-  while (!(xml.IsEndElement() && xml.LocalName() == u"Types")) {
-    if (xml.IsEndElement()) invalid(u"an end tag does not match the element it closes");
-    if (xml.LocalName() == u"Default") {
-      const auto key = Upper(xml.GetAttribute(u"Extension"));
-      if (FDefaults.count(key)) invalid(u"the extension \"" + xml.GetAttribute(u"Extension") + u"\" is given twice");
-      FDefaults.emplace(key, xml.GetAttribute(u"ContentType"));
-    } else if (xml.LocalName() == u"Override") {
-      const auto key = Upper(MakeAbsolute(xml.GetAttribute(u"PartName")));
-      if (FOverrides.count(key)) invalid(u"the part \"" + xml.GetAttribute(u"PartName") + u"\" is given twice");
-      FOverrides.emplace(key, xml.GetAttribute(u"ContentType"));
-    } else {
-      invalid(u"it holds an element <" + xml.FullName() + u"> that is neither <Default> nor <Override>");
+  NamingThePart(ContentTypesPart, [&] {
+    TXmlReader xml(stream);
+    const auto invalid = [](std::u16string_view what) { InvalidPart(ContentTypesPart, what); };
+    if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"Types") invalid(u"its root element is not <Types>");
+    if (xml.IsEmptyElement()) return;
+    xml.Read();
+    while (!(xml.IsEndElement() && xml.LocalName() == u"Types")) {
+      if (xml.IsEndElement()) invalid(u"an end tag does not match the element it closes");
+      if (xml.LocalName() == u"Default") {
+        const auto key = Upper(xml.GetAttribute(u"Extension"));
+        if (FDefaults.count(key)) invalid(u"the extension \"" + xml.GetAttribute(u"Extension") + u"\" is given twice");
+        FDefaults.emplace(key, xml.GetAttribute(u"ContentType"));
+      } else if (xml.LocalName() == u"Override") {
+        const auto key = Upper(MakeAbsolute(xml.GetAttribute(u"PartName")));
+        if (FOverrides.count(key)) invalid(u"the part \"" + xml.GetAttribute(u"PartName") + u"\" is given twice");
+        FOverrides.emplace(key, xml.GetAttribute(u"ContentType"));
+      } else {
+        invalid(u"it holds an element <" + xml.FullName() + u"> that is neither <Default> nor <Override>");
+      }
+      const bool empty = xml.IsEmptyElement();
+      if (!xml.Read()) invalid(u"the part ends inside an element");
+      if (!empty && xml.IsEndElement() && xml.LocalName() != u"Types" && !xml.Read())
+        invalid(u"the part ends inside an element");
     }
-    const bool empty = xml.IsEmptyElement();
-    if (!xml.Read()) invalid(u"the part ends inside an element");
-    if (!empty && xml.IsEndElement() && xml.LocalName() != u"Types" && !xml.Read())
-      invalid(u"the part ends inside an element");
-  }
+  });
 }
 
 std::u16string TContentTypes::GetContentType(std::u16string_view absolutePartName) const {
@@ -104,30 +117,32 @@ std::vector<TRelationship> TPackagePartReader::GetAllRelations() const {
 
 void TPackagePartReader::ReadRelationships(TStream& stream, TRelationshipList& relations,
                                            std::u16string_view partName) {
-  TXmlReader xml(stream);
-  const auto invalid = [&](std::u16string_view what) {
-    if (partName.empty()) InvalidFile();
-    InvalidPart(partName, what);
-  };
-  if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"Relationships")
-    invalid(u"its root element is not <Relationships>");
-  if (xml.IsEmptyElement()) return;
-  if (!xml.Read()) invalid(u"the part ends inside an element");
-  while (!(xml.IsEndElement() && xml.LocalName() == u"Relationships")) {
-    if (xml.IsEndElement() || xml.LocalName() != u"Relationship")
-      invalid(u"it holds an element <" + xml.FullName() + u"> that is no <Relationship>");
-    TRelationship r;
-    r.Id = xml.GetAttribute(u"Id");
-    r.Target = xml.GetAttribute(u"Target");
-    r.TargetMode = xml.GetAttribute(u"TargetMode") == u"External" ? 1 : 0;
-    r.RelType = xml.GetAttribute(u"Type");
-    if (!r.Id.empty() && relations.Find(r.Id)) invalid(u"the relationship id \"" + r.Id + u"\" is given twice");
-    if (!r.Id.empty()) relations.Add(std::move(r));
-    const bool empty = xml.IsEmptyElement();
+  NamingThePart(partName, [&] {
+    TXmlReader xml(stream);
+    const auto invalid = [&](std::u16string_view what) {
+      if (partName.empty()) InvalidFile();
+      InvalidPart(partName, what);
+    };
+    if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"Relationships")
+      invalid(u"its root element is not <Relationships>");
+    if (xml.IsEmptyElement()) return;
     if (!xml.Read()) invalid(u"the part ends inside an element");
-    if (!empty && xml.IsEndElement() && xml.LocalName() != u"Relationships" && !xml.Read())
-      invalid(u"the part ends inside an element");
-  }
+    while (!(xml.IsEndElement() && xml.LocalName() == u"Relationships")) {
+      if (xml.IsEndElement() || xml.LocalName() != u"Relationship")
+        invalid(u"it holds an element <" + xml.FullName() + u"> that is no <Relationship>");
+      TRelationship r;
+      r.Id = xml.GetAttribute(u"Id");
+      r.Target = xml.GetAttribute(u"Target");
+      r.TargetMode = xml.GetAttribute(u"TargetMode") == u"External" ? 1 : 0;
+      r.RelType = xml.GetAttribute(u"Type");
+      if (!r.Id.empty() && relations.Find(r.Id)) invalid(u"the relationship id \"" + r.Id + u"\" is given twice");
+      if (!r.Id.empty()) relations.Add(std::move(r));
+      const bool empty = xml.IsEmptyElement();
+      if (!xml.Read()) invalid(u"the part ends inside an element");
+      if (!empty && xml.IsEndElement() && xml.LocalName() != u"Relationships" && !xml.Read())
+        invalid(u"the part ends inside an element");
+    }
+  });
 }
 
 // ---- package reader ----

@@ -195,7 +195,7 @@ TEST(PackageReaderTest, MalformedPartsAreRefused) {
        "Error reading Excel records. File invalid. The package: it has no part [Content_Types].xml to name the types "
        "of its parts."},
       {"document type", "<!DOCTYPE r [<!ENTITY e SYSTEM \"http://example.com/\">]><Relationships/>", okTypes,
-       "Invalid XML file."},
+       "Invalid XML file. Part /_rels/.rels."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
