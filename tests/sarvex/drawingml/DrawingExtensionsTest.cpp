@@ -113,13 +113,7 @@ Bytes Package() {
   TMemoryStream s;
   {
     TPackageWriter p(s);
-    Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
-         "<workbook xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
-             "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
-    Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
-         "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs + "\"><sheetData/><drawing r:id=\"rId1\"/></worksheet>");
-    p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
+    sarvex::test::OneSheetWorkbook(p, "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs + "\"><sheetData/><drawing r:id=\"rId1\"/></worksheet>");
     Part(p, u"/xl/drawings/drawing1.xml", u"application/vnd.openxmlformats-officedocument.drawing+xml",
          "<xdr:wsDr xmlns:xdr=\"" + XdrNs + "\" xmlns:a=\"" + DmlNs + "\" xmlns:r=\"" + RelNs +
              "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">" + drawing + "</xdr:wsDr>");

@@ -42,26 +42,19 @@ std::string Marker(const char* name, int col, int row) {
 // part says partChecked ("" for none) and whose control element's anchor (when given) lies at
 // F8:H10, moving with its cells.
 Bytes Package(const std::string& vmlChecked, const std::string& partChecked, bool controlAnchor) {
-  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
   const std::string anchor = controlAnchor ? "<anchor moveWithCells=\"1\">" + Marker("from", 5, 7) + Marker("to", 7, 9) +
                                                  "</anchor>"
                                            : "";
   TMemoryStream s;
   {
     TPackageWriter p(s);
-    Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
-         "<workbook xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
-             "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
-    Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
-         "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
+    sarvex::test::OneSheetWorkbook(p, "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
              "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" xmlns:x14=\"" + X14 +
              "\" xmlns:xdr=\"" + XdrNs +
              "\"><sheetData/><legacyDrawing r:id=\"rId2\"/><mc:AlternateContent><mc:Choice Requires=\"x14\"><controls>"
              "<mc:AlternateContent><mc:Choice Requires=\"x14\"><control shapeId=\"1025\" r:id=\"rId3\" name=\"Check 1\">"
              "<controlPr defaultSize=\"0\">" + anchor + "</controlPr></control></mc:Choice></mc:AlternateContent>"
              "</controls></mc:Choice></mc:AlternateContent></worksheet>");
-    p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
     Part(p, u"/xl/drawings/vmlDrawing1.vml", u"application/vnd.openxmlformats-officedocument.vmlDrawing",
          "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
          "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><v:shape id=\"_x0000_s1025\" type=\"#_x0000_t201\" "

@@ -30,6 +30,19 @@ inline void Part(TPackageWriter& p, std::u16string_view name, std::u16string_vie
   part->GetStream().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
+// The workbook part of a one-sheet package, its sheet "S" the part /xl/worksheets/sheet1.xml
+// holding sheetXml, and the relationships that lead to them.
+inline void OneSheetWorkbook(TPackageWriter& p, const std::string& sheetXml) {
+  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
+  Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+       "<workbook xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
+           "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+  p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
+  Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
+       sheetXml);
+  p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
+}
+
 // A package whose workbook relationship rId1 leads to a sheet part holding the XML; extra adds
 // more to it (the sheet's own relationships).
 inline TMemoryStream Package(const std::string& sheetXml, const std::function<void(TPackageWriter&)>& extra = {}) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "SheetPartPackage.h"
 #include "XlsxBytes.h"
 #include "ShellRun.h"
 #include "../core/ErrorOf.h"
@@ -56,14 +57,8 @@ Bytes Package(bool withImage, const Bytes& image) {
   TMemoryStream s;
   {
     TPackageWriter p(s);
-    Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
-         "<workbook xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
-             "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
-    Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
-         "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
+    sarvex::test::OneSheetWorkbook(p, "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
              "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><picture r:id=\"rId7\"/></worksheet>");
-    p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
     if (withImage) {
       Part(p, u"/xl/media/bg.png", u"image/png", std::string(image.begin(), image.end()));
       p.CreateRelationship(u"/xl/worksheets/sheet1.xml", u"../media/bg.png", 0, ns.ImageRelType, u"rId7");

@@ -1013,18 +1013,10 @@ TEST(XlsxSheetReaderTest, RefusalsNameTheirPlace) {
 
 // Opened as a file, markup that is not well-formed names the part and the last tag read before it.
 TEST(XlsxSheetReaderTest, MarkupThatIsNotWellFormedNamesItsPart) {
-  using sarvex::test::Part;
-  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
   const auto openError = [&](const std::string& rows) {
     TMemoryStream s;
     TPackageWriter p(s);
-    Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
-         "<workbook xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
-             "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
-    Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
-         Data(rows));
-    p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
+    sarvex::test::OneSheetWorkbook(p, Data(rows));
     p.Close();
     s.SetPosition(0);
     TXlsFile xls;
