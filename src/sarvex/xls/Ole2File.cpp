@@ -116,11 +116,6 @@ struct TOle2File::TDeletePlan {
 
 namespace {
 
-std::u16string CountText(int64_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
-
 // Some writers (JExcelAPI when it copies a workbook) give the root entry a mini stream larger
 // than the sectors its chain has. The mini stream is the sectors that are there: the root entry's
 // size in dirBytes is lowered to them, and a small stream that lies past them is refused as
@@ -146,8 +141,8 @@ void FitMiniStreamToItsChain(std::vector<uint8_t>& dirBytes, const TOle2Header& 
   TOle2Directory::SetSize(dirBytes, 0, fitted);
   TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
       SarvexError::RecoveryInvalidRecordProperty,
-      u"The root entry gives a mini stream of " + CountText(size) + u" bytes, but its chain has " +
-          CountText(found) + u" sectors; the " + CountText(fitted) + u" bytes there were read."));
+      u"The root entry gives a mini stream of " + NumberText(size) + u" bytes, but its chain has " +
+          NumberText(found) + u" sectors; the " + NumberText(fitted) + u" bytes there were read."));
 }
 
 } // namespace
