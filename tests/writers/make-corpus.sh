@@ -2,7 +2,8 @@
 # Makes the workbooks of tests/data/writers/ with the writers other programs use, so that the
 # round-trip check reads files from each of them without needing the writers itself:
 #   Spreadsheet::WriteExcel and Excel::Writer::XLSX (Perl), JExcelAPI and Apache POI's HSSF (Java),
-#   the spreadsheet gem (Ruby), openxlsx (R), XlsxWriter and openpyxl (Python), exceljs,
+#   the spreadsheet gem (Ruby), openxlsx (R), XlsxWriter, openpyxl and pandas' to_excel through
+#   both of those engines (Python), libxlsxwriter (C), exceljs,
 #   xlsx-populate, SheetJS (BIFF2, BIFF5, BIFF8 and XLSX) and excel4node (JavaScript), Gnumeric's
 #   ssconvert (BIFF8, BIFF7 and XLSX) and LibreOffice Calc (XLS and XLSX, through python3-uno).
 # Each writes workbooks with the features it offers; those that read also copy a few public sample
@@ -34,7 +35,8 @@ excel4node_version=1.8.2
 missing=""
 for pkg in libspreadsheet-writeexcel-perl libole-storage-lite-perl libjexcelapi-java default-jdk-headless \
            ruby-spreadsheet r-cran-openxlsx gnumeric nodejs python3-pil python3-xlsxwriter python3-openpyxl \
-           libexcel-writer-xlsx-perl libapache-poi-java libreoffice-calc-nogui python3-uno; do
+           libexcel-writer-xlsx-perl libapache-poi-java libreoffice-calc-nogui python3-uno python3-pandas \
+           libxlsxwriter-dev gcc libc6-dev pkg-config; do
   dpkg-query -W -f '${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing="$missing $pkg"
 done
 # Some builds of nodejs bring npm along; Debian's is a package of its own.
@@ -129,6 +131,18 @@ fresh excel-writer-xlsx
 perl "$here/excel-writer-xlsx.pl" "$out/excel-writer-xlsx" "$work" >"$work/writexlsx.log" 2>&1 ||
   { cat "$work/writexlsx.log" >&2; exit 1; }
 
+echo "pandas (openpyxl and xlsxwriter engines)"
+for engine in openpyxl xlsxwriter; do
+  fresh "pandas-$engine"
+  /usr/bin/python3 "$here/pandas_files.py" "$out/pandas-$engine" "$engine"
+done
+
+echo "libxlsxwriter"
+fresh libxlsxwriter
+cc -std=c99 -D_DEFAULT_SOURCE -Wall -o "$work/libxlsxwriter" "$here/libxlsxwriter.c" \
+  $(pkg-config --cflags --libs xlsxwriter)
+"$work/libxlsxwriter" "$out/libxlsxwriter" "$work"
+
 echo "Apache POI (HSSF)"
 fresh poi-hssf
 poi_classpath=/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:/usr/share/java/commons-math3.jar:/usr/share/java/commons-codec.jar
@@ -184,6 +198,7 @@ gnumeric_convert "$corpus/xls/poi-XRefCalc.xls" poi-XRefCalc biff8
 gnumeric_convert "$corpus/xls/sheetjs-AutoFilter.xls" sheetjs-AutoFilter biff8
 
 # ---- The list of files ---------------------------------------------------------------------------
+pandas_version=$(/usr/bin/python3 -c 'import pandas; print(pandas.__version__)')
 /usr/bin/python3 "$here/sources.py" "$out" \
   "writeexcel=Spreadsheet::WriteExcel $(perl -MSpreadsheet::WriteExcel -e 'print $Spreadsheet::WriteExcel::VERSION')" \
   "jexcelapi=JExcelAPI $(basename "$(readlink -f /usr/share/java/jxl.jar)" .jar | sed 's/^jxl-//')" \
@@ -194,6 +209,9 @@ gnumeric_convert "$corpus/xls/sheetjs-AutoFilter.xls" sheetjs-AutoFilter biff8
   "gnumeric=Gnumeric ssconvert $(ssconvert --version | sed -n "s/^ssconvert version '\(.*\)'/\1/p")" \
   "xlsxwriter=XlsxWriter $(/usr/bin/python3 -c 'import xlsxwriter; print(xlsxwriter.__version__)')" \
   "openpyxl=openpyxl $(/usr/bin/python3 -c 'import openpyxl; print(openpyxl.__version__)')" \
+  "pandas-openpyxl=pandas $pandas_version (openpyxl engine)" \
+  "pandas-xlsxwriter=pandas $pandas_version (xlsxwriter engine)" \
+  "libxlsxwriter=libxlsxwriter $(sed -n 's/^#define LXW_VERSION "\(.*\)"/\1/p' "$(pkg-config --variable=includedir xlsxwriter)/xlsxwriter.h")" \
   "excel-writer-xlsx=Excel::Writer::XLSX $(perl -MExcel::Writer::XLSX -e 'print $Excel::Writer::XLSX::VERSION')" \
   "poi-hssf=Apache POI (HSSF) $(basename "$(readlink -f /usr/share/java/poi.jar)" .jar | sed 's/^poi-//')" \
   "sheetjs=SheetJS $sheetjs_version" \

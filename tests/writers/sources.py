@@ -69,6 +69,22 @@ WHAT = {
                 "icon sets",
     "formulas-union": "formulas with the union and intersection of references, on the same sheet and another",
     "beyond-xls-grid": "merged areas and hyperlinks inside, across and past the last row and column of an XLS sheet",
+    "header-pictures": "pictures in page headers and footers (PNG, JPEG, BMP) on three sheets, pictures of each "
+                       "kind (PNG, JPEG, BMP, GIF) in a sheet",
+    "header-picture-gif": "a GIF picture in a page header and footer",
+    "rich-strings": "rich text: runs of several fonts (bold, italic, colour, underline, superscript, size), Unicode, "
+                    "a cell format over a rich text, a note",
+    "constant-memory": "constant-memory mode (rows written in order, inline strings): 2000 rows of text, numbers, "
+                       "dates, formulas, booleans and formatted blanks, frozen panes, a merged area, a hyperlink",
+    "multiindex": "MultiIndex rows and columns, merged and not (merge_cells=False), offset with index labels, three "
+                  "column levels",
+    "datetimes": "datetimes, dates, times and a missing value (NaT) in the engine's default formats, a DatetimeIndex",
+    "datetimes-formats": "datetimes and dates in given formats (date_format, datetime_format), dates as column "
+                         "headings, periods as the index",
+    "nan-infinity": "NaN and infinity as written by default (empty cells, \"inf\"), with na_rep and inf_rep, with "
+                    "float_format; nullable integers, booleans, extreme doubles",
+    "many-sheets": "35 sheets (Unicode, quoted, 31-character and cell-like names) with and without index and header, "
+                   "offset, frozen panes, two frames on one sheet",
     "features": "Gnumeric's own workbook: names with functions, a sheet-level name, sizes, styles, a merge, "
                 "notes, a validation, an auto-filter, frozen panes, an outline, a hidden sheet",
 }
