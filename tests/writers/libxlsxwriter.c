@@ -71,9 +71,25 @@ static void numbers(lxw_worksheet *sheet, int rows, int top, int left) {
   }
 }
 
-/* ---- Pictures in page headers and footers (PNG, JPEG, BMP) and in the sheet ------------------ */
+/* ---- Pictures in page headers and footers (PNG, JPEG, BMP) and in a sheet -------------------- */
 static void header_pictures(void) {
   lxw_workbook *wb = book("header-pictures", 0);
+  /* Both, and pictures of each kind in the sheet itself. libxlsxwriter names the drawing part of
+   * a sheet after the header drawings before it (a relationship to a part it does not write), so
+   * this sheet comes first. */
+  lxw_worksheet *both = workbook_add_worksheet(wb, "Both");
+  worksheet_write_string(both, 0, 0, "pictures in the header, the footer and the sheet", NULL);
+  lxw_header_footer_options centre = {.image_center = (char *)image("picture.png")};
+  check(worksheet_set_header_opt(both, "&C&G", &centre), "centre header picture");
+  lxw_header_footer_options right = {.image_right = (char *)image("picture.bmp")};
+  check(worksheet_set_footer_opt(both, "&LMorvaine&R&G", &right), "right footer picture");
+  check(worksheet_insert_image(both, 2, 1, image("picture.png")), "PNG picture");
+  lxw_image_options scaled = {.x_scale = 2, .y_scale = 2, .x_offset = 5, .y_offset = 3};
+  check(worksheet_insert_image_opt(both, 2, 4, image("picture.jpg"), &scaled), "JPEG picture");
+  lxw_image_options linked = {.url = "https://example.com/picture", .description = "a BMP picture"};
+  check(worksheet_insert_image_opt(both, 9, 1, image("picture.bmp"), &linked), "BMP picture");
+  check(worksheet_insert_image(both, 9, 4, image("picture.gif")), "GIF picture");
+
   lxw_worksheet *header = workbook_add_worksheet(wb, "Header");
   numbers(header, 6, 0, 0);
   lxw_header_footer_options three = {.margin = 0.4, .image_left = (char *)image("picture.png"),
@@ -89,20 +105,6 @@ static void header_pictures(void) {
   lxw_header_footer_options two = {.margin = 0.3, .image_left = (char *)image("picture.jpg"),
                                    .image_right = (char *)image("picture.png")};
   check(worksheet_set_footer_opt(footer, "&L&G&C&F&R&G", &two), "footer pictures");
-
-  /* Both, and pictures of each kind in the sheet itself. */
-  lxw_worksheet *both = workbook_add_worksheet(wb, "Both");
-  worksheet_write_string(both, 0, 0, "pictures in the header, the footer and the sheet", NULL);
-  lxw_header_footer_options centre = {.image_center = (char *)image("picture.png")};
-  check(worksheet_set_header_opt(both, "&C&G", &centre), "centre header picture");
-  lxw_header_footer_options right = {.image_right = (char *)image("picture.bmp")};
-  check(worksheet_set_footer_opt(both, "&LMorvaine&R&G", &right), "right footer picture");
-  check(worksheet_insert_image(both, 2, 1, image("picture.png")), "PNG picture");
-  lxw_image_options scaled = {.x_scale = 2, .y_scale = 2, .x_offset = 5, .y_offset = 3};
-  check(worksheet_insert_image_opt(both, 2, 4, image("picture.jpg"), &scaled), "JPEG picture");
-  lxw_image_options linked = {.url = "https://example.com/picture", .description = "a BMP picture"};
-  check(worksheet_insert_image_opt(both, 9, 1, image("picture.bmp"), &linked), "BMP picture");
-  check(worksheet_insert_image(both, 9, 4, image("picture.gif")), "GIF picture");
   close_book(wb, "header-pictures");
 }
 
