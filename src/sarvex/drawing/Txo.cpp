@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/records/Biff8Text.h"
 #include "sarvex/workbook/DrawingLayer.h"
 
 namespace sarvex {
@@ -151,8 +152,9 @@ std::vector<std::vector<uint8_t>> TTXO::TextRecords() const {
   const bool wide = std::any_of(Text.begin(), Text.end(), [](char16_t c) { return c > 0xFF; });
   const size_t width = wide ? 2 : 1;
   const size_t perRecord = (MaxRecordData - 1) / width;
-  for (size_t from = 0; from < Text.size(); from += perRecord) {
-    const size_t count = std::min(perRecord, Text.size() - from);
+  // Each piece ends on a whole character: a surrogate pair never straddles two records.
+  for (size_t from = 0, count = 0; from < Text.size(); from += count) {
+    count = WholeCharacterPiece(std::u16string_view(Text).substr(from), perRecord);
     std::vector<uint8_t> body;
     body.reserve(1 + count * width);
     body.push_back(wide ? 1 : 0);

@@ -1,6 +1,7 @@
 #include "sarvex/records/Biff8Text.h"
 
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/VevUtils.h"
 #include "sarvex/records/ExcelString.h"
 #include "sarvex/core/XlsMessages.h"
 
@@ -43,6 +44,11 @@ void AppendBiff8Text(std::vector<uint8_t>& out, std::u16string_view text, int32_
     out.push_back(static_cast<uint8_t>(c));
     if (wide) out.push_back(static_cast<uint8_t>(c >> 8));
   }
+}
+
+size_t WholeCharacterPiece(std::u16string_view text, size_t maxUnits) {
+  if (maxUnits >= text.size()) return text.size();
+  return maxUnits > 0 && CharUtils::IsSurrogatePair(text, static_cast<int32_t>(maxUnits - 1)) ? maxUnits - 1 : maxUnits;
 }
 
 void CheckRecordBodySize(size_t bodySize) {

@@ -22,4 +22,10 @@ int32_t Biff8TextSize(std::u16string_view text, int32_t lengthSize);
 // Appends the string; a text too long for the count raises the invalid-string error.
 void AppendBiff8Text(std::vector<uint8_t>& out, std::u16string_view text, int32_t lengthSize);
 
+// How many of text's first units, at most maxUnits, the piece of a text that a record ends may
+// take: one fewer when it would end between the two halves of a surrogate pair, so that the pair
+// goes whole into the next CONTINUE record (readers that decode each record's characters on their
+// own refuse a split pair).
+size_t WholeCharacterPiece(std::u16string_view text, size_t maxUnits);
+
 } // namespace sarvex

@@ -1,8 +1,6 @@
 #include "sarvex/records/StringRecord.h"
 
-#include <algorithm>
-
-#include "sarvex/core/VevMessages.h"
+#include "sarvex/records/Biff8Text.h"
 #include "sarvex/records/CellRecord.h"
 #include "sarvex/records/ExcelString.h"
 #include "sarvex/records/PxlStream.h"
@@ -51,29 +49,33 @@ TStringRecordData::TStringRecordData(std::u16string text) : FText(std::move(text
   // A text longer than the 16-bit count cannot be stored: the count keeps its low bits, so the
   // characters written must be cut to match it.
   if (FText.size() > 0xFFFF) FText.resize(0xFFFF);
-  std::vector<uint8_t> buffer = EncodeWithRoom(FText);
-  const int32_t length = static_cast<int32_t>(buffer.size());
-  const int32_t expected =
-      length <= MaxFirstRecord ? 1 : 1 + (length - MaxFirstRecord + MaxContinueData - 1) / MaxContinueData;
-  if (length <= MaxFirstRecord) {
-    SetHeader(buffer, 0x0207);
-    FRecords.push_back(std::move(buffer));
-  } else {
-    std::vector<uint8_t> first(buffer.begin(), buffer.begin() + MaxFirstRecord);
-    SetHeader(first, 0x0207);
-    FRecords.push_back(std::move(first));
-    const uint8_t options = buffer[6];
-    for (int32_t pos = MaxFirstRecord; pos < length;) {
-      const int32_t take = std::min(MaxContinueData, length - pos);
-      std::vector<uint8_t> piece(4 + 1 + static_cast<size_t>(take));
-      piece[4] = options;
-      std::copy_n(buffer.begin() + pos, take, piece.begin() + 5);
-      SetHeader(piece, 0x003C);
-      FRecords.push_back(std::move(piece));
-      pos += take;
+  const bool wide = TExcelString::IsWide(FText);
+  const size_t width = wide ? 2 : 1;
+  // The first record holds the count, the option byte and what characters fit; each CONTINUE
+  // record an option byte of its own and the next characters, never half of a surrogate pair.
+  const auto append = [wide](std::vector<uint8_t>& record, std::u16string_view chars) {
+    for (const char16_t c : chars) {
+      record.push_back(static_cast<uint8_t>(c));
+      if (wide) record.push_back(static_cast<uint8_t>(c >> 8));
     }
+  };
+  std::u16string_view rest = FText;
+  size_t take = WholeCharacterPiece(rest, static_cast<size_t>(MaxFirstRecord - 7) / width);
+  const auto count = static_cast<uint16_t>(FText.size());
+  std::vector<uint8_t> record = {0, 0, 0, 0, static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+                                 static_cast<uint8_t>(wide ? 1 : 0)};
+  append(record, rest.substr(0, take));
+  SetHeader(record, 0x0207);
+  FRecords.push_back(std::move(record));
+  rest.remove_prefix(take);
+  while (!rest.empty()) {
+    take = WholeCharacterPiece(rest, static_cast<size_t>(MaxContinueData) / width);
+    std::vector<uint8_t> piece = {0, 0, 0, 0, static_cast<uint8_t>(wide ? 1 : 0)};
+    append(piece, rest.substr(0, take));
+    SetHeader(piece, 0x003C);
+    FRecords.push_back(std::move(piece));
+    rest.remove_prefix(take);
   }
-  if (static_cast<int32_t>(FRecords.size()) != expected) TVevMessages::ThrowException(VevErr::InternalError);
 }
 
 void TStringRecordData::SaveToStream(IDataStream& dataStream) const {

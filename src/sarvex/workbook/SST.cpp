@@ -6,11 +6,13 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/AsciiText.h"
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/RichString.h"
+#include "sarvex/records/Biff8Text.h"
 #include "sarvex/records/SaveData.h"
 #include "sarvex/records/XlsxCellOutput.h"
 #include "sarvex/core/XlsMessages.h"
@@ -967,7 +969,8 @@ private:
 
   // The characters of a string whose option byte is at optionPos, split across records where the
   // buffer fills: each piece is 8-bit when that holds at least as many characters as 16-bit, with
-  // its own width flag. Only a string flagged wide can hold characters above 255.
+  // its own width flag. Only a string flagged wide can hold characters above 255; a 16-bit piece
+  // never ends inside a surrogate pair.
   template <class TUnit>
   void PutText(std::span<const TUnit> text, int32_t optionPos, bool wide) {
     size_t done = 0;
@@ -975,7 +978,10 @@ private:
     while (done < length) {
       const int64_t left = static_cast<int64_t>(length - done);
       int64_t n8 = std::min<int64_t>(left, Free());
-      const int64_t n16 = std::min<int64_t>(left, Free() / 2);
+      int64_t n16 = std::min<int64_t>(left, Free() / 2);
+      if constexpr (std::is_same_v<TUnit, char16_t>)
+        n16 = static_cast<int64_t>(WholeCharacterPiece(
+            std::u16string_view(text.data() + done, length - done), static_cast<size_t>(n16)));
       if (wide) {
         int64_t narrow = 0;
         while (narrow < n8 && text[done + static_cast<size_t>(narrow)] <= 0xFF) ++narrow;

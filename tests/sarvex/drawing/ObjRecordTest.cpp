@@ -292,6 +292,27 @@ TEST(TxoTest, LongTextsAndManyRunsSpanFurtherContinueRecords) {
   EXPECT_THROW(txo.TotalSize(nullptr), ESarvexException);
 }
 
+// A text of emoji longer than one record: the piece ends before a surrogate pair that would
+// straddle the record's end, so each record's characters decode on their own. A pair that
+// another writer split is joined when read.
+TEST(TxoTest, SurrogatePairsStayInOneRecord) {
+  TTXO txo;
+  for (int i = 0; i < 3000; ++i) txo.Text += u"\U0001F600";
+  const auto records = WrittenTxo(txo);
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[1].Body.size(), 1u + 2 * 4110);
+  EXPECT_EQ(records[2].Body.size(), 1u + 2 * 1890);
+  EXPECT_EQ(records[2].Body[0], 1);
+  EXPECT_EQ(records[2].Body[1] | (records[2].Body[2] << 8), 0xD83D); // the pair starts the next record
+  EXPECT_EQ(ReadTxo(records)->Text, txo.Text);
+
+  const auto split = ReadTxo({{0x01B6, TxoBody(0x0212, 3, 16)},
+                              {0x003C, {1, 'a', 0, 0x3D, 0xD8}},
+                              {0x003C, {1, 0x00, 0xDE}},
+                              {0x003C, Cat({RunBytes(0, 0), RunBytes(3, 0)})}});
+  EXPECT_EQ(split->Text, u"a\U0001F600");
+}
+
 TEST(TxoTest, ReadsTextRunsAndWhatCarriesTheDrawingOn) {
   // Text "Hello" over two pieces of different widths, runs, then a drawing continuation.
   const auto txo = ReadTxo({{0x01B6, TxoBody(0x0216, 5, 24)},

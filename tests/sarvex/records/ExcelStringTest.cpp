@@ -98,6 +98,10 @@ TEST(ExcelStringTest, CharactersRunOnWithTheirOwnWidth) {
   three.AddContinue(std::make_unique<TContinueRecord>(0x003C, std::vector<uint8_t>{0, 'b'}));
   three.Continue->AddContinue(std::make_unique<TContinueRecord>(0x003C, std::vector<uint8_t>{0, 'c', 'd'}));
   EXPECT_EQ(ReadFrom(three, 0, 2).Text, u"abcd");
+  // A surrogate pair that another writer split between two records is joined.
+  TxBaseRecord pair(0x00FC, {3, 0, 1, 'a', 0, 0x3D, 0xD8});
+  pair.AddContinue(std::make_unique<TContinueRecord>(0x003C, std::vector<uint8_t>{1, 0x00, 0xDE}));
+  EXPECT_EQ(ReadFrom(pair, 0, 2).Text, u"a\U0001F600");
 }
 
 TEST(ExcelStringTest, TruncatedStringsAreErrors) {

@@ -144,6 +144,53 @@ TEST(StringRecord, RecordsAtTheLimits) {
   EXPECT_EQ(record.DoCopyTo(nullptr), nullptr);
 }
 
+// A long text result with emoji: no record ends between the two halves of a surrogate pair, so
+// readers that decode each record's characters on their own read it; the records read back whole.
+TEST(StringRecord, SurrogatePairsStayInOneRecord) {
+  std::u16string smiles;
+  for (int i = 0; i < 5000; ++i) smiles += u"\U0001F600";
+  const struct {
+    const char* Name;
+    std::u16string Text;
+    std::vector<size_t> Units; // UTF-16 units in each record
+  } cases[] = {
+      {"pair across the first record's end", u"a" + smiles, {4107, 4108, 1786}},
+      {"pair across a continuation's end", smiles, {4108, 4108, 1784}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStringRecordData data(c.Text);
+    std::vector<size_t> units;
+    std::u16string joined;
+    for (size_t r = 0; r < data.Records().size(); ++r) {
+      const Bytes& record = data.Records()[r];
+      std::u16string piece;
+      for (size_t at = r == 0 ? 7 : 5; at + 1 < record.size(); at += 2)
+        piece.push_back(static_cast<char16_t>(record[at] | (record[at + 1] << 8)));
+      EXPECT_FALSE(piece.empty() || (piece.front() >= 0xDC00 && piece.front() <= 0xDFFF)) << r;
+      EXPECT_FALSE(piece.back() >= 0xD800 && piece.back() <= 0xDBFF) << r;
+      units.push_back(piece.size());
+      joined += piece;
+    }
+    EXPECT_EQ(units, c.Units);
+    EXPECT_EQ(joined, c.Text);
+    TRecordingStream stream;
+    data.SaveToStream(stream);
+    EXPECT_EQ(static_cast<int32_t>(stream.Bytes.size()), data.Get_Length());
+    // Read back through the CONTINUE chain.
+    std::unique_ptr<TContinueRecord> head;
+    for (size_t r = data.Records().size() - 1; r > 0; --r) {
+      const Bytes& body = data.Records()[r];
+      auto piece = std::make_unique<TContinueRecord>(0x003C, Bytes(body.begin() + 4, body.end()));
+      if (head) piece->AddContinue(std::move(head));
+      head = std::move(piece);
+    }
+    const Bytes& first = data.Records()[0];
+    TStringRecord read(0x0207, Bytes(first.begin() + 4, first.end()), head);
+    EXPECT_EQ(read.Value(), c.Text);
+  }
+}
+
 TEST(StringRecord, CutBodyIsRefused) {
   TStringRecord record(0x0207, Bytes{5, 0, 0, 'a', 'b'});
   EXPECT_THROW(record.Value(), ESarvexException);

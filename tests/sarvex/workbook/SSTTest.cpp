@@ -1013,3 +1013,159 @@ TEST(SSTTest, ALoadedTableKeepsNoListOfItsEntries) {
   for (uint32_t i = 0; i < Count; i += 997) EXPECT_EQ(texts[i], Wide(strings[i])) << i;
   EXPECT_EQ(texts.back(), added->Text());
 }
+
+namespace {
+
+// A written table read the way readers that decode each record's characters on their own read
+// it: each string's text, the UTF-16 units of each of its pieces, and whether a 16-bit piece
+// started or ended inside a surrogate pair. Also checks the EXTSST index against where the
+// strings were found.
+struct TPiecewise {
+  std::vector<std::u16string> Texts;
+  std::vector<std::vector<size_t>> Pieces;
+  bool SplitPair = false;
+};
+
+bool WholePairs(std::u16string_view piece) {
+  for (size_t i = 0; i < piece.size(); ++i) {
+    if (piece[i] >= 0xDC00 && piece[i] <= 0xDFFF) return false;
+    if (piece[i] >= 0xD800 && piece[i] <= 0xDBFF && (i + 1 == piece.size() || piece[++i] < 0xDC00 || piece[i] > 0xDFFF))
+      return false;
+  }
+  return true;
+}
+
+TPiecewise ReadPiecewise(const std::vector<uint8_t>& bytes) {
+  const auto word = [&](size_t at) { return static_cast<size_t>(bytes.at(at) | (bytes.at(at + 1) << 8)); };
+  std::vector<size_t> bodies; // where each SST or CONTINUE body starts
+  size_t p = 0;
+  for (; p + 4 <= bytes.size() && (p == 0 || word(p) == 0x3C); p += 4 + word(p + 2)) bodies.push_back(p + 4);
+  const size_t extSst = p;
+  EXPECT_EQ(word(extSst), 0xFFu);
+  size_t rec = 0, pos = 8 + 4;
+  const auto end = [&] { return bodies.at(rec) + word(bodies.at(rec) - 2); };
+  const auto next = [&] { pos = bodies.at(++rec); };
+  TPiecewise r;
+  std::vector<size_t> at;
+  const size_t count = word(4 + 4) | (word(4 + 6) << 16);
+  for (size_t i = 0; i < count; ++i) {
+    if (pos == end()) next(); // a string's header is never split
+    at.push_back(pos);
+    const size_t n = word(pos);
+    const uint8_t flags = bytes.at(pos + 2);
+    pos += 3;
+    size_t skip = 0;
+    if (flags & 0x08) {
+      skip += 4 * word(pos);
+      pos += 2;
+    }
+    if (flags & 0x04) {
+      skip += word(pos) | (word(pos + 2) << 16);
+      pos += 4;
+    }
+    bool wide = flags & 1;
+    std::u16string text;
+    r.Pieces.emplace_back();
+    while (text.size() < n) {
+      if (pos == end()) {
+        next();
+        wide = bytes.at(pos++) & 1;
+      }
+      const size_t take = std::min((end() - pos) / (wide ? 2 : 1), n - text.size());
+      std::u16string piece;
+      for (size_t c = 0; c < take; ++c)
+        piece.push_back(wide ? static_cast<char16_t>(word(pos + 2 * c)) : bytes.at(pos + c));
+      if (wide && !WholePairs(piece)) r.SplitPair = true;
+      pos += take * (wide ? 2 : 1);
+      text += piece;
+      r.Pieces.back().push_back(take);
+    }
+    for (size_t left = skip; left > 0;) {
+      if (pos == end()) next();
+      const size_t take = std::min(left, end() - pos);
+      pos += take;
+      left -= take;
+    }
+    r.Texts.push_back(std::move(text));
+  }
+  // Each bucket points at its first string and at the record that holds it.
+  const size_t perBucket = word(extSst + 4);
+  for (size_t k = 0; k * perBucket < count && perBucket > 0; ++k) {
+    const size_t entry = extSst + 6 + 8 * k;
+    const size_t stringAt = word(entry) | (word(entry + 2) << 16);
+    EXPECT_EQ(stringAt, at[k * perBucket]) << k;
+    EXPECT_NE(std::find(bodies.begin(), bodies.end(), stringAt - word(entry + 4) + 4), bodies.end()) << k;
+  }
+  return r;
+}
+
+} // namespace
+
+// A string whose surrogate pair would straddle the end of a record is cut before the pair, so
+// the pair goes whole into the next CONTINUE record: at an even or odd room, after a narrow
+// character, after an 8-bit first piece, and at the end of a CONTINUE record.
+TEST(SSTTest, SurrogatePairsStayWholeInOneRecord) {
+  const std::u16string smile = u"\U0001F600", pizza = u"\U0001F355";
+  const auto repeat = [](std::u16string_view s, size_t n) {
+    std::u16string r;
+    for (size_t i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  struct Case {
+    const char* Name;
+    size_t Filler; // ASCII characters of a string before: the text's characters start with 8209 - Filler bytes of room
+    std::u16string Text;
+    std::vector<size_t> Pieces; // UTF-16 units in each record
+  };
+  const Case cases[] = {
+      {"pair across an even room", 8167, repeat(smile, 30), {20, 40}},
+      {"pair across an odd room", 8166, repeat(smile, 30), {20, 40}},
+      {"pair ending at the room's end", 8169, repeat(smile, 30), {20, 40}},
+      {"pair after a narrow character across the end", 8169, u"a" + repeat(smile, 30), {19, 42}},
+      {"pair after a narrow character inside", 8167, u"a" + repeat(smile, 30), {21, 40}},
+      {"8-bit first piece, pair across the continuation's end", 8167, std::u16string(100, u'a') + repeat(pizza, 3000),
+       {42, 4110, 1948}},
+      {"pairs across two continuations", 8169, repeat(smile, 5000), {20, 4110, 4110, 1760}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSST sst;
+    sst.AddString(std::u16string(c.Filler, u'x'), {});
+    sst.AddString(c.Text, {});
+    const std::vector<uint8_t> bytes = Save(sst);
+    const TPiecewise read = ReadPiecewise(bytes);
+    EXPECT_FALSE(read.SplitPair);
+    ASSERT_EQ(read.Texts.size(), 2u);
+    EXPECT_EQ(read.Texts[1], c.Text);
+    EXPECT_EQ(read.Pieces[1], c.Pieces);
+    TSST loaded;
+    loaded.Load(*Reread(bytes));
+    EXPECT_EQ(Texts(loaded), (std::vector<std::u16string>{std::u16string(c.Filler, u'x'), c.Text}));
+  }
+  // A table that another writer split between the halves of a pair loads the pair whole.
+  TSSTRecord record({1, 0, 0, 0, 1, 0, 0, 0, 3, 0, 1, 'a', 0, 0x3D, 0xD8});
+  record.AddContinue(std::make_unique<TContinueRecord>(0x3C, std::vector<uint8_t>{1, 0x00, 0xDE}));
+  TSST split;
+  split.Load(record);
+  EXPECT_EQ(Texts(split), (std::vector<std::u16string>{u"a" + smile}));
+}
+
+// Tables of 600 payees such as "Café 12 😀🍕", one for each number of emoji from 0 to 15: every
+// record's characters decode on their own, the sizes match the bytes and the EXTSST index finds
+// each bucket's first string.
+TEST(SSTTest, EmojiPayeesOfEveryLengthDecodeRecordByRecord) {
+  for (size_t emoji = 0; emoji < 16; ++emoji) {
+    SCOPED_TRACE(emoji);
+    TSST sst;
+    std::vector<std::u16string> added;
+    for (int i = 0; i < 600; ++i) {
+      std::u16string payee = u"Caf\u00E9 " + Wide(std::to_string(i)) + (emoji > 0 ? u" " : u"");
+      for (size_t k = 0; k < emoji; ++k) payee += k % 2 == 0 ? u"\U0001F600" : u"\U0001F355";
+      added.push_back(payee);
+      sst.AddString(payee, {});
+    }
+    const TPiecewise read = ReadPiecewise(Save(sst));
+    EXPECT_FALSE(read.SplitPair);
+    EXPECT_EQ(read.Texts, added);
+  }
+}
