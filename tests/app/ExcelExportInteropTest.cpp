@@ -172,6 +172,30 @@ TEST_F(ExcelExportInterop, TextsThatLookLikeNumbersOrFormulasComeBackUnchanged) 
   EXPECT_EQ(again.Status, 0) << again.Out << run.Out;
 }
 
+// Payees with emoji, 600 to a statement such as "Café 12 😀🍕", one statement for each number of
+// emoji from 0 to 15: wherever the shared strings continue into another record, no record ends
+// between the two halves of an emoji, so xlrd (which decodes each record's characters on their
+// own) reads every payee.
+TEST_F(ExcelExportInterop, EmojiPayeesOfEveryLengthReadInXlrd) {
+  const std::string statement = OfxStatement(600, "1234", "Caf\xC3\xA9 ");
+  for (size_t emoji = 0; emoji < 16; ++emoji) {
+    SCOPED_TRACE(std::to_string(emoji) + " emoji");
+    std::string ofx = statement;
+    for (size_t at = 0; (at = ofx.find("\n<MEMO>", at)) != std::string::npos; at += 7) {
+      std::string tail = emoji > 0 ? " " : "";
+      for (size_t k = 0; k < emoji; ++k) tail += k % 2 == 0 ? "\xF0\x9F\x98\x80" : "\xF0\x9F\x8D\x95";
+      ofx.insert(at, tail);
+      at += tail.size();
+    }
+    const std::string name = "emoji" + std::to_string(emoji);
+    dir.Write(name + ".ofx", ofx);
+    const TConverted converted = Convert(dir.Path / (name + ".ofx"), "YYYY-MM-DD", name);
+    const TRun check = Check(converted, "%Y-%m-%d");
+    EXPECT_EQ(check.Status, 0) << check.Out;
+    EXPECT_EQ(check.Out, "600\n");
+  }
+}
+
 TEST_F(ExcelExportInterop, LibreOfficeConvertsACorpusWorkbookToTheSameRows) {
   const fs::path input = fs::path(morvaine::test::CorpusDir()) / "qif/csv2ofx-default_w_splits.qif";
   if (!fs::exists(input)) MORVAINE_SKIP_MISSING() << "missing corpus file " << input;

@@ -370,6 +370,26 @@ TEST(XlsTools, SavesPrintEachMemberLeftOut) {
   EXPECT_EQ(xlsCharts.Out, "left out: chart on sheet \"Sheet1\" (Sarvex does not convert charts between the formats)\n");
 }
 
+// An XLSX of payees such as "Café 12 😀🍕", with every number of emoji from 0 to 15, and a
+// comment of 5,000 emoji, saved as XLS: no record of the shared strings or of the comment's text ends between the
+// two halves of an emoji, so xlrd (which decodes each record on its own) reads every text.
+TEST(XlsToolsInterop, ResavedEmojiTextsReadInXlrd) {
+  if (!HaveXlrd() || Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-xlrd or python3-openpyxl is not installed";
+  morvaine::test::TTempDir temp;
+  const std::string script = "/usr/bin/python3 " + Scripts + "/emoji_texts.py ";
+  const fs::path xlsx = temp.Path / "emoji.xlsx", xls = temp.Path / "emoji.xls";
+  const TRun made = Shell(script + "make " + XlsToolsInteropQuoted(xlsx), TStderr::Merge);
+  ASSERT_EQ(made.Status, 0) << made.Out;
+  const TRun save = Shell(XlsToolsInteropTools + "/xls-resave " + XlsToolsInteropQuoted(xlsx) + " " +
+                              XlsToolsInteropQuoted(xls),
+                          TStderr::Merge);
+  ASSERT_EQ(save.Status, 0) << save.Out;
+  const TRun check = Shell(script + "check " + XlsToolsInteropQuoted(xls), TStderr::Merge);
+  EXPECT_EQ(check.Status, 0) << check.Out;
+  EXPECT_EQ(check.Out, std::to_string(600 * 16 + 1) + "\n");
+}
+
 // A save that fails (a full disk, a folder in the output's place, a missing or unwritable folder)
 // leaves a previous output byte for byte and no temporary file beside it, and the one-line
 // message gives the system's reason.
