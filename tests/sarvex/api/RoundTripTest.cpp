@@ -444,6 +444,40 @@ void BuildPrintSetupAndPaste(TXlsFile& xls, bool planted, TBuildLog& log) {
   });
 }
 
+// Pictures in page headers and footers: one on all pages and one on the first page of the first
+// sheet, one on the even pages of the second. With `planted` the first sheet's picture for all
+// pages sits in the centre section instead of the left one, and the even-page one is wider.
+void BuildHeaderPictures(TXlsFile& xls, bool planted, TBuildLog& log) {
+  xls.NewFile(2);
+  const auto png = [](int64_t width, int64_t height) {
+    TDecodedImage image{width, height, std::vector<uint8_t>(static_cast<size_t>(width * height * 4), 0x80)};
+    return BuiltInImageCodec().EncodePng(image);
+  };
+  using Kind = THeaderAndFooterKind;
+  using Pos = THeaderAndFooterPos;
+  log.Step("texts", [&] {
+    THeaderAndFooter texts;
+    texts.Set_DefaultHeader(u"&L&G&RStatement");
+    texts.Set_FirstFooter(u"&C&G");
+    texts.DiffFirstPage = true;
+    xls.Set_ActiveSheet(1);
+    xls.SetPageHeaderAndFooter(texts);
+    THeaderAndFooter even;
+    even.Set_EvenHeader(u"&R&G");
+    even.DiffEvenPages = true;
+    xls.Set_ActiveSheet(2);
+    xls.SetPageHeaderAndFooter(even);
+  });
+  log.Step("pictures", [&] {
+    xls.Set_ActiveSheet(1);
+    xls.SetHeaderOrFooterImage(Kind::Default, planted ? Pos::HeaderCenter : Pos::HeaderLeft, png(3, 2), nullptr);
+    xls.SetHeaderOrFooterImage(Kind::FirstPage, Pos::FooterCenter, png(4, 2), nullptr);
+    xls.Set_ActiveSheet(2);
+    xls.SetHeaderOrFooterImage(Kind::EvenPages, Pos::HeaderRight, png(planted ? 6 : 5, 3), nullptr);
+    xls.Set_ActiveSheet(1);
+  });
+}
+
 // Auto shapes added through the workbook object: a named rectangle and an oval. With `planted`
 // the rectangle starts a row lower.
 void BuildShapes(TXlsFile& xls, bool planted, TBuildLog& log) {
@@ -557,6 +591,8 @@ const TGenerated Generated[] = {
     {"print-setup-and-paste", BuildPrintSetupAndPaste,
      {"headers and footers 1: Sheet1 ('&L&\"Arial,Bold\"Statement&RPage &P of &N', ",
       "print margins 1: Sheet1 (0.5, 0.75, 1.25, 1.5, 0.3, 0.35) != (0.5, 0.75, 1.3, ", "Sheet2!B2 n -3.0 != n -4.0"}},
+    {"header-pictures", BuildHeaderPictures,
+     {"header pictures 2: Sheet1 {'LH': (3, 2)} != {'CH': (3, 2)}; Sheet2 {'RHEVEN': (5, 3)} != {'RHEVEN': (6, 3)}"}},
     {"shapes", BuildShapes, {"xls:shapes 1: ['0 sp 1 2 "}},
     {"controls", BuildControls, {"xls:forms 1: ['checkbox label=Check me "}},
     {"chart", BuildChart,

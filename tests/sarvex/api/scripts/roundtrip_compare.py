@@ -3,7 +3,8 @@
 saves, read by independent readers, must hold the same sheets, cells, formulas, formats, merged
 areas, hyperlinks, defined names, data validations, conditional formats, auto-filters and protected
 ranges (filter_roundtrip.py), tables of XLSX files (table_roundtrip.py), page headers, footers and
-margins (print_setup_roundtrip.py), and each sheet's zoom, grid lines and manual page breaks.
+margins (print_setup_roundtrip.py), the pictures of page headers and footers by section and size
+(header_pictures_roundtrip.py), and each sheet's zoom, grid lines and manual page breaks.
 
   roundtrip_compare.py MANIFEST WORKDIR
 
@@ -30,8 +31,11 @@ Prints one line per workbook, in the manifest's order:  NAME<TAB>STATUS<TAB>DETA
              nothing can be compared); the details say why
 Then a line "SUMMARY<TAB>..." with the counts (files = refused-open + failed-open + opened;
 opened = unchecked + compared; compared = passed + failed + refused-save; the self-checks, whose
-saves hold planted differences, are counted apart as planted-found or planted-missed; left-out
-counts the saves' left-out entries, followed by their count per kind) and a line
+saves hold planted differences, are counted apart as planted-found or planted-missed; the charts
+of the originals as compared in a save or left out of it; header-pictures-originals counts the
+header and footer pictures of the originals read, header-pictures-compared those compared with a
+save (one per picture and save read); left-out counts the saves' left-out entries, followed by
+their count per kind) and a line
 "REFUSALS<TAB>..." with the library's refusals grouped by message. For the workbooks of other
 writers (names "data/writers/WRITER/..."), then a line per writer "WRITER<TAB>writer<TAB>..." with
 its counts (files, opened, the statuses, both-saves = originals with both saves written, and the
@@ -188,6 +192,7 @@ import custom_props_roundtrip  # noqa: E402
 import escher_summary  # noqa: E402
 import filter_roundtrip  # noqa: E402
 import frames_roundtrip  # noqa: E402
+import header_pictures_roundtrip  # noqa: E402
 import form_controls_ods  # noqa: E402
 import package_check  # noqa: E402
 import pivot_roundtrip  # noqa: E402
@@ -466,6 +471,9 @@ class Model:
         self.annotations = None
         # sheet -> (width, height) of the background picture, or ("present",) when its size cannot be read
         self.backgrounds = None
+        # sheet -> {section ("LH" .. "RF", with "FIRST" or "EVEN"): (width, height), ("present",) or
+        # ("missing",)} of the header and footer pictures (header_pictures_roundtrip); None when not read.
+        self.header_pictures = None
         self.outline = None  # sheet -> sorted [("row"|"col", 0-based index, level)] of levels above 0
         self.views = None  # sheet -> (zoom in percent, grid lines shown)
         self.breaks = None  # sheet -> (sorted rows, sorted columns) of the manual page breaks
@@ -1555,6 +1563,10 @@ def read_file(job):
                 raise Unreadable("not a zip package")
             plain, converted = xlsx_roundtrip.converted_if_strict(data)
             read_xlsx(plain, model, converted)
+        # A Strict package's parts are read through LibreOffice's conversion, which keeps no header
+        # pictures: not compared.
+        if fmt == "xls" or not converted:
+            header_pictures_roundtrip.read(data, fmt, model)
         model.macros = macro_modules(data, fmt)
         model.custom_props = custom_props_roundtrip.custom_properties(data, fmt)
         if fmt == "xls":
@@ -1795,6 +1807,7 @@ def read_route(job):
         model.properties = model.custom_properties = None
         model.custom_props = custom_props_roundtrip.custom_properties(data, fmt)
         model.doc_properties = ole_properties(data) if fmt == "xls" else None
+        header_pictures_roundtrip.read(data, fmt, model)
         return model, None
     except Unreadable as e:
         return None, "its conversion: %s" % e
@@ -2339,6 +2352,7 @@ def compare(orig, save, left_out=()):
     comments_roundtrip.compare(orig, save, add)
     filter_roundtrip.compare(orig, save, add, SHOWN)
     print_setup_roundtrip.compare(orig, save, add)
+    header_pictures_roundtrip.compare(orig, save, add)
     table_roundtrip.compare(orig, save, add, SHOWN)
     pivot_roundtrip.compare(orig, save, add, SHOWN)
     chart_roundtrip.compare(orig, save, add, SHOWN)
@@ -2388,7 +2402,7 @@ def summarise(diffs):
                  "drawing objects", "form controls", "pictures", "shapes", "forms", "outline", "background",
                  "sheet views", "page breaks", "name scopes", "macros", "macro names",
                  "package") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + \
-            filter_roundtrip.KINDS + print_setup_roundtrip.KINDS + table_roundtrip.KINDS + pivot_roundtrip.KINDS + \
+            filter_roundtrip.KINDS + print_setup_roundtrip.KINDS + header_pictures_roundtrip.KINDS + table_roundtrip.KINDS + pivot_roundtrip.KINDS + \
             comments_roundtrip.KINDS + chart_roundtrip.KINDS + window_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
@@ -2508,12 +2522,15 @@ def finish_conversion(process, out):
 # ---- Main -----------------------------------------------------------------------------------------------
 
 
-def check(e, models, reasons, charts=None, left_out=None):
+def check(e, models, reasons, charts=None, left_out=None, header_pictures=None):
     """The status of one workbook (passed, failed, refused-open, failed-open, unchecked or
     refused-save) and its details; charts counts the original's charts compared in each save and
-    left out of it, left_out the left-out entries of its saves by kind."""
+    left out of it, left_out the left-out entries of its saves by kind, header_pictures the
+    original's header and footer pictures ("originals") and their comparisons with a save
+    ("compared")."""
     charts = {} if charts is None else charts
     left_out = {} if left_out is None else left_out
+    header_pictures = {} if header_pictures is None else header_pictures
     for save in e.get("saves", {}).values():
         for member, _ in save.get("left_out", []):
             kind = left_out_kind(member)
@@ -2534,6 +2551,8 @@ def check(e, models, reasons, charts=None, left_out=None):
             return "failed", " || ".join(failures + ["the original cannot be read: %s" % x] + edited)
         return "unchecked", " || ".join(["no independent reader reads the original: %s" % x] + edited)
     refusals, same = [], []
+    pictures = header_pictures_roundtrip.count(orig)
+    header_pictures["originals"] = header_pictures.get("originals", 0) + pictures
     chart_failures, chart_notes = check_original_charts(e, orig, models)
     failures += chart_failures
     count = chart_roundtrip.chart_count(orig)
@@ -2566,6 +2585,8 @@ def check(e, models, reasons, charts=None, left_out=None):
             failures.append("%s: the save cannot be read: %s" % (tag, x or copy.conversion_error))
             continue
         diffs = compare(orig, copy, [tuple(x) for x in save.get("left_out", [])])
+        if copy.header_pictures is not None:
+            header_pictures["compared"] = header_pictures.get("compared", 0) + pictures
         if fmt == "xlsx":
             # Every part of an XLSX save is well formed and every relationship reaches its part.
             found = package_check.problems(plain_bytes(save["path"], e.get("password", ""), Model()))
@@ -2806,6 +2827,7 @@ def main(manifest_path, workdir):
     writers = {}
     planted = {"found": 0, "missed": 0}
     reasons, charts, left_out = {}, {"compared": 0, "left-out": 0}, {}
+    header_pictures = {"originals": 0, "compared": 0}
     for e in entries:
         if e.get("open") is not None and e["format"] == "xls":
             # The charts of an original the library refused are left out of both saves.
@@ -2822,7 +2844,8 @@ def main(manifest_path, workdir):
         try:
             status, details = check(e, models, reasons if e.get("expect") != "failed" else {},
                                     charts if e.get("expect") != "failed" else {},
-                                    left_out if e.get("expect") != "failed" else {})
+                                    left_out if e.get("expect") != "failed" else {},
+                                    header_pictures if e.get("expect") != "failed" else {})
         except Exception:
             status, details = "failed", "the comparison failed: " + traceback.format_exc().replace("\n", " ")
         if e.get("expect") == "failed":
@@ -2841,6 +2864,7 @@ def main(manifest_path, workdir):
     summary.update(counts)
     summary.update(("planted-" + k, v) for k, v in planted.items())
     summary.update(("charts-" + k, v) for k, v in charts.items())
+    summary.update(("header-pictures-" + k, v) for k, v in header_pictures.items())
     # Entries of members the saves left out: in all, then by kind.
     summary["left-out"] = sum(left_out.values())
     summary.update(("left-out-" + k.replace(" ", "-"), v) for k, v in sorted(left_out.items()))
