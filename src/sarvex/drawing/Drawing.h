@@ -161,6 +161,11 @@ public:
   void ClearImage(TEscherOPTRecord& opt);
   // Whether a sheet drawing stores pictures of the type.
   static bool CanStore(TXlsImgType type);
+  // The picture as the drawing stores it: GIF, TIFF, unknown types and 32-bit bitmaps become PNG
+  // (made in png, type following). One that cannot be stored even so is refused before anything
+  // changes.
+  static std::span<const uint8_t> StorablePicture(std::span<const uint8_t> data, TXlsImgType& type,
+                                                  std::vector<uint8_t>& png);
   void DeleteImage(int32_t imageIndex) override;
   std::unique_ptr<TImageProperties> GetImageProperties(int32_t imageIndex, TExcelFile& workbook) override;
   void SetImageProperties(int32_t imageIndex, const TImageProperties& properties) override;

@@ -78,20 +78,9 @@ void TDrawing::AddImage(TExcelFile& workbook, int32_t formulaSheet, const TObjec
   std::unique_ptr<TObjectProperties> picture = properties.Clone();
   picture->FileName = blip->Get_ImageFileName();
   picture->Set_CropArea(GetCropArea(properties.BlipFill->Get_SourceRect()));
-  TXlsImgType type = GetImageType(blip->Get_PictureData(), blip->Get_ContentType());
-  std::span<const uint8_t> data = blip->Get_PictureData();
-  // The drawing keeps no GIF or TIFF pictures: they are kept as PNG. One that cannot be decoded
-  // stays as it is, which the drawing refuses.
-  std::vector<uint8_t> png;
-  if (type == TXlsImgType::Gif || type == TXlsImgType::Tiff) {
-    TXlsImgType converted = type;
-    png = TImageUtils::ImgConvert(data, converted);
-    if (!png.empty()) {
-      data = png;
-      type = converted;
-    }
-  }
-  AddPicture(data, type, *picture, 0, workbook, parentGroup, formulaSheet, xlsx, std::move(cameraSource));
+  const TXlsImgType type = GetImageType(blip->Get_PictureData(), blip->Get_ContentType());
+  AddPicture(blip->Get_PictureData(), type, *picture, 0, workbook, parentGroup, formulaSheet, xlsx,
+             std::move(cameraSource));
 }
 
 void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,
@@ -106,7 +95,8 @@ void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const
   }
   // Checked before anything changes: a picture the file cannot hold, one without a place, what
   // the picture's object cannot keep yet, a macro that is no formula.
-  if (!CanStore(type)) ThrowUnsupportedMember(u"pictures of this type");
+  std::vector<uint8_t> png;
+  bytes = StorablePicture(bytes, type, png);
   CheckPlaced(parentGroup, properties.Anchor);
   const auto* object = dynamic_cast<const TObjectProperties*>(&properties);
   std::unique_ptr<TParsedTokenList> macro = GetMacroTokens(workbook, formulaSheet, &properties, xlsx);
@@ -146,6 +136,13 @@ bool TDrawing::CanStore(TXlsImgType type) {
   case TXlsImgType::Pict: return true;
   default: return false;
   }
+}
+
+std::span<const uint8_t> TDrawing::StorablePicture(std::span<const uint8_t> data, TXlsImgType& type,
+                                                   std::vector<uint8_t>& png) {
+  const std::span<const uint8_t> stored = TImageUtils::ToStorable(data, type, true, png);
+  if (!CanStore(type)) ThrowUnsupportedMember(u"pictures of this type");
+  return stored;
 }
 
 TXlsImgType TDrawing::GetImageType(std::span<const uint8_t> data, std::u16string_view name) {

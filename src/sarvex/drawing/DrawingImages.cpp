@@ -65,8 +65,9 @@ void TDrawing::SetImage(int32_t index, std::u16string_view path, bool byObject, 
     ClearImage(*opt);
     return;
   }
-  if (!CanStore(type)) ThrowUnsupportedMember(u"pictures of this type");
-  opt->ReplaceImg(data, type);
+  std::vector<uint8_t> png;
+  const std::span<const uint8_t> stored = StorablePicture(data, type, png);
+  opt->ReplaceImg(stored, type);
 }
 
 void TDrawing::ClearImage(int32_t imageIndex) { ClearImage(*GetBlip(imageIndex)); }

@@ -5,6 +5,7 @@
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherColor.h"
 #include "sarvex/drawing/EscherGraphToBSE.h"
@@ -161,7 +162,11 @@ void TEscherOPTRecord::SetBlipFill(const TBlipFill& blipFill) {
 }
 
 void TEscherOPTRecord::AddBlip(int32_t id, std::span<const uint8_t> pictureBytes) {
-  const int32_t position = AddImg(pictureBytes, TImageUtils::GetImageType(pictureBytes));
+  // A picture fill is stored as the drawing stores pictures.
+  TXlsImgType type = TImageUtils::GetImageType(pictureBytes);
+  std::vector<uint8_t> png;
+  const std::span<const uint8_t> stored = TDrawing::StorablePicture(pictureBytes, type, png);
+  const int32_t position = AddImg(stored, type);
   auto* entry = static_cast<TEscherBSERecord*>(DwgGroupCache->BStore->ContainedRecords->Get_Item(position));
   // A reference the option already held is given back.
   if (const TEscherSubRecordValue* old = Get(id); old && old->Get_IsBSE() && old->BSE) {

@@ -53,23 +53,20 @@ TEscherOPTRecord* TDrawing::FindHeaderOrFooterOpt(int32_t kind, int32_t section)
 void TDrawing::AssignHeaderOrFooterDrawing(int32_t kind, int32_t section, std::span<const uint8_t> data,
                                            TXlsImgType type, const THeaderOrFooterImageProperties& properties) {
   if (!Get_HeaderImage() || !DrawingGroup) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  if (TEscherOPTRecord* opt = FindHeaderOrFooterOpt(kind, section)) {
-    if (data.empty())
-      ClearImage(*opt);
-    else
-      opt->ReplaceImg(data, type);
-    opt->SetAnchor(properties.Anchor);
-    return;
-  }
-  const std::u16string name = GetSectionString(kind, section);
   std::span<const uint8_t> bytes = data;
   if (bytes.empty()) {
     bytes = BlankPicture;
     type = TXlsImgType::Bmp;
   }
-  // Checked before anything changes.
-  if (type == TXlsImgType::Unknown || type == TXlsImgType::Tiff || type == TXlsImgType::Gif)
-    ThrowUnsupportedMember(u"pictures of this type");
+  // Converted, or refused, before anything changes.
+  std::vector<uint8_t> png;
+  bytes = StorablePicture(bytes, type, png);
+  if (TEscherOPTRecord* opt = FindHeaderOrFooterOpt(kind, section)) {
+    opt->ReplaceImg(bytes, type);
+    opt->SetAnchor(properties.Anchor);
+    return;
+  }
+  const std::u16string name = GetSectionString(kind, section);
   DrawingGroup->EnsureDwgGroup();
   if (!DgContainer || !DwgCache->Anchor) CreateBasicDrawingInfo();
   CheckPatriarch();

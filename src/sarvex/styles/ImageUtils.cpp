@@ -150,14 +150,31 @@ TXlsImgType TImageUtils::GetImageType(morvaine::runtime::TStream& stream) {
   return GetImageType(head, 0);
 }
 
+namespace {
+
+bool Unusable(TXlsImgType t) { return t == TXlsImgType::Unknown || t == TXlsImgType::Gif || t == TXlsImgType::Tiff; }
+
+bool NeedsConversion(std::span<const uint8_t> data, TXlsImgType type, bool keepBitmaps) {
+  return Unusable(type) || (type == TXlsImgType::Bmp && (!keepBitmaps || TImageUtils::Is32BitBitmap(data, 0)));
+}
+
+} // namespace
+
+std::span<const uint8_t> TImageUtils::ToStorable(std::span<const uint8_t> data, TXlsImgType& imageType,
+                                                 bool keepBitmaps, std::vector<uint8_t>& converted) {
+  if (!NeedsConversion(data, imageType, keepBitmaps)) return data;
+  TXlsImgType type = imageType;
+  std::vector<uint8_t> png = ImgConvert(data, type);
+  if (png.empty()) return data;
+  converted = std::move(png);
+  imageType = type;
+  return converted;
+}
+
 void TImageUtils::CheckImgValid(std::vector<uint8_t>& data, TXlsImgType& imageType, bool keepBitmaps) {
-  const auto unusable = [](TXlsImgType t) {
-    return t == TXlsImgType::Unknown || t == TXlsImgType::Gif || t == TXlsImgType::Tiff;
-  };
-  const bool convert = unusable(imageType) ||
-                       (imageType == TXlsImgType::Bmp && (!keepBitmaps || Is32BitBitmap(data, 0)));
-  if (convert) data = ImgConvert(data, imageType);
-  if (unusable(imageType)) TVevMessages::ThrowException(VevErr{47});
+  if (!NeedsConversion(data, imageType, keepBitmaps)) return;
+  data = ImgConvert(data, imageType);
+  if (Unusable(imageType)) TVevMessages::ThrowException(VevErr{47});
 }
 
 TJpegOrientation TImageUtils::JpegOrientationFromInt(int32_t value) {

@@ -54,6 +54,10 @@ struct TImageUtils {
   // Pictures a workbook cannot store as they are (unknown types, GIF, TIFF, and bitmaps unless
   // kept; 32-bit bitmaps always) are converted to PNG; "Image is invalid." when that fails.
   static void CheckImgValid(std::vector<uint8_t>& data, TXlsImgType& imageType, bool keepBitmaps);
+  // The same conversion without the error: the PNG is made in converted and returned, imageType
+  // becoming Png; a picture that needs none, or does not decode, is returned as it is, its type kept.
+  static std::span<const uint8_t> ToStorable(std::span<const uint8_t> data, TXlsImgType& imageType, bool keepBitmaps,
+                                             std::vector<uint8_t>& converted);
   // The orientation in the Exif block of a JPEG; Normal for anything unreadable.
   static TJpegOrientation GetJPEGOrientation(std::span<const uint8_t> data);
   static TJpegOrientation JpegOrientationFromInt(int32_t value);

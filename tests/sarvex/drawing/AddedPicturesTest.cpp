@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
+#include "runtime/Unicode.h"
 #include "DrawingWorkbooks.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/drawing/Drawing.h"
@@ -148,6 +150,56 @@ TEST(AddedPicturesTest, HeaderAndFooterPicturesAreKeptBySectionThroughASave) {
                                                     "\"tree\": \"header-group\", \"type\": \"png\"")))
       << summary;
   EXPECT_TRUE(std::regex_search(summary, std::regex("\"refs\": 2, [^}]*\"type\": \"jpeg\""))) << summary;
+}
+
+// A GIF is stored as PNG wherever a picture is given: a new header picture, one that replaces
+// another, a sheet picture added or replaced. One that does not decode is refused before anything
+// changes.
+TEST(AddedPicturesTest, GifPicturesAreStoredAsPngAndABrokenOneIsRefused) {
+  // 1 x 1, white.
+  const Bytes gif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                     0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00,
+                     0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+  const Bytes broken(gif.begin(), gif.begin() + 20);
+  morvaine::test::TTempDir temp;
+  auto xls = NewBook();
+  const auto props = Sized(20, 20);
+  xls->SetHeaderOrFooterImage(Kind::Default, Pos::HeaderLeft, gif, props.get());
+  xls->SetHeaderOrFooterImage(Kind::Default, Pos::FooterRight, Png, props.get());
+  xls->SetHeaderOrFooterImage(Kind::Default, Pos::FooterRight, gif, props.get());
+  const TClientAnchor anchor(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 4, 0, 4, 0);
+  xls->AddImage(gif, TImageProperties(anchor, u"added.gif"));
+  xls->AddImage(Png, TImageProperties(anchor, u"replaced.png"));
+  xls->SetImage(2, u"", gif);
+
+  const auto stored = [](TXlsFile& file) {
+    std::string types;
+    for (const Pos pos : {Pos::HeaderLeft, Pos::FooterRight}) {
+      TXlsImgType type = TXlsImgType::Unknown;
+      const Bytes bytes = Picture(file, Kind::Default, pos, type);
+      types += std::to_string(static_cast<int>(type)) + (TImageUtils::GetImageType(bytes) == type ? " " : "? ");
+    }
+    for (int32_t i = 1; i <= file.Get_ImageCount(); ++i) {
+      TXlsImgType type = TXlsImgType::Unknown;
+      const Bytes bytes = file.GetImage(i, u"", type);
+      types += std::to_string(static_cast<int>(type)) + (TImageUtils::GetImageType(bytes) == type ? " " : "? ");
+    }
+    return types;
+  };
+  // 3: PNG, the bytes as well as the type.
+  EXPECT_EQ(stored(*xls), "3 3 3 3 ");
+  EXPECT_EQ(stored(*sarvex::test::Reopen(*xls, temp)), "3 3 3 3 ");
+
+  for (const auto& [what, give] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+           {"new header picture", [&] { xls->SetHeaderOrFooterImage(Kind::Default, Pos::HeaderRight, broken, props.get()); }},
+           {"replaced header picture", [&] { xls->SetHeaderOrFooterImage(Kind::Default, Pos::HeaderLeft, broken, props.get()); }},
+           {"added picture", [&] { xls->AddImage(broken, TImageProperties(anchor, u"")); }},
+           {"replaced picture", [&] { xls->SetImage(1, u"", broken); }}}) {
+    SCOPED_TRACE(what);
+    EXPECT_NE(morvaine::runtime::Utf16ToUtf8(sarvex::test::ErrorOf(give)).find("pictures of this type"), std::string::npos);
+    EXPECT_EQ(stored(*xls), "3 3 3 3 ");
+    EXPECT_EQ(xls->GetHeaderOrFooterImageProperties(Kind::Default, Pos::HeaderRight), nullptr);
+  }
 }
 
 TEST(AddedPicturesTest, DeletingAndCopyingHeaderPictures) {

@@ -80,6 +80,24 @@ TEST(DrawingShapesTest, ShapePropsCopyFlipsNumbersAndPictures) {
   EXPECT_EQ(f.Flags() & (TSpFlags::HaveSpt | TSpFlags::HaveAnchor), TSpFlags::HaveSpt | TSpFlags::HaveAnchor);
 }
 
+// A fill picture is stored as sheet pictures are: a GIF as PNG; one that does not decode is refused.
+TEST(DrawingShapesTest, AGifFillPictureIsStoredAsPng) {
+  const std::vector<uint8_t> gif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                                    0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00,
+                                    0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+  TShapeFixture f(1);
+  auto shape = TShapeProperties_Create();
+  shape->ShapeOptions->SetImage(TShapeOption::fillBlip, gif);
+  TDrawing::SetShapeProps(shape.get(), *f.Opt, *f.Container);
+  ASSERT_NE(f.Opt->GetBlip(0x186), nullptr);
+  EXPECT_EQ(f.Opt->GetBlip(0x186)->ImageType(), TXlsImgType::Png);
+
+  TShapeFixture broken(1);
+  shape->ShapeOptions->SetImage(TShapeOption::fillBlip, std::vector<uint8_t>(gif.begin(), gif.begin() + 20));
+  EXPECT_THROW(TDrawing::SetShapeProps(shape.get(), *broken.Opt, *broken.Container), ESarvexException);
+  EXPECT_EQ(broken.Group.Get_BStore()->Get_Count(), 0);
+}
+
 TEST(DrawingShapesTest, ArrowsDropOnlyTheDefaultAdjustValue) {
   const struct {
     int32_t ShapeType;
