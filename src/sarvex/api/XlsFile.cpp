@@ -566,6 +566,7 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncod
                         u"The workbook stream");
   // Every reference is known now, also those that older formats' formulas added as they were read.
   if (globals.Names && globals.References) globals.Names->CheckExternReferences(*globals.References);
+  workbook->CheckFormulaReferences(IgnoreErrorActions, FOpeningFileName);
 
   TMemoryStream others;
   if (workbookStream) {

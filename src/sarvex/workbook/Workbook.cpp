@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Guid.h"
@@ -864,6 +865,55 @@ void TWorkbook::MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_
   Globals->MoveRange(range, newRow, newCol, info);
   SourceRangesFollowEdit(*this, sheetIndex, follow, false);
   pivots.Commit();
+}
+
+void TWorkbook::CheckFormulaReferences(bool recover, const std::u16string& fileName) {
+  const TReferences* references = Globals->References.get();
+  if (!references) return;
+  for (int32_t s = 0; s < Get_SheetCount(); ++s) {
+    TCellList* cells = Sheets->Get_Item(s)->Cells.get();
+    if (!cells) continue;
+    struct TFaulty {
+      TFormulaRecord* Formula;
+      std::u16string Fault;
+    };
+    std::vector<TFaulty> faulty;
+    // The first cells of the array formulas found faulty, by (row << 32) + col.
+    std::unordered_set<uint64_t> arrays;
+    const auto cellPlace = [&](const TFormulaRecord& f) {
+      return u"Cell " + TCellAddress(f.Row + 1, f.Col + 1).Get_CellRef() + u" on sheet \"" +
+             Globals->GetSheetName(s) + u"\"";
+    };
+    for (TFormulaRecord* f = cells->FormulaCache().First(); f; f = f->Next) {
+      std::u16string fault = f->Tokens ? references->FormulaReferenceFault(*f->Tokens) : std::u16string();
+      if (fault.empty() && f->Array && f->Array->Formula)
+        fault = references->FormulaReferenceFault(*f->Array->Formula);
+      if (fault.empty()) continue;
+      if (!recover) WorkbookLoadInvalid(cellPlace(*f), u"its formula " + fault);
+      if (f->Array) arrays.insert((static_cast<uint64_t>(static_cast<uint32_t>(f->Row)) << 32) + static_cast<uint32_t>(f->Col));
+      faulty.push_back({f, std::move(fault)});
+    }
+    if (faulty.empty()) continue;
+    if (TSarvexTrace::Get_HasListeners())
+      for (const TFaulty& item : faulty)
+        TSarvexTrace::Write(std::make_unique<TRecoveryInvalidFormulaTokens>(
+            cellPlace(*item.Formula) + u": its formula " + item.Fault +
+                (item.Formula->Array ? u"; the cells of its array keep their cached values instead."
+                                     : u"; the cell keeps its cached value instead."),
+            fileName));
+    // The other cells of a faulty array formula point at its first cell: they keep their values too.
+    if (!arrays.empty())
+      for (TFormulaRecord* f = cells->FormulaCache().First(); f; f = f->Next) {
+        uint64_t key = 0;
+        if (!f->Array && f->IsExp(key) && arrays.contains(key)) faulty.push_back({f, {}});
+      }
+    // Replacing a cell frees its formula record: the values are taken first.
+    std::vector<std::tuple<int32_t, int32_t, TCellValue>> values;
+    values.reserve(faulty.size());
+    for (const TFaulty& item : faulty)
+      values.emplace_back(item.Formula->Row, item.Formula->Col, TCellValue::FromFormulaValue(item.Formula->Result));
+    for (const auto& [row, col, value] : values) cells->SetValue(row, col, value, -1);
+  }
 }
 
 void TWorkbook::Recalc(TExcelFile& workbook, TUnsupportedFormulaList* unsupported) {

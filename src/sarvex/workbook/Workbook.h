@@ -128,6 +128,12 @@ public:
   // Renumbers the name tokens of every formula once names were removed.
   void UpdateDeletedRanges(int32_t firstSheet, int32_t count, TDeletedRanges& deletedRanges);
 
+  // Once an XLS workbook is read and its references are complete: a formula that names an
+  // external reference the workbook does not list refuses the file, naming its sheet and cell.
+  // With recover, each such formula cell keeps its cached value in its place (the cells of an
+  // array formula too), with a trace entry naming the file.
+  void CheckFormulaReferences(bool recover, const std::u16string& fileName);
+
   // Every sheet drops its empty row records.
   void FixRows();
   // Whether a program that opens the saved workbook must calculate its formulas again: a formula

@@ -5,6 +5,9 @@
 
 #include "../records/RecordingStream.h"
 #include "runtime/Stream.h"
+#include "runtime/Unicode.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/formula/XlsNamedRange.h"
@@ -437,4 +440,84 @@ TEST(Workbook, XlsRefusalsAfterTheRecordsNameTheirPlace) {
   const std::vector<uint8_t> noWorkbook = sarvex::test::BuildCfb({{u"Sheet", 2, {1, 2, 3}}}).Bytes;
   EXPECT_EQ(sarvex::test::OpenBytesError(noWorkbook, TFileFormats::Xls),
             "The file format is not xls 2 or up. The compound file: it holds no \"Workbook\" or \"Book\" stream.");
+}
+
+namespace {
+
+// A saved two-sheet workbook whose second sheet holds A1 =Sheet1!A1+1 (its cached result 8) and
+// the array formula {=Sheet1!A1:A2*2} over B1:B2.
+std::vector<uint8_t> FormulasIntoTheFirstSheet() {
+  TXlsFile xls;
+  xls.NewFile(2);
+  xls.SetCellValue(1, 1, 1, TCellValue(7.0), -1);
+  xls.SetCellValue(2, 1, 1, TCellValue(TFormula::Create(u"=Sheet1!A1+1", TSingleFormulaValue(8.0))), -1);
+  xls.SetCellValue(2, 1, 2, TCellValue(TFormula::Create(u"{=Sheet1!A1:A2*2}", {}, TFormulaSpan::Create(2, 1, true))), -1);
+  morvaine::runtime::TMemoryStream out;
+  xls.Save(out, TFileFormats::Xls);
+  return {out.Memory().begin(), out.Memory().end()};
+}
+
+struct TTraceMessages : ISarvexTraceListener {
+  void OnError(const TSarvexErrorInfo& info) override { Messages.push_back(morvaine::runtime::Utf16ToUtf8(info.Message())); }
+  std::vector<std::string> Messages;
+};
+
+} // namespace
+
+// A cell formula whose 3-D reference names an external reference that the workbook does not list
+// refuses the file naming its sheet and cell; with the recovery of invalid formulas on, the cell
+// (every cell of an array formula) keeps its cached value instead, with a trace entry, and the
+// workbook saves as XLSX.
+TEST(Workbook, XlsCellFormulaNamingAnUnlistedReference) {
+  const std::vector<uint8_t> file = FormulasIntoTheFirstSheet();
+  const std::vector<uint8_t> stream = sarvex::test::WorkbookStream(file);
+  ASSERT_FALSE(stream.empty());
+  const std::string invalid = "Error reading Excel records. File invalid. ";
+  const struct {
+    const char* Name;
+    uint16_t Record; // FORMULA or ARRAY, the first of the id
+    size_t Tokens;   // where the tokens start in its body
+    std::string Error;
+    std::string Trace;
+  } cases[] = {
+      {"cell formula", 0x0006, 22,
+       invalid + "Cell A1 on sheet \"Sheet2\": its formula refers to external reference 9, and the workbook has 1.",
+       "Cell A1 on sheet \"Sheet2\": its formula refers to external reference 9, and the workbook has 1; the cell "
+       "keeps its cached value instead."},
+      {"array formula", 0x0221, 14,
+       invalid + "Cell B1 on sheet \"Sheet2\": its formula refers to external reference 9, and the workbook has 1.",
+       "Cell B1 on sheet \"Sheet2\": its formula refers to external reference 9, and the workbook has 1; the cells "
+       "of its array keep their cached values instead."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> patched = stream;
+    // The first token is the 3-D reference (0x3A or 0x3B in any class): it names reference 9.
+    const size_t body = RecordsWithId(patched, c.Record).at(0) + 4;
+    ASSERT_TRUE((patched[body + c.Tokens] & 0x1E) == 0x1A) << int{patched[body + c.Tokens]};
+    patched[body + c.Tokens + 1] = 9;
+    const std::vector<uint8_t> damaged = sarvex::test::WithWorkbookStream(file, patched);
+    EXPECT_EQ(OpenErrorOf(damaged), c.Error);
+
+    TTraceMessages trace;
+    const TSarvexTrace::TListenerScope listening(trace);
+    TXlsFile xls;
+    xls.IgnoreErrorActions = true;
+    xls.XlsxWriter = &BuiltInXlsxWriter();
+    TReadOnlyMemoryStream in(damaged);
+    xls.Open(in);
+    EXPECT_EQ(trace.Messages, std::vector<std::string>{c.Trace});
+    int32_t xf = 0;
+    const TCellValue a1 = xls.GetCellValue(2, 1, 1, xf);
+    const TCellValue b1 = xls.GetCellValue(2, 1, 2, xf);
+    const TCellValue b2 = xls.GetCellValue(2, 2, 2, xf);
+    const bool cell = c.Record == 0x0006;
+    // The cell keeps 8; the other formulas stay.
+    EXPECT_EQ(a1.IsFormula(), !cell);
+    if (cell) EXPECT_EQ(a1.Value, 8.0);
+    EXPECT_EQ(b1.IsFormula(), cell);
+    EXPECT_EQ(b2.IsFormula(), cell);
+    morvaine::runtime::TMemoryStream out;
+    EXPECT_NO_THROW(xls.Save(out, TFileFormats::Xlsx));
+  }
 }
