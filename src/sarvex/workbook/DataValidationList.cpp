@@ -45,6 +45,11 @@ void TDataValidationList::Clear() {
   FHeaderData.reset();
 }
 
+void TDataValidationList::RemoveAt(int32_t index) {
+  if (index < 0 || index >= Get_Count()) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  FItems.erase(FItems.begin() + index);
+}
+
 void TDataValidationList::ShrinkList() {
   std::erase_if(FItems, [](const std::unique_ptr<TDataValidation>& dv) { return dv->IsEmpty(); });
 }

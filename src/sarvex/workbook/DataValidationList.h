@@ -35,6 +35,8 @@ public:
   // Validations with a rectangle wholly inside range.
   int32_t GetCount(const TXlsCellRange& range) const;
   void Clear();
+  // Drops the validation at the index (0 .. Count - 1).
+  void RemoveAt(int32_t index);
   // The cells of range lose their validation; validations left without cells go.
   void ClearRange(const TXlsCellRange& range, bool dropHeaderWhenEmpty);
   void ShrinkList();

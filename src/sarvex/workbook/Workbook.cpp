@@ -17,6 +17,8 @@
 #include "sarvex/workbook/BaseXlsxRecordLoader.h"
 #include "sarvex/workbook/BoundSheetList.h"
 #include "sarvex/workbook/CellList.h"
+#include "sarvex/workbook/DataValidation.h"
+#include "sarvex/workbook/DataValidationList.h"
 #include "sarvex/workbook/DeletedRanges.h"
 #include "sarvex/workbook/FormulaCache.h"
 #include "sarvex/workbook/FormulaRecord.h"
@@ -871,7 +873,28 @@ void TWorkbook::CheckFormulaReferences(bool recover, const std::u16string& fileN
   const TReferences* references = Globals->References.get();
   if (!references) return;
   for (int32_t s = 0; s < Get_SheetCount(); ++s) {
-    TCellList* cells = Sheets->Get_Item(s)->Cells.get();
+    TSheet& sheet = *Sheets->Get_Item(s);
+    const auto onSheet = [&] { return u" on sheet \"" + Globals->GetSheetName(s) + u"\""; };
+    if (TDataValidationList* validations = sheet.DataValidations.get())
+      for (int32_t i = validations->Get_Count() - 1; i >= 0; --i) {
+        const TDataValidation& validation = *validations->Get_Item(i);
+        std::u16string fault;
+        for (const TParsedTokenList* formula : {validation.Formula1.get(), validation.Formula2.get()})
+          if (fault.empty() && formula) fault = references->FormulaReferenceFault(*formula);
+        if (fault.empty()) continue;
+        const std::vector<TXlsCellRange> ranges = validation.Ranges();
+        const std::u16string place =
+            u"The data validation" +
+            (ranges.empty() ? std::u16string()
+                            : u" of cell " + TCellAddress(ranges[0].Top + 1, ranges[0].Left + 1).Get_CellRef()) +
+            onSheet();
+        if (!recover) WorkbookLoadInvalid(place, u"its formula " + fault);
+        if (TSarvexTrace::Get_HasListeners())
+          TSarvexTrace::Write(std::make_unique<TRecoveryInvalidFormulaTokens>(
+              place + u": its formula " + fault + u"; the validation is left out.", fileName));
+        validations->RemoveAt(i);
+      }
+    TCellList* cells = sheet.Cells.get();
     if (!cells) continue;
     struct TFaulty {
       TFormulaRecord* Formula;
@@ -881,8 +904,7 @@ void TWorkbook::CheckFormulaReferences(bool recover, const std::u16string& fileN
     // The first cells of the array formulas found faulty, by (row << 32) + col.
     std::unordered_set<uint64_t> arrays;
     const auto cellPlace = [&](const TFormulaRecord& f) {
-      return u"Cell " + TCellAddress(f.Row + 1, f.Col + 1).Get_CellRef() + u" on sheet \"" +
-             Globals->GetSheetName(s) + u"\"";
+      return u"Cell " + TCellAddress(f.Row + 1, f.Col + 1).Get_CellRef() + onSheet();
     };
     for (TFormulaRecord* f = cells->FormulaCache().First(); f; f = f->Next) {
       std::u16string fault = f->Tokens ? references->FormulaReferenceFault(*f->Tokens) : std::u16string();

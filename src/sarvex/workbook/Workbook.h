@@ -129,9 +129,10 @@ public:
   void UpdateDeletedRanges(int32_t firstSheet, int32_t count, TDeletedRanges& deletedRanges);
 
   // Once an XLS workbook is read and its references are complete: a formula that names an
-  // external reference the workbook does not list refuses the file, naming its sheet and cell.
-  // With recover, each such formula cell keeps its cached value in its place (the cells of an
-  // array formula too), with a trace entry naming the file.
+  // external reference the workbook does not list refuses the file, naming its sheet and cell
+  // or data validation. With recover, each such formula cell keeps its cached value in its place
+  // (the cells of an array formula too) and such a validation is left out, with a trace entry
+  // naming the file.
   void CheckFormulaReferences(bool recover, const std::u16string& fileName);
 
   // Every sheet drops its empty row records.

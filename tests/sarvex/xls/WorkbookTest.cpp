@@ -6,6 +6,7 @@
 #include "../records/RecordingStream.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
+#include "sarvex/core/DataValidationInfo.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
@@ -444,14 +445,19 @@ TEST(Workbook, XlsRefusalsAfterTheRecordsNameTheirPlace) {
 
 namespace {
 
-// A saved two-sheet workbook whose second sheet holds A1 =Sheet1!A1+1 (its cached result 8) and
-// the array formula {=Sheet1!A1:A2*2} over B1:B2.
+// A saved two-sheet workbook whose second sheet holds A1 =Sheet1!A1+1 (its cached result 8), the
+// array formula {=Sheet1!A1:A2*2} over B1:B2 and a list validation of C1 from Sheet1!$A$1:$A$2.
 std::vector<uint8_t> FormulasIntoTheFirstSheet() {
   TXlsFile xls;
   xls.NewFile(2);
   xls.SetCellValue(1, 1, 1, TCellValue(7.0), -1);
   xls.SetCellValue(2, 1, 1, TCellValue(TFormula::Create(u"=Sheet1!A1+1", TSingleFormulaValue(8.0))), -1);
   xls.SetCellValue(2, 1, 2, TCellValue(TFormula::Create(u"{=Sheet1!A1:A2*2}", {}, TFormulaSpan::Create(2, 1, true))), -1);
+  xls.Set_ActiveSheet(2);
+  TDataValidationInfo list;
+  list.ValidationType = 3;
+  list.FirstFormula = u"=Sheet1!$A$1:$A$2";
+  xls.AddDataValidation(TXlsCellRange(1, 3, 1, 3), list);
   morvaine::runtime::TMemoryStream out;
   xls.Save(out, TFileFormats::Xls);
   return {out.Memory().begin(), out.Memory().end()};
@@ -464,30 +470,28 @@ struct TTraceMessages : ISarvexTraceListener {
 
 } // namespace
 
-// A cell formula whose 3-D reference names an external reference that the workbook does not list
-// refuses the file naming its sheet and cell; with the recovery of invalid formulas on, the cell
-// (every cell of an array formula) keeps its cached value instead, with a trace entry, and the
-// workbook saves as XLSX.
-TEST(Workbook, XlsCellFormulaNamingAnUnlistedReference) {
+// A formula whose 3-D reference names an external reference that the workbook does not list
+// refuses the file naming its sheet and cell or validation; with the recovery of invalid formulas
+// on, the cell (every cell of an array formula) keeps its cached value instead and the validation
+// is left out, with a trace entry, and the workbook saves as XLSX.
+TEST(Workbook, XlsFormulasNamingAnUnlistedReference) {
   const std::vector<uint8_t> file = FormulasIntoTheFirstSheet();
   const std::vector<uint8_t> stream = sarvex::test::WorkbookStream(file);
   ASSERT_FALSE(stream.empty());
   const std::string invalid = "Error reading Excel records. File invalid. ";
+  const std::string fault = ": its formula refers to external reference 9, and the workbook has 1";
   const struct {
     const char* Name;
-    uint16_t Record; // FORMULA or ARRAY, the first of the id
+    uint16_t Record; // FORMULA, ARRAY or DV, the first of the id
     size_t Tokens;   // where the tokens start in its body
-    std::string Error;
-    std::string Trace;
+    std::string Place;
+    std::string Recovered;
   } cases[] = {
-      {"cell formula", 0x0006, 22,
-       invalid + "Cell A1 on sheet \"Sheet2\": its formula refers to external reference 9, and the workbook has 1.",
-       "Cell A1 on sheet \"Sheet2\": its formula refers to external reference 9, and the workbook has 1; the cell "
-       "keeps its cached value instead."},
-      {"array formula", 0x0221, 14,
-       invalid + "Cell B1 on sheet \"Sheet2\": its formula refers to external reference 9, and the workbook has 1.",
-       "Cell B1 on sheet \"Sheet2\": its formula refers to external reference 9, and the workbook has 1; the cells "
-       "of its array keep their cached values instead."},
+      {"cell formula", 0x0006, 22, "Cell A1 on sheet \"Sheet2\"", "; the cell keeps its cached value instead."},
+      {"array formula", 0x0221, 14, "Cell B1 on sheet \"Sheet2\"",
+       "; the cells of its array keep their cached values instead."},
+      {"data validation", 0x01BE, 24, "The data validation of cell C1 on sheet \"Sheet2\"",
+       "; the validation is left out."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -497,7 +501,7 @@ TEST(Workbook, XlsCellFormulaNamingAnUnlistedReference) {
     ASSERT_TRUE((patched[body + c.Tokens] & 0x1E) == 0x1A) << int{patched[body + c.Tokens]};
     patched[body + c.Tokens + 1] = 9;
     const std::vector<uint8_t> damaged = sarvex::test::WithWorkbookStream(file, patched);
-    EXPECT_EQ(OpenErrorOf(damaged), c.Error);
+    EXPECT_EQ(OpenErrorOf(damaged), invalid + c.Place + fault + ".");
 
     TTraceMessages trace;
     const TSarvexTrace::TListenerScope listening(trace);
@@ -506,17 +510,17 @@ TEST(Workbook, XlsCellFormulaNamingAnUnlistedReference) {
     xls.XlsxWriter = &BuiltInXlsxWriter();
     TReadOnlyMemoryStream in(damaged);
     xls.Open(in);
-    EXPECT_EQ(trace.Messages, std::vector<std::string>{c.Trace});
-    int32_t xf = 0;
-    const TCellValue a1 = xls.GetCellValue(2, 1, 1, xf);
-    const TCellValue b1 = xls.GetCellValue(2, 1, 2, xf);
-    const TCellValue b2 = xls.GetCellValue(2, 2, 2, xf);
-    const bool cell = c.Record == 0x0006;
-    // The cell keeps 8; the other formulas stay.
-    EXPECT_EQ(a1.IsFormula(), !cell);
-    if (cell) EXPECT_EQ(a1.Value, 8.0);
-    EXPECT_EQ(b1.IsFormula(), cell);
-    EXPECT_EQ(b2.IsFormula(), cell);
+    EXPECT_EQ(trace.Messages, std::vector<std::string>{c.Place + fault + c.Recovered});
+    xls.Set_ActiveSheet(2);
+    const TCellValue a1 = xls.GetCellValue(1, 1);
+    const TCellValue b1 = xls.GetCellValue(1, 2);
+    const TCellValue b2 = xls.GetCellValue(2, 2);
+    // The cell keeps 8; what was not damaged stays.
+    EXPECT_EQ(a1.IsFormula(), c.Record != 0x0006);
+    if (c.Record == 0x0006) EXPECT_EQ(a1.Value, 8.0);
+    EXPECT_EQ(b1.IsFormula(), c.Record != 0x0221);
+    EXPECT_EQ(b2.IsFormula(), c.Record != 0x0221);
+    EXPECT_EQ(xls.Get_DataValidationCount(), c.Record == 0x01BE ? 0 : 1);
     morvaine::runtime::TMemoryStream out;
     EXPECT_NO_THROW(xls.Save(out, TFileFormats::Xlsx));
   }
