@@ -260,7 +260,19 @@ private:
   int32_t FirstColumns = 0; // columns read outside a range's second place
 };
 
-std::u16string EscapeColumn(std::u16string_view name, bool writingXlsx) {
+} // namespace
+
+bool TStructRefToken::ColumnNeedsOwnBrackets(std::u16string_view name) {
+  // The characters that separate, bracket, escape or open items, and those of operators and
+  // constants, as the spreadsheet application brackets them; white space at an end would be read
+  // as the reference's, and a leading "@" as the current row.
+  constexpr std::u16string_view special = u"\t\n\r,:.[]#'\"{}$^&*+=-></";
+  if (name.empty()) return false;
+  return IsSpace(name.front()) || IsSpace(name.back()) || name.front() == u'@' ||
+         name.find_first_of(special) != std::u16string_view::npos;
+}
+
+std::u16string TStructRefToken::EscapeColumnName(std::u16string_view name, bool writingXlsx) {
   std::u16string out;
   for (const char16_t c : name) {
     if ((c == u'@' && !writingXlsx) || c == u'#' || c == u'\'' || c == u'[' || c == u']') out += u'\'';
@@ -268,8 +280,6 @@ std::u16string EscapeColumn(std::u16string_view name, bool writingXlsx) {
   }
   return out;
 }
-
-} // namespace
 
 TStructRefToken::TStructRefToken(TExcelFile* xls, bool readingXlsx, int32_t position, std::u16string_view formulaText,
                                  std::u16string argsText, std::u16string tableName, int32_t externIndex)
@@ -339,6 +349,7 @@ std::u16string TStructRefToken::GetArgsText(bool writingXlsx, TExcelFile* xls, b
       pieces.emplace_back(flag == TStructRefArgs::ThisRow && !writingXlsx ? std::u16string(u"@") : std::u16string(text));
   const size_t specifierCount = pieces.size();
   size_t secondColumn = 0; // the position of the range's second column; 0 for none
+  bool firstNeedsBrackets = false;
   if (!Args.FirstColumnName.empty()) {
     std::u16string first = Args.FirstColumnName, last = Args.LastColumnName;
     TExcelFile* book = nullptr;
@@ -366,9 +377,12 @@ std::u16string TStructRefToken::GetArgsText(bool writingXlsx, TExcelFile* xls, b
         last = c2.Name;
       }
     }
-    pieces.push_back(EscapeColumn(first, writingXlsx));
+    // A lone column stays bare only when its name reads back as itself, and not inside spaces
+    // that a bare name would take for its own.
+    firstNeedsBrackets = specifierCount == 0 && (Args.SpacesInside || ColumnNeedsOwnBrackets(first));
+    pieces.push_back(EscapeColumnName(first, writingXlsx));
     if (!last.empty()) {
-      pieces.push_back(EscapeColumn(last, writingXlsx));
+      pieces.push_back(EscapeColumnName(last, writingXlsx));
       secondColumn = pieces.size() - 1;
     }
   }
@@ -378,12 +392,7 @@ std::u16string TStructRefToken::GetArgsText(bool writingXlsx, TExcelFile* xls, b
   for (size_t i = 0; i < pieces.size(); ++i) {
     const std::u16string& piece = pieces[i];
     if (i == 0) {
-      // A bare piece with white space at an end would lose it; so would a lone column printed
-      // with spaces inside the brackets.
-      // A column whose name opens with "@" would read as the current row.
-      const bool column = specifierCount == 0;
-      firstBracketed = column && !piece.empty() &&
-                       (IsSpace(piece.front()) || IsSpace(piece.back()) || Args.SpacesInside || piece.front() == u'@');
+      firstBracketed = firstNeedsBrackets;
       out = firstBracketed ? bracketed(piece) : piece;
       continue;
     }

@@ -68,6 +68,12 @@ public:
   // Completes a reference read from XLSX once the workbook is loaded: a reference written without
   // a table takes the table of its cell; a missing table leaves the column ids at -1.
   static void EnsureArgsAfterReadingXlsx(TExcelFile* xls, const TPendingStructRef& pending);
+  // Whether a column name is written in brackets of its own ("Tbl[[Q1: Sales]]") also where a
+  // bare name may stand ("Tbl[Col]"); every printer decides so.
+  static bool ColumnNeedsOwnBrackets(std::u16string_view name);
+  // The column name as written between brackets: an apostrophe before every "'", "#", "[" and
+  // "]", and before "@" except in XLSX text.
+  static std::u16string EscapeColumnName(std::u16string_view name, bool writingXlsx);
   // The reference as formula text without a workbook prefix; "#REF!" when a column it names no
   // longer exists.
   std::u16string GetText(bool writingXlsx, TExcelFile* xls, bool withTableName = true) const;

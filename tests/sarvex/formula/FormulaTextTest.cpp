@@ -294,7 +294,7 @@ TEST(FormulaText, StructuredReferences) {
   CheckTable(wb, {
       {u"=Table1[Col]", "struct[Table1[Col]]"},
       {u"=Table1[[#This Row],[Col]]", "struct[Table1[@[Col]]]"},
-      {u"=Table1['[x]", "struct[Table1['[x]]"},
+      {u"=Table1['[x]", "struct[Table1[['[x]]]"},
       {u"=[@Col]*2", "struct[Table1[@[Col]]] | 2 | *"},
       {u"=[@Col]", "struct[Table1[@[Col]]]"},
   });

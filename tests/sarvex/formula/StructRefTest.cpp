@@ -142,7 +142,7 @@ TEST(StructRef, ArgumentsParseAndPrintBack) {
   AddTable(wb, odd);
   TStructRefToken escaped(&wb, false, 0, u"=f", u"[x'['''y']'#]", u"Odd", -1);
   EXPECT_EQ(escaped.Args.FirstColumnId, 8);
-  EXPECT_EQ(Utf8(escaped.GetText(false, &wb)), "Odd[x'[''y']'#]");
+  EXPECT_EQ(Utf8(escaped.GetText(false, &wb)), "Odd[[x'[''y']'#]]");
   // A whole bare text that names a column is that column, though it would read as a list; an
   // escaped "#" names a column, not an item. Each prints back to the same column.
   odd->AddColumn(TTableColumnDefinition::Create(u"#All", 10));
@@ -154,6 +154,75 @@ TEST(StructRef, ArgumentsParseAndPrintBack) {
     const std::u16string printed = token.GetText(false, &wb);
     TStructRefToken again(&wb, false, 0, u"=f", printed.substr(4, printed.size() - 5), u"Odd", -1);
     EXPECT_TRUE(token.Same(&again)) << Utf8(printed);
+  }
+}
+
+// Column names that hold a character that separates, brackets, escapes or opens items, or one
+// of an operator or constant, are written in brackets of their own also where a bare name could
+// stand, as the spreadsheet application writes them; "'", "#", "[" and "]" (and "@" outside
+// XLSX) are escaped. Each text reads back as the same column, with the table and without it.
+TEST(StructRef, ColumnNamesThatNeedTheirOwnBrackets) {
+  const struct {
+    const char16_t* Column;
+    const char* Printed;
+    const char* Xlsx;
+  } cases[] = {
+      {u"Col 1", "Tbl[Col 1]", "Tbl[Col 1]"},
+      {u"Q1: Sales", "Tbl[[Q1: Sales]]", "Tbl[[Q1: Sales]]"},
+      {u"a:b", "Tbl[[a:b]]", "Tbl[[a:b]]"},
+      {u"a:", "Tbl[[a:]]", "Tbl[[a:]]"},
+      {u"a,b", "Tbl[[a,b]]", "Tbl[[a,b]]"},
+      {u"v1.2", "Tbl[[v1.2]]", "Tbl[[v1.2]]"},
+      {u"x[:]", "Tbl[[x'[:']]]", "Tbl[[x'[:']]]"},
+      {u"s[],", "Tbl[[s'['],]]", "Tbl[[s'['],]]"},
+      {u"it's", "Tbl[[it''s]]", "Tbl[[it''s]]"},
+      {u"#All", "Tbl[['#All]]", "Tbl[['#All]]"},
+      {u"No#", "Tbl[[No'#]]", "Tbl[[No'#]]"},
+      {u"@at", "Tbl[['@at]]", "Tbl[[@at]]"},
+      {u"a@b", "Tbl[a'@b]", "Tbl[a@b]"},
+      {u"\"q\"", "Tbl[[\"q\"]]", "Tbl[[\"q\"]]"},
+      {u"{x}", "Tbl[[{x}]]", "Tbl[[{x}]]"},
+      {u"$", "Tbl[[$]]", "Tbl[[$]]"},
+      {u"a^b&c", "Tbl[[a^b&c]]", "Tbl[[a^b&c]]"},
+      {u"a*b+c", "Tbl[[a*b+c]]", "Tbl[[a*b+c]]"},
+      {u"a=b", "Tbl[[a=b]]", "Tbl[[a=b]]"},
+      {u"in-out", "Tbl[[in-out]]", "Tbl[[in-out]]"},
+      {u"a>b<c", "Tbl[[a>b<c]]", "Tbl[[a>b<c]]"},
+      {u"km/h", "Tbl[[km/h]]", "Tbl[[km/h]]"},
+      {u"a\tb", "Tbl[[a\tb]]", "Tbl[[a\tb]]"},
+      {u"a\nb", "Tbl[[a\nb]]", "Tbl[[a\nb]]"},
+      {u"a\rb", "Tbl[[a\rb]]", "Tbl[[a\rb]]"},
+      {u" lead", "Tbl[[ lead]]", "Tbl[[ lead]]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.Column));
+    TFormulaWorkbook wb;
+    auto table = Table(false, false);
+    table->AddColumn(TTableColumnDefinition::Create(c.Column, 9));
+    AddTable(wb, table);
+    TStructRefArgs args = TStructRefArgs::Create();
+    args.FirstColumnName = c.Column;
+    const TStructRefToken token(&wb, -1, u"Tbl", args);
+    ASSERT_EQ(token.Args.FirstColumnId, 9);
+    EXPECT_EQ(Utf8(token.GetText(false, &wb)), c.Printed);
+    EXPECT_EQ(Utf8(token.GetText(true, &wb)), c.Xlsx);
+    for (const bool xlsx : {false, true}) {
+      const std::u16string printed = token.GetText(xlsx, &wb);
+      const std::u16string inside = printed.substr(4, printed.size() - 5);
+      // Read with the table, and as an XLSX load reads it before its tables are known.
+      const TStructRefToken known(&wb, false, 0, u"=f", inside, u"Tbl", -1);
+      EXPECT_EQ(known.Args.FirstColumnId, 9) << Utf8(printed);
+      const TStructRefToken deferred(&wb, true, 0, u"=f", inside, u"Tbl", -1);
+      EXPECT_EQ(deferred.Args.Items, 0) << Utf8(printed);
+      EXPECT_EQ(Utf8(deferred.Args.FirstColumnName), Utf8(c.Column)) << Utf8(printed);
+      EXPECT_EQ(deferred.Args.LastColumnName, u"") << Utf8(printed);
+    }
+    // Beside item specifiers and in ranges every column has its brackets anyway.
+    TStructRefArgs range = args;
+    range.Items = TStructRefArgs::Headers;
+    range.LastColumnName = u"A";
+    EXPECT_EQ(Utf8(TStructRefToken(&wb, -1, u"Tbl", range).GetText(true, &wb)),
+              "Tbl[[#Headers],[" + Utf8(TStructRefToken::EscapeColumnName(c.Column, true)) + "]:[A]]");
   }
 }
 
