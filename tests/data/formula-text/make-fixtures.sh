@@ -27,6 +27,21 @@ ws.write_formula("F4", "=COUNTA(Table1[[#Headers],[N]:[Unit Price]])", None, 2)
 ws.write_formula("F5", "=SUM(Table1[N:Twice])", None, 18)
 wb.close()
 
+# Column names that hold ":" in their own brackets, as the spreadsheet application writes them:
+# XlsxWriter passes the formulas through as given ("[@[Q1: Sales]]" in a calculated column
+# becomes "[[#This Row],[Q1: Sales]]").
+wb = xlsxwriter.Workbook(out + "/xlsxwriter-table-punctuation.xlsx")
+ws = wb.add_worksheet("Data")
+ws.add_table("A1:D4", {"name": "Table1", "data": [["x", 1, 10], ["y", 2, 20], ["z", 3, 30]], "columns": [
+    {"header": "Item"}, {"header": "Q1: Sales"}, {"header": "a:b"},
+    {"header": "Twice", "formula": "[@[Q1: Sales]]*2"}]})
+ws.write_formula("F2", "=SUM(Table1[[Q1: Sales]])", None, 6)
+ws.write_formula("F3", "=SUM(Table1[[a:b]])", None, 60)
+ws.write_formula("F4", "=SUM(Table1[[Q1: Sales]:[a:b]])", None, 66)
+ws.write_formula("F5", "=COUNTA(Table1[[#Headers],[a:b]])", None, 1)
+wb.define_name("Sales", "=Table1[[Q1: Sales]]")
+wb.close()
+
 # A formula whose array constant is not closed, passed through as given.
 wb = xlsxwriter.Workbook(out + "/xlsxwriter-unclosed-array.xlsx")
 ws = wb.add_worksheet("Sums")

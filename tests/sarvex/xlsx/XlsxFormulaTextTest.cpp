@@ -13,6 +13,7 @@
 #include "../core/TraceMessages.h"
 #include "LibreOffice.h"
 #include "MissingRequirement.h"
+#include "ShellRun.h"
 #include "SheetPartPackage.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
@@ -22,6 +23,7 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawingml/XlsxReaderFactory.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
+#include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/workbook/NameRecordList.h"
 #include "sarvex/workbook/SheetList.h"
 #include "sarvex/workbook/Sheet.h"
@@ -88,6 +90,54 @@ TEST(XlsxFormulaText, StructuredReferencesInEveryFormOfTheGrammar) {
   EXPECT_EQ(SavedFormulas(xls, u"/xl/worksheets/sheet1.xml"),
             calculated + "SUM(Table1[[#Data],[N]:[Unit Price]])\n" + calculated + "Table1[ [#This Row], [N] ]+0\n" +
                 calculated + "COUNTA(Table1[[#Headers],[N]:[Unit Price]])\nSUM(Table1[[N]:[Twice]])\n");
+}
+
+// Columns "Q1: Sales" and "a:b" are named in their own brackets, as XlsxWriter was given them:
+// bare, "a:b" would read as the range of the columns "a" to "b". The XLSX save writes them so
+// (another reader finds the brackets) and reads back to the same formula texts.
+TEST(XlsxFormulaText, ColumnNamesWithAColonKeepTheirBracketsThroughBothSaves) {
+  const morvaine::test::TTempDir dir;
+  TXlsFile xls;
+  OpenFixture(xls, "xlsxwriter-table-punctuation.xlsx");
+  const auto texts = [](TXlsFile& file) {
+    std::string out;
+    for (int32_t row = 2; row <= 5; ++row) out += Cell(file, 1, row, 6) + "\n";
+    out += Cell(file, 1, 2, 4) + "\n";
+    const auto name = file.GetNamedRange(1);
+    if (name) out += Utf8(name->Name) + " " + Utf8(name->RangeFormula) + "\n";
+    return out;
+  };
+  const std::string read = texts(xls);
+  EXPECT_EQ(read, "=SUM(Table1[[Q1: Sales]])\n=SUM(Table1[[a:b]])\n=SUM(Table1[[Q1: Sales]:[a:b]])\n"
+                  "=COUNTA(Table1[[#Headers],[a:b]])\n=Table1[@[Q1: Sales]]*2\nSales =Table1[[Q1: Sales]]\n");
+  const fs::path xlsx = dir.Path / "saved.xlsx", xlsFile = dir.Path / "saved.xls";
+  xls.Save(xlsx.u16string(), TFileFormats::Xlsx, u',');
+  xls.Save(xlsFile.u16string(), TFileFormats::Xls, u',');
+  const auto reopened = [&](const fs::path& saved) {
+    TXlsFile again;
+    again.XlsxReader = &BuiltInXlsxReader();
+    again.Open(saved.u16string());
+    return texts(again);
+  };
+  EXPECT_EQ(reopened(xlsx), read);
+  // BIFF8 formulas hold no structured references: the XLS save has the cells each one denotes,
+  // the column "a:b" being C.
+  EXPECT_EQ(reopened(xlsFile), "=SUM(Data!$B$2:$B$4)\n=SUM(Data!$C$2:$C$4)\n=SUM(Data!$B$2:$C$4)\n"
+                               "=COUNTA(Data!$C$1:$C$1)\n=Data!$B$2:$B$2*2\nSales =Data!$B$2:$B$4\n");
+  EXPECT_EQ(SavedFormulas(xls, u"/xl/worksheets/sheet1.xml"),
+            "[[#This Row],[Q1: Sales]]*2\nSUM(Table1[[Q1: Sales]])\n[[#This Row],[Q1: Sales]]*2\nSUM(Table1[[a:b]])\n"
+            "[[#This Row],[Q1: Sales]]*2\nSUM(Table1[[Q1: Sales]:[a:b]])\nCOUNTA(Table1[[#Headers],[a:b]])\n");
+
+  if (morvaine::test::Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
+  const morvaine::test::TRun run = morvaine::test::Shell(
+      "/usr/bin/python3 -c \"import openpyxl,sys; b=openpyxl.load_workbook(sys.argv[1]); s=b['Data']; "
+      "print('|'.join(s.cell(r, 6).value for r in range(2, 6))); "
+      "print(b.defined_names['Sales'].attr_text); print(s.tables['Table1'].tableColumns[3].calculatedColumnFormula.attr_text)\" '" +
+          xlsx.string() + "'",
+      morvaine::test::TStderr::Merge);
+  EXPECT_EQ(run.Out, "=SUM(Table1[[Q1: Sales]])|=SUM(Table1[[a:b]])|=SUM(Table1[[Q1: Sales]:[a:b]])|"
+                     "=COUNTA(Table1[[#Headers],[a:b]])\nTable1[[Q1: Sales]]\n[[#This Row],[Q1: Sales]]*2\n");
 }
 
 // LibreOffice keeps its union operator "~" in its packages, also as a function's argument of its
