@@ -158,7 +158,8 @@ private:
   // Items separated by "," and ":", each in brackets ("[Col]", escapes inside) or bare up to the
   // next separator or bracket, without the white space around it.
   void List(size_t& i) {
-    enum { None, AnItem, Comma, Colon } previous = None;
+    // A ":" joins two columns: after an item specifier the range would have no first column.
+    enum { None, AColumn, ASpecifier, Comma, Colon } previous = None;
     bool range = false;
     while (i < Text.size()) {
       const size_t start = i;
@@ -166,17 +167,17 @@ private:
       if (i >= Text.size()) break;
       const char16_t c = Text[i];
       if (c == u',') {
-        if (previous != AnItem) RaiseUnexpected(c, start);
+        if (previous != AColumn && previous != ASpecifier) RaiseUnexpected(c, start);
         previous = Comma;
         ++i;
         if (i < Text.size() && IsSpace(Text[i])) Args.SpaceAfterComma = true;
       } else if (c == u':') {
-        if (previous != AnItem || range) RaiseUnexpected(c, start);
+        if (previous != AColumn || range) RaiseUnexpected(c, start);
         previous = Colon;
         range = true;
         ++i;
       } else if (c == u'[') {
-        if (previous == AnItem) RaiseUnexpected(c, start);
+        if (previous == AColumn || previous == ASpecifier) RaiseUnexpected(c, start);
         const size_t first = ++i;
         bool closed = false;
         for (; i < Text.size(); ++i) {
@@ -188,13 +189,12 @@ private:
           }
         }
         if (!closed) TVevMessages::ThrowException(MissingClosingBracket, {RefText});
-        Item(Text.substr(first, i - first), range);
+        previous = Item(Text.substr(first, i - first), range) ? AColumn : ASpecifier;
         ++i;
-        previous = AnItem;
       } else if (c == u']') {
         RaiseUnexpected(c, i);
       } else {
-        if (previous == AnItem) RaiseUnexpected(c, i);
+        if (previous == AColumn || previous == ASpecifier) RaiseUnexpected(c, i);
         const size_t first = i;
         size_t end = i;
         for (; i < Text.size(); ++i) {
@@ -203,23 +203,22 @@ private:
           else if (d == u',' || d == u':' || d == u'[' || d == u']') break;
           else if (!IsSpace(d)) end = i + 1;
         }
-        Item(Text.substr(first, end - first), range);
-        previous = AnItem;
+        previous = Item(Text.substr(first, end - first), range) ? AColumn : ASpecifier;
       }
     }
   }
 
   // One item as written, escapes included: an item specifier when it opens with an unescaped
   // "#" ("#This Row", any case), else a column name. White space around a bracketed column name
-  // is the reference's when the table has the name without it.
-  void Item(std::u16string_view raw, bool second) {
+  // is the reference's when the table has the name without it. Answers whether it was a column.
+  bool Item(std::u16string_view raw, bool second) {
     const std::u16string item = Unescape(raw);
     if (const std::u16string_view written = Trimmed(raw); !written.empty() && written.front() == u'#') {
       const std::u16string lower = LowerCaseForHash(Trimmed(item));
       for (const auto& [flag, text] : Specifiers)
         if (lower == LowerCaseForHash(text)) {
           Args.Items |= flag;
-          return;
+          return false;
         }
     }
     std::u16string name = item;
@@ -242,6 +241,7 @@ private:
       Args.LastColumnId = id;
       ++FirstColumns;
     }
+    return true;
   }
 
   static std::u16string_view Trimmed(std::u16string_view s) {
@@ -346,7 +346,10 @@ std::u16string TStructRefToken::GetArgsText(bool writingXlsx, TExcelFile* xls, b
   std::vector<std::u16string> pieces;
   for (const auto& [flag, text] : Specifiers)
     if (Args.Items & flag)
-      pieces.emplace_back(flag == TStructRefArgs::ThisRow && !writingXlsx ? std::u16string(u"@") : std::u16string(text));
+      // "@" stands for the current row only in front: beside other specifiers it is "#This Row".
+      pieces.emplace_back(flag == TStructRefArgs::ThisRow && !writingXlsx && Args.Items == TStructRefArgs::ThisRow
+                              ? std::u16string(u"@")
+                              : std::u16string(text));
   const size_t specifierCount = pieces.size();
   size_t secondColumn = 0; // the position of the range's second column; 0 for none
   bool firstNeedsBrackets = false;

@@ -113,6 +113,9 @@ TEST(StructRef, ArgumentsParseAndPrintBack) {
       {u"[#Data], A : [B] ", "Tbl[ [#Data], [A]:[B] ]", "Tbl[ [#Data], [A]:[B] ]"},
       {u"A:B", "Tbl[[A]:[B]]", "Tbl[[A]:[B]]"},
       {u"@A:[B]", "Tbl[@[A]:[B]]", "Tbl[[#This Row],[A]:[B]]"},
+      // "@" stands only in front; beside other specifiers the current row is "#This Row".
+      {u"[#This Row],[#All]", "Tbl[[#All],[#This Row]]", "Tbl[[#All],[#This Row]]"},
+      {u"@#Data", "Tbl[[#Data],[#This Row]]", "Tbl[[#Data],[#This Row]]"},
       // White space inside a column's brackets is the reference's when the table has the name.
       {u"[ Col ]", "Tbl[Col]", "Tbl[Col]"},
   };
@@ -234,6 +237,9 @@ TEST(StructRef, BadArgumentsRaiseTheirMessages) {
   };
   EXPECT_EQ(error(u"Tbl", u"[A]:[B]:[Col]"), "Unexpected character \":\" at pos 11 on formula: \"Tbl[[A]:[B]:[Col]]\"");
   EXPECT_EQ(error(u"Tbl", u",[A]"), "Unexpected character \",\" at pos 4 on formula: \"Tbl[,[A]]\"");
+  // A range opens with a column: after an item specifier it would have none.
+  EXPECT_EQ(error(u"Tbl", u"[#All]:[B]"), "Unexpected character \":\" at pos 10 on formula: \"Tbl[[#All]:[B]]\"");
+  EXPECT_EQ(error(u"Tbl", u"[#This Row]:A"), "Unexpected character \":\" at pos 15 on formula: \"Tbl[[#This Row]:A]\"");
   EXPECT_EQ(error(u"Tbl", u"[A][B]"), "Unexpected character \"[\" at pos 7 on formula: \"Tbl[[A][B]]\"");
   EXPECT_EQ(error(u"Tbl", u"[A"), "Missing closing square bracket on formula: \"Tbl[[A]\"");
   EXPECT_EQ(error(u"Tbl", u"[A]B"), "Unexpected character \"B\" at pos 7 on formula: \"Tbl[[A]B]\"");
