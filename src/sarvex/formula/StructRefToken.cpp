@@ -189,6 +189,8 @@ private:
           }
         }
         if (!closed) TVevMessages::ThrowException(MissingClosingBracket, {RefText});
+        // "[]" names nothing: no column has an empty name.
+        if (i == first) RaiseUnexpected(u']', i);
         previous = Item(Text.substr(first, i - first), range) ? AColumn : ASpecifier;
         ++i;
       } else if (c == u']') {

@@ -240,6 +240,10 @@ TEST(StructRef, BadArgumentsRaiseTheirMessages) {
   // A range opens with a column: after an item specifier it would have none.
   EXPECT_EQ(error(u"Tbl", u"[#All]:[B]"), "Unexpected character \":\" at pos 10 on formula: \"Tbl[[#All]:[B]]\"");
   EXPECT_EQ(error(u"Tbl", u"[#This Row]:A"), "Unexpected character \":\" at pos 15 on formula: \"Tbl[[#This Row]:A]\"");
+  // "[]" names no column, also where the table is not known yet.
+  EXPECT_EQ(error(u"Tbl", u"[]:[A]"), "Unexpected character \"]\" at pos 5 on formula: \"Tbl[[]:[A]]\"");
+  EXPECT_EQ(Utf8(ErrorOf([&] { TStructRefToken(&wb, true, 0, u"=f", u"[#All],[]", u"Nosuch", -1); })),
+            "Unexpected character \"]\" at pos 15 on formula: \"Nosuch[[#All],[]]\"");
   EXPECT_EQ(error(u"Tbl", u"[A][B]"), "Unexpected character \"[\" at pos 7 on formula: \"Tbl[[A][B]]\"");
   EXPECT_EQ(error(u"Tbl", u"[A"), "Missing closing square bracket on formula: \"Tbl[[A]\"");
   EXPECT_EQ(error(u"Tbl", u"[A]B"), "Unexpected character \"B\" at pos 7 on formula: \"Tbl[[A]B]\"");
