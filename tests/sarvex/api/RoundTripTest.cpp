@@ -794,7 +794,7 @@ TView WithinXlsGrid(const TView& view, const std::vector<std::pair<std::string, 
     if (!member.starts_with(prefix) || member.back() != '"' ||
         !ParseA1Range(member.substr(prefix.size(), member.size() - prefix.size() - 1), a))
       continue;
-    const auto key = [&sheet](int64_t top, int64_t left, int64_t bottom, int64_t right) {
+    const auto key = [&sheet = sheet](int64_t top, int64_t left, int64_t bottom, int64_t right) {
       return sheet + " merged " + std::to_string(top) + "," + std::to_string(left) + ":" + std::to_string(bottom) + "," +
              std::to_string(right);
     };

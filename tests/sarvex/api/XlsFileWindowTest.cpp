@@ -76,7 +76,7 @@ const std::vector<std::pair<const char*, std::function<void(TXlsFile&)>>> Window
 TEST(XlsFileWindowTest, EveryOperationNeedsAnOpenFile) {
   for (const auto& [name, call] : WindowOperations) {
     TXlsFile xls;
-    EXPECT_EQ(Message([&] { call(xls); }), "There is no open file.") << name;
+    EXPECT_EQ(Message([&, &call = call] { call(xls); }), "There is no open file.") << name;
   }
 }
 

@@ -106,7 +106,7 @@ TEST(ExcelFileTest, NewFileOverloadsAndSheetCountCheck) {
       {0, u"Invalid value for parameter \"SheetCount\": 0 is not on the range 1 - 65531"},
       {65532, u"Invalid value for parameter \"SheetCount\": 65532 is not on the range 1 - 65531"}};
   for (const auto& [count, message] : bad) {
-    EXPECT_EQ(RaisedMessage([&] { xls.NewFile(count); }), message);
+    EXPECT_EQ(RaisedMessage([&, count = count] { xls.NewFile(count); }), message);
     // Nothing changed.
     EXPECT_EQ(xls.LastNewFile->SheetCount, 2);
     EXPECT_EQ(xls.Get_SheetCount(), 2);

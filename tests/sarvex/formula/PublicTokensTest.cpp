@@ -95,7 +95,7 @@ TEST(PublicTokens, ConstructorsCheckThroughTheirSetters) {
   EXPECT_EQ(ErrorOf([] { TTokenFunction(u"", 1); }), u"The parameter \"FunctionName\" cannot be null.");
   EXPECT_NE(ErrorOf([] { TTokenName(u"A1", u"", u""); }).find(u"The range name \"A1\" contains invalid"),
             std::u16string::npos);
-  EXPECT_EQ(ErrorOf([] { TTokenData(TFormulaValue::Empty()); }), u"The parameter \"Data\" cannot be null.");
+  EXPECT_EQ(ErrorOf([] { (void)TTokenData(TFormulaValue::Empty()); }), u"The parameter \"Data\" cannot be null.");
   EXPECT_EQ(ErrorOf([] { TTokenDataArray(nullptr); }), u"The parameter \"Data\" cannot be null.");
   EXPECT_EQ(ErrorOf([] { TTokenCellAddress(u"", TCellAddress()); }), u"The parameter \"Address\" cannot be null.");
   EXPECT_NE(ErrorOf([] { TTokenWhitespace(0, TTokenWhitespaceCharacter::Space, TTokenWhitespacePosition::BeforeToken); })

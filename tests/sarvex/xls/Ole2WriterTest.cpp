@@ -341,7 +341,7 @@ TEST(Ole2WriterTest, AnOutputThatRefusesBytesIsAnError) {
     write(full);
     for (int64_t bad = 0; bad < full.Size(); bad += 512) {
       TBadSectorStream out(bad);
-      EXPECT_NE(ErrorOf([&] { write(out); }), u"(no error)") << bad;
+      EXPECT_NE(ErrorOf([&, &write = write] { write(out); }), u"(no error)") << bad;
     }
   }
 }
