@@ -8,12 +8,14 @@ FUZZ_SECONDS ?= 120
 CMAKE_OPTIONS ?=
 # ctest fails when a test program has no tests.
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
-# The sanitizer build: GCC 12 reports overlaps and bounds in standard string code that cannot occur
-# under the sanitizers' instrumentation, so warnings stay warnings there (the plain build has
-# already compiled the same sources without one). Line tables are all a sanitizer report needs,
-# and compile in two thirds of the time of full debug information. -O1 compiles in a little over
-# half the time of -O2 under the sanitizers, far more than the tests lose by it. Code placement
-# only matters to the plain build's memory and start.
+# The sanitizer build, made with clang: the libraries the fuzz harnesses link are instrumented for
+# libFuzzer as well (-fsanitize=fuzzer-no-link, MORVAINE_LIBFUZZER), and every harness is linked
+# both as its replay program and as a libFuzzer program, so that one build serves `make asan` and
+# `make fuzz`. Warnings stay warnings there: the plain build has already compiled the same sources
+# with warnings as errors, and `make fuzz-check` has clang's. Line tables are all a sanitizer
+# report needs, and compile in two thirds of the time of full debug information. -O1 compiles in a
+# little over half the time of -O2 under the sanitizers, far more than the tests lose by it. Code
+# placement only matters to the plain build's memory and start.
 # Of the undefined-behaviour checks, three are left out: alignment (x86 loads at any alignment),
 # null pointers (the address sanitizer reports a null dereference itself, with its stack) and
 # pointer overflow (an address wrapping past the end of the address space). Checked at every
@@ -23,14 +25,18 @@ CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 # ends faster.
 # Its programs link the shared libraries as needed: a command-line tool then loads no Qt, which
 # each of the thousands of tool runs paid for in start time (a third of a small run's CPU).
-ASAN_OPTIONS_CMAKE = -DMORVAINE_BENCH=OFF -DMORVAINE_WERROR=OFF -DMORVAINE_ORDER_CODE=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+ASAN_BUILD = build-asan
+ASAN_OPTIONS_CMAKE = -DCMAKE_CXX_COMPILER=clang++ -DMORVAINE_LIBFUZZER=ON \
+  -DMORVAINE_BENCH=OFF -DMORVAINE_WERROR=OFF -DMORVAINE_ORDER_CODE=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DMORVAINE_TEST_OPTIMIZE=-O0 \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize=alignment,null,pointer-overflow -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -no-pie -Wl,--as-needed"
-ASAN_ENV = QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Clang 14's leak checker can crash in its own scan at exit unless the address sanitizer leaves
+# __tls_get_addr alone.
+ASAN_ENV = QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=intercept_tls_get_addr=0 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps test-deps build run test test-build test-run asan asan-build asan-run bench fuzz fuzz-check clean
+.PHONY: all deps test-deps build run test test-build test-run asan asan-build asan-run bench fuzz fuzz-build fuzz-run fuzz-check clean
 
 all: build
 
@@ -66,14 +72,16 @@ test-run:
 # runs, the corpus round trip, the tools over the corpus and the fuzz replays among them.
 ASAN_CTEST = $(CTEST) --label-exclude interop
 asan: asan-build
-	cd build-asan && $(ASAN_ENV) $(ASAN_CTEST)
+	cd $(ASAN_BUILD) && $(ASAN_ENV) $(ASAN_CTEST)
+
+asan-configure = cmake -S . -B $(ASAN_BUILD) -G Ninja $(CMAKE_OPTIONS) $(ASAN_OPTIONS_CMAKE)
 
 asan-build: test-deps
-	cmake -S . -B build-asan -G Ninja $(CMAKE_OPTIONS) $(ASAN_OPTIONS_CMAKE)
-	cmake --build build-asan -j $(JOBS)
+	$(asan-configure)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 asan-run:
-	cd build-asan && $(ASAN_ENV) $(ASAN_CTEST)
+	cd $(ASAN_BUILD) && $(ASAN_ENV) $(ASAN_CTEST)
 
 # Every benchmark program; bench_sarvex_pairs prints the side-by-side table of ours and the peers.
 # The npm peers (SheetJS) go into the build tree first.
@@ -82,41 +90,34 @@ bench: build
 	@bash scripts/install-npm-peers.sh $(BUILD)/npm
 	@for b in $(BUILD)/bench/bench_*; do case $$b in *_cells) continue;; esac; echo "== $$b"; $$b || exit 1; done
 
-# Each harness starts from its seeds in tests/fuzz/seeds, the inputs of its past findings in
-# tests/fuzz/regressions and the large seeds the build generates, and fuzzes for FUZZ_SECONDS.
-# Every run is bounded as a whole: libFuzzer's own limit does not cut short its first pass over
-# the corpus, which grows from run to run, so `timeout` interrupts a run still going
-# FUZZ_GRACE seconds past its time (it found nothing, and passes); one that ignores the interrupt
-# is killed 10 s later and fails. Each input may take 10 s and 2 GB. What a run finds (crash-*,
-# leak-*, timeout-*, oom-*) goes into build-fuzz/artifacts/NAME/, not the working folder.
-# Font lookups leave fontconfig's cache allocated at exit, as the tests' suppressions say.
-# Clang 14's leak checker can crash in its own scan at exit (in a harness that found nothing)
-# unless the address sanitizer leaves __tls_get_addr alone.
+# The libFuzzer programs of the sanitizer build (only they and the libraries under them are built
+# here), each run for FUZZ_SECONDS, FUZZ_JOBS at a time, by scripts/fuzz.sh: from its seeds in
+# tests/fuzz/seeds, the inputs of its past findings in tests/fuzz/regressions and the large seeds
+# the build generates; a run still going FUZZ_GRACE seconds past its time is interrupted and
+# passes. Every harness runs, and any finding fails `make fuzz`, its input printed in base64 and
+# kept in build-asan/fuzz-artifacts/NAME/. fuzz-build then fuzz-run; CI runs fuzz-run after
+# `make asan`, whose build has made the programs.
 FUZZ_GRACE ?= 30
-FUZZ_ENV = ASAN_OPTIONS=intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-fuzz:
-	@bash scripts/install-deps.sh --fuzz
-	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMORVAINE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/fuzz/fuzz_*; do n=$$(basename $$f); mkdir -p build-fuzz/corpus/$$n build-fuzz/artifacts/$$n; \
-	  seeds=tests/fuzz/seeds/$$n; [ -d build-fuzz/fuzz-inputs/seeds/$$n ] && seeds="$$seeds build-fuzz/fuzz-inputs/seeds/$$n"; \
-	  [ -d tests/fuzz/regressions/$$n ] && seeds="$$seeds tests/fuzz/regressions/$$n"; \
-	  echo "== $$n for $(FUZZ_SECONDS)s"; \
-	  limit=$$(( $(FUZZ_SECONDS) + $(FUZZ_GRACE) )); \
-	  $(FUZZ_ENV) timeout -s INT -k 10 $$limit $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	    -artifact_prefix=build-fuzz/artifacts/$$n/ build-fuzz/corpus/$$n $$seeds; status=$$?; \
-	  if [ $$status = 124 ]; then echo "== $$n interrupted after $$limit s, found nothing"; \
-	  elif [ $$status != 0 ]; then echo "== $$n failed (exit $$status); its input is in build-fuzz/artifacts/$$n/"; exit 1; fi; done
+FUZZ_JOBS ?= $(JOBS)
+fuzz: fuzz-build
+	@bash scripts/fuzz.sh $(ASAN_BUILD) $(FUZZ_SECONDS) $(FUZZ_GRACE) $(FUZZ_JOBS)
 
-# What only clang rejects, as the fuzz build meets it, in a small part of that build's time: every
-# source of the fuzz build compiled with its own flags (warnings as errors) but only checked, with
-# no code made or linked. CI has no time for it (see .ci/run); the plain build CI makes compiles
-# every harness into a replay program.
+fuzz-build:
+	@bash scripts/install-deps.sh --fuzz
+	$(asan-configure)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target libfuzzer_programs
+
+fuzz-run:
+	@bash scripts/fuzz.sh $(ASAN_BUILD) $(FUZZ_SECONDS) $(FUZZ_GRACE) $(FUZZ_JOBS)
+
+# What only clang rejects, with warnings as errors, in a small part of a build's time: every
+# source of a build of the libraries and harnesses alone (build-fuzz, MORVAINE_FUZZ) compiled with
+# its own flags but only checked, with no code made or linked. The sanitizer build compiles the
+# same sources with clang, but keeps warnings as warnings.
 fuzz-check:
 	@bash scripts/install-deps.sh --fuzz
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMORVAINE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	python3 scripts/fuzz-syntax-check.py build-fuzz $(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Options, in any combination: --test adds what the interop tests need (Python packages,
-# LibreOffice), --fuzz what the libFuzzer build needs (clang and its runtime).
+# Options, in any combination: --test adds what the tests need beyond the build: the interop
+# tests' Python packages and LibreOffice, and clang with its sanitizer and libFuzzer runtimes for
+# the sanitizer build (`make asan`); --fuzz adds clang and its runtimes alone (`make fuzz`,
+# `make fuzz-check`).
 set -euo pipefail
 
 usage() {
@@ -19,12 +21,13 @@ packages=(
   # so the -dev packages above give only their headers): named here so that they stay installed.
   libssl3 libpng16-16 libjpeg62-turbo libgif7 libtiff6 libfontconfig1 libfreetype6
 )
+clang=(clang libclang-rt-14-dev)
 for option in "$@"; do
   case "$option" in
   # libapache-poi-java: the origin of src/sarvex/xlsx/Resources/PresetShapes.xml.z (see its note),
   # and with default-jdk-headless the reader of conditional formats that interop tests compare.
-  --test) packages+=(libapache-poi-java default-jdk-headless python3-ofxparse python3-openpyxl python3-xlsxwriter python3-xlrd python3-xlwt python3-olefile python3-pil python3-msoffcrypto-tool python3-cryptography libreoffice-calc-nogui python3-uno ofx unzip) ;;
-  --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  --test) packages+=(libapache-poi-java default-jdk-headless python3-ofxparse python3-openpyxl python3-xlsxwriter python3-xlrd python3-xlwt python3-olefile python3-pil python3-msoffcrypto-tool python3-cryptography libreoffice-calc-nogui python3-uno ofx unzip "${clang[@]}") ;;
+  --fuzz) packages+=("${clang[@]}") ;;
   -h | --help) usage ;;
   *)
     echo "$0: unknown option '$option'" >&2
