@@ -83,13 +83,15 @@ report() {
 }
 
 echo "fuzz: ${#programs[@]} harnesses for $seconds s each, $jobs at a time"
-declare -A running
+declare -A running=()
 failed=()
+reported=0
 finish() {
   local pid status
   wait -n -p pid "${!running[@]}"
   status=$?
   report "${running[$pid]}" "$status" || failed+=("$(basename "${running[$pid]}")")
+  reported=$((reported + 1))
   unset "running[$pid]"
 }
 for program in "${programs[@]}"; do
@@ -99,6 +101,10 @@ for program in "${programs[@]}"; do
 done
 while [ ${#running[@]} -gt 0 ]; do finish; done
 
+if [ $reported != ${#programs[@]} ]; then
+  echo "fuzz: only $reported of ${#programs[@]} harnesses reported how they ended" >&2
+  exit 1
+fi
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: ${#failed[@]} of ${#programs[@]} harnesses found something: ${failed[*]}" >&2
   exit 1
