@@ -74,7 +74,11 @@ ASAN_CTEST = $(CTEST) --label-exclude interop
 asan: asan-build
 	cd $(ASAN_BUILD) && $(ASAN_ENV) $(ASAN_CTEST)
 
-asan-configure = cmake -S . -B $(ASAN_BUILD) -G Ninja $(CMAKE_OPTIONS) $(ASAN_OPTIONS_CMAKE)
+# A sanitizer build folder that GCC made (before the build moved to clang) starts anew: CMake
+# does not take a change of compiler in its stride.
+asan-configure = if [ -f $(ASAN_BUILD)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++$$' $(ASAN_BUILD)/CMakeCache.txt; then \
+    echo "$(ASAN_BUILD) was made by another compiler: starting it anew"; rm -rf $(ASAN_BUILD); fi; \
+  cmake -S . -B $(ASAN_BUILD) -G Ninja $(CMAKE_OPTIONS) $(ASAN_OPTIONS_CMAKE)
 
 asan-build: test-deps
 	$(asan-configure)
