@@ -166,6 +166,12 @@ public:
   // changes.
   static std::span<const uint8_t> StorablePicture(std::span<const uint8_t> data, TXlsImgType& type,
                                                   std::vector<uint8_t>& png);
+  // The same for a picture read from a file, which leaves out one that cannot be stored: false,
+  // data and type kept, instead of the refusal.
+  static bool TryStorablePicture(std::span<const uint8_t>& data, TXlsImgType& type, std::vector<uint8_t>& png);
+  // Before a description read from a file is added: a picture fill (of the object or of a member
+  // of its group) that cannot be stored is left out, the object unfilled, with a trace entry.
+  static void LeaveOutBrokenPictureFills(TExcelFile& workbook, TObjectProperties& properties);
   void DeleteImage(int32_t imageIndex) override;
   std::unique_ptr<TImageProperties> GetImageProperties(int32_t imageIndex, TExcelFile& workbook) override;
   void SetImageProperties(int32_t imageIndex, const TImageProperties& properties) override;

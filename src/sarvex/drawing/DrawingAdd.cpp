@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingGroup.h"
@@ -11,9 +12,11 @@
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/ShapeFill.h"
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/drawing/OptionTemplates.h"
 #include "sarvex/drawing/UrObj.h"
+#include "sarvex/styles/Fills.h"
 #include "sarvex/styles/ImageUtils.h"
 
 namespace sarvex {
@@ -78,9 +81,17 @@ void TDrawing::AddImage(TExcelFile& workbook, int32_t formulaSheet, const TObjec
   std::unique_ptr<TObjectProperties> picture = properties.Clone();
   picture->FileName = blip->Get_ImageFileName();
   picture->Set_CropArea(GetCropArea(properties.BlipFill->Get_SourceRect()));
-  const TXlsImgType type = GetImageType(blip->Get_PictureData(), blip->Get_ContentType());
-  AddPicture(blip->Get_PictureData(), type, *picture, 0, workbook, parentGroup, formulaSheet, xlsx,
-             std::move(cameraSource));
+  // A picture of the file that does not decode is left out; the rest of the sheet stays.
+  std::span<const uint8_t> data = blip->Get_PictureData();
+  TXlsImgType type = GetImageType(data, blip->Get_ContentType());
+  std::vector<uint8_t> png;
+  if (!TryStorablePicture(data, type, png)) {
+    if (TSarvexTrace::Get_HasListeners())
+      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+          SarvexError::RecoveryDrawingObject, u"The picture \"" + properties.ShapeName + u"\" does not decode and is left out."));
+    return;
+  }
+  AddPicture(data, type, *picture, 0, workbook, parentGroup, formulaSheet, xlsx, std::move(cameraSource));
 }
 
 void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,
@@ -140,9 +151,36 @@ bool TDrawing::CanStore(TXlsImgType type) {
 
 std::span<const uint8_t> TDrawing::StorablePicture(std::span<const uint8_t> data, TXlsImgType& type,
                                                    std::vector<uint8_t>& png) {
-  const std::span<const uint8_t> stored = TImageUtils::ToStorable(data, type, true, png);
-  if (!CanStore(type)) ThrowUnsupportedMember(u"pictures of this type");
-  return stored;
+  if (!TryStorablePicture(data, type, png)) ThrowUnsupportedMember(u"pictures of this type");
+  return data;
+}
+
+bool TDrawing::TryStorablePicture(std::span<const uint8_t>& data, TXlsImgType& type, std::vector<uint8_t>& png) {
+  TXlsImgType stored = type;
+  const std::span<const uint8_t> bytes = TImageUtils::ToStorable(data, stored, true, png);
+  if (!CanStore(stored)) return false;
+  data = bytes;
+  type = stored;
+  return true;
+}
+
+void TDrawing::LeaveOutBrokenPictureFills(TExcelFile& workbook, TObjectProperties& properties) {
+  for (const IObjectPropertiesPtr& member : properties.NestedObjects)
+    if (member) LeaveOutBrokenPictureFills(workbook, *member);
+  const IShapeFillPtr& fill = properties.Get_ShapeFill();
+  const IFillStylePtr style = fill ? fill->GetFill(workbook) : nullptr;
+  if (!style || style->Get_FillStyleType() != TFillStyleType::BlipFill) return;
+  const TBlip* blip = static_cast<const TBlipFill&>(*style).Get_Blip().get();
+  if (!blip || blip->Get_PictureData().empty()) return;
+  std::span<const uint8_t> data = blip->Get_PictureData();
+  TXlsImgType type = TImageUtils::GetImageType(data);
+  std::vector<uint8_t> png;
+  if (TryStorablePicture(data, type, png)) return;
+  properties.Set_ShapeFill(TShapeFill_Create(false, TNoFill_Create()));
+  if (TSarvexTrace::Get_HasListeners())
+    TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+        SarvexError::RecoveryDrawingObject,
+        u"The picture fill of \"" + properties.ShapeName + u"\" does not decode and is left out."));
 }
 
 TXlsImgType TDrawing::GetImageType(std::span<const uint8_t> data, std::u16string_view name) {

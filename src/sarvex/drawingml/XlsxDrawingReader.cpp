@@ -378,6 +378,7 @@ void TXlsxDrawingLoader::AddToDrawing(TObjectProperties& props) {
   }
   auto* drawing = dynamic_cast<TDrawing*>(&sheet.EnsureDrawing(false));
   if (!drawing) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  TDrawing::LeaveOutBrokenPictureFills(*FXls, props);
   try {
     const int32_t objId = drawing->AddObject(*FXls, FFormulaSheet, FLegacy, true, nullptr, props);
     // A shape whose text shows a cell.
@@ -580,8 +581,10 @@ void TXlsxDrawingLoader::ReadUserShapes(TChartShapePropsList& userShapes) {
                                                     drawing ? drawing->DwgCache.get() : nullptr);
     const std::shared_ptr<TObjectProperties> props = NewObjectProperties();
     // The shape goes into its own container, placed by the anchor inside the chart.
-    if (ReadChartAnchor(*shape, *props, absolute) && drawing)
+    if (ReadChartAnchor(*shape, *props, absolute) && drawing) {
+      TDrawing::LeaveOutBrokenPictureFills(*FXls, *props);
       drawing->AddObject(*FXls, FFormulaSheet, nullptr, true, shape->Shape.get(), *props);
+    }
     ForgetDroppedCharts(*props);
     userShapes.Add(std::move(shape));
     return true;

@@ -738,14 +738,20 @@ void TXlsxVmlReader::ReadShapeHF(const std::map<int32_t, TLegacyShapeType>& type
       R.FinishTagAndIgnoreChildren();
     }
   if (bytes.empty()) return;
-  const TXlsImgType imageType = TDrawing::GetImageType(bytes, contentType);
+  TXlsImgType imageType = TDrawing::GetImageType(bytes, contentType);
   if (imageType == TXlsImgType::Unknown) {
     Trace(u"A header or footer picture of a kind Sarvex does not know was left out.");
     return;
   }
+  std::span<const uint8_t> stored = bytes;
+  std::vector<uint8_t> png;
+  if (!TDrawing::TryStorablePicture(stored, imageType, png)) {
+    Trace(u"A header or footer picture that does not decode was left out.");
+    return;
+  }
   auto* drawing = dynamic_cast<TDrawing*>(&sheet.EnsureDrawing(true));
   if (!drawing) ThrowUnsupportedMember(u"header and footer pictures");
-  drawing->AssignHeaderOrFooterDrawing(kind, section, bytes, imageType, props);
+  drawing->AssignHeaderOrFooterDrawing(kind, section, stored, imageType, props);
 }
 
 // ---- comments
