@@ -129,6 +129,9 @@ def records(path, api_text=False):
     return out
 
 
+_LONE_COLUMN = re.compile(r"\[\[((?:'.|[^\[\]'])*)\]\]")
+
+
 def formula_text(text):
     """A formula as both sides can print it: no "=", no array braces, no spaces, no future-function
     prefixes, upper case."""
@@ -141,6 +144,8 @@ def formula_text(text):
         t = t[1:]
     for prefix in ("_xlfn._xlws.", "_xlfn.", "_xlws."):
         t = t.replace(prefix, "")
+    # A lone column may stand in brackets of its own or bare: Table1[[Col]] is Table1[Col].
+    t = _LONE_COLUMN.sub(r"[\1]", t)
     # The current row of a table in either notation.
     return "".join(t.split()).upper().replace("[#THISROW],", "@")
 
