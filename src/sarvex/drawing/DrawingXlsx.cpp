@@ -180,13 +180,24 @@ void TDrawing::AddEmbeddedObject(const TClientAnchor& anchor, TExcelFile& workbo
              GetFmlaTokens(workbook, formulaSheet, properties.LinkedCellFormula));
     return;
   }
+  // The object is shown by its picture, stored as the drawing stores pictures: without one that
+  // decodes it cannot be made, and is left out; the rest of the sheet stays.
+  std::span<const uint8_t> bytes = blip->Get_PictureData();
+  TXlsImgType imageType = bytes.empty() ? TXlsImgType::Unknown : GetImageType(bytes, blip->Get_ContentType());
+  std::vector<uint8_t> png;
+  if (!TryStorablePicture(bytes, imageType, png)) {
+    const std::u16string kind = activeX ? u"ActiveX control" : u"OLE object";
+    if (TSarvexTrace::Get_HasListeners())
+      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+          SarvexError::RecoveryDrawingObject, u"The picture of the " + kind + u" \"" + properties.ShapeName +
+                                                  u"\" does not decode and the object is left out."));
+    return;
+  }
   const TComboBoxProperties* combo = properties.Get_ComboBoxProperties();
   std::unique_ptr<TParsedTokenList> link = GetFmlaTokens(workbook, formulaSheet, properties.LinkedCellFormula);
   std::unique_ptr<TParsedTokenList> range =
       GetFmlaTokens(workbook, formulaSheet, combo ? std::u16string_view(combo->FormulaRange) : std::u16string_view());
   std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(parentGroup);
-  const std::vector<uint8_t>& bytes = blip->Get_PictureData();
-  const TXlsImgType imageType = bytes.empty() ? TXlsImgType::Unknown : GetImageType(bytes, blip->Get_ContentType());
   std::unique_ptr<TObjectProperties> picture = properties.Clone();
   picture->FileName = blip->Get_ImageFileName();
   picture->Set_CropArea(GetCropArea(properties.BlipFill->Get_SourceRect()));
