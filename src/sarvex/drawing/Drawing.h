@@ -82,6 +82,7 @@ public:
   void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges) override;
   void ArrangeCopySheet(TSheetInfo& sheetInfo) override;
+  void DropObjectFormulas(const std::function<bool(const std::u16string&, const TParsedTokenList&)>& drop) override;
   // The client-data record of the object with the id, or null.
   TEscherClientDataRecord* FindObjId(int32_t objId) const;
   // Takes the top-level object of the anchor out of the drawing, with its comment's NOTE record.

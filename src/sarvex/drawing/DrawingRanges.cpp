@@ -13,6 +13,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherAnchor.h"
+#include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/drawing/ObjRecord.h"
@@ -334,6 +335,18 @@ void TDrawing::ArrangeCopySheet(TSheetInfo& sheetInfo) {
   if (!DwgCache->Obj) return;
   for (TEscherClientDataRecord* rec : DwgCache->Obj->Items())
     if (rec->ClientData) rec->ClientData->ArrangeCopySheet(sheetInfo);
+}
+
+void TDrawing::DropObjectFormulas(const std::function<bool(const std::u16string&, const TParsedTokenList&)>& drop) {
+  if (!DwgCache->Obj) return;
+  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items()) {
+    auto* obj = dynamic_cast<RUrObj*>(rec->ClientData.get());
+    if (!obj || !obj->Obj()) continue;
+    const TEscherContainerRecord* shape = rec->Get_Parent();
+    const auto* opt = shape ? shape->FindRec<TEscherOPTRecord>() : nullptr;
+    const std::u16string name = opt ? opt->Get_ShapeName() : std::u16string();
+    obj->Obj()->DropFormulas([&](const TParsedTokenList& tokens) { return drop(name, tokens); });
+  }
 }
 
 void TDrawing::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {

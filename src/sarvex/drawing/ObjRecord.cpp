@@ -276,6 +276,16 @@ std::unique_ptr<TParsedTokenList> TFmlaObjSubrecord::ReleaseTokens() {
 
 void TFmlaObjSubrecord::RemoveTokens() { Formula->Tokens = EmptyTokens(); }
 
+bool TFmlaObjSubrecord::DropFormulas(const std::function<bool(const TParsedTokenList&)>& drop) {
+  bool dropped = false;
+  for (TObjFormula* f : Formulas())
+    if (f && f->Tokens && f->Tokens->Count() > 0 && drop(*f->Tokens)) {
+      f->Tokens = EmptyTokens();
+      dropped = true;
+    }
+  return dropped;
+}
+
 bool TFmlaObjSubrecord::IsAutoFilter() const {
   return Ft == TObjFt::LbsData && After.size() >= 6 && (GetAfterWord(4) & 1) != 0 && After[5] == 0x03;
 }
@@ -677,6 +687,15 @@ void TObjRecord::AddPicFmlaCamera(std::unique_ptr<TParsedTokenList> formula) {
 const TPartsAndRelationships* TObjRecord::GetRelatedParts() const {
   const TPicFmlaObjSubrecord* pict = recpf();
   return pict ? pict->RelatedParts.get() : nullptr;
+}
+
+void TObjRecord::DropFormulas(const std::function<bool(const TParsedTokenList&)>& drop) {
+  std::vector<int32_t> emptied;
+  for (auto& s : Subrecords)
+    if (auto* f = dynamic_cast<TFmlaObjSubrecord*>(s.get()); f && f->DropFormulas(drop) && !dynamic_cast<TPicFmlaObjSubrecord*>(f))
+      emptied.push_back(f->Ft);
+  // A formula subrecord with nothing around its formula goes as a whole.
+  for (const int32_t ft : emptied) RemoveFmla(ft);
 }
 
 void TObjRecord::RemoveFmla(int32_t ft) {

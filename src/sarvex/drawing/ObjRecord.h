@@ -4,6 +4,7 @@
 // Subrecords the model does not read are kept byte for byte; formulas are token lists that follow
 // range, sheet and deletion edits.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -137,6 +138,8 @@ public:
   std::unique_ptr<TParsedTokenList> ReleaseTokens();
   bool CanBeFullyRemoved() const { return Before.empty() && After.empty(); }
   void RemoveTokens();
+  // Empties each formula of the subrecord for which drop answers true; whether one was.
+  bool DropFormulas(const std::function<bool(const TParsedTokenList&)>& drop);
   bool IsAutoFilter() const;
   bool IsSpecialDropdown() const;
 
@@ -251,6 +254,8 @@ public:
   // Replaces the tokens of a formula subrecord, or adds one.
   void SetObjectFormula(int32_t ft, std::unique_ptr<TParsedTokenList> tokens);
   void RemoveFmla(int32_t ft);
+  // Leaves out each formula for which drop answers true, as RemoveFmla does.
+  void DropFormulas(const std::function<bool(const TParsedTokenList&)>& drop);
   static std::vector<uint8_t> CalcBefore(int32_t ft);
   static std::vector<uint8_t> CalcAfter(int32_t ft);
   // The picture formula's cell link (isRange false) or list range: set, or emptied (null

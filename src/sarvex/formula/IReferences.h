@@ -8,7 +8,8 @@ namespace sarvex {
 class IReferences {
 public:
   virtual ~IReferences() = default;
-  // True when the entry at the 0-based index points to sheets of this workbook.
+  // True when the entry at the 0-based index points to sheets of this workbook; false for an
+  // index outside the table (the checks after the read name such a reference).
   virtual bool IsLocalSheet(int32_t externSheet) const = 0;
   // True when the entry points to the add-in book, whose names are add-in functions; false for an
   // index outside the table.

@@ -4,6 +4,7 @@
 // interfaces, made by the factory a workbook object is handed (TXlsFile::Drawings). Without one,
 // a file with drawing records is refused. Also the BIFF8 records that carry drawing data.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ class TBaseRecordLoader;
 class TDeletedRanges;
 class TNoteList;
 class TNoteRecord;
+class TParsedTokenList;
 class TExcelFile;
 class TCommentProperties;
 class TSheet;
@@ -216,6 +218,9 @@ public:
   virtual bool HoldsOnlyAutoFilterButtons() const { return false; }
   // After a load: each radio group checks the button its linked cell names (0-based sheet).
   virtual void FixRadioButtons(TExcelFile& /*workbook*/, int32_t /*sheetIndex*/) {}
+  // For the checks after an XLS read: each formula of an object (cell link, input range, macro,
+  // picture source) for which drop, given the object's name, answers true is left out.
+  virtual void DropObjectFormulas(const std::function<bool(const std::u16string&, const TParsedTokenList&)>& /*drop*/) {}
 };
 
 class IDrawingFactory {

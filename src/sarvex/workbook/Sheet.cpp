@@ -35,6 +35,7 @@
 #include "sarvex/condfmt/ConditionalFormatDXF.h"
 #include "sarvex/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/condfmt/ConditionalFormatEvaluation.h"
+#include "sarvex/condfmt/ConditionalFormatRuleDXF.h"
 #include "sarvex/condfmt/DrawingConditionalFormat.h"
 #include "sarvex/condfmt/XlsConditionalFormatWriter.h"
 
@@ -979,6 +980,23 @@ void TSheet::InvalidateConditionalFormatsRecalc() {
 
 void TSheet::FixConditionalFormatPriorities() {
   if (ConditionalFormats) ConditionalFormats->FixPriorities();
+}
+
+void TSheet::DropConditionalRules(const std::function<bool(int32_t, int32_t, const TParsedTokenList&)>& drop) {
+  if (!ConditionalFormats) return;
+  for (int32_t i = ConditionalFormats->Get_Count() - 1; i >= 0; --i) {
+    TConditionalFormatDXF& format = *ConditionalFormats->Get_Item(i);
+    const size_t before = format.Rules.size();
+    std::erase_if(format.Rules, [&](const std::unique_ptr<TConditionalFormatRuleDXF>& rule) {
+      if (!rule) return false;
+      for (std::unique_ptr<TParsedTokenList>* slot : rule->FormulaSlots())
+        if (*slot && drop(format.AllRange.FirstRow, format.AllRange.FirstCol, **slot)) return true;
+      return false;
+    });
+    if (format.Rules.size() == before) continue;
+    ConditionalFormats->IndexDirty = true;
+    if (format.Rules.empty()) ConditionalFormats->RemoveAt(i);
+  }
 }
 
 int32_t TSheet::ConditionalFormatCount() const { return ConditionalFormats ? ConditionalFormats->Get_Count() : 0; }

@@ -57,6 +57,7 @@ class TEncryptionData;
 class TXlsxTableList;
 class TDeletedRanges;
 class TConditionalFormatDXFList;
+class TParsedTokenList;
 class TXlsxKeptSheetParts;
 class TShapeProperties;
 template <class T>
@@ -322,6 +323,9 @@ public:
   void InvalidateConditionalFormatsRecalc();
   void FixConditionalFormatPriorities();
   int32_t ConditionalFormatCount() const;
+  // Leaves out each rule for which drop, given the 0-based top left cell of its format's
+  // rectangle and one of the rule's formulas, answers true; a format left without rules goes.
+  void DropConditionalRules(const std::function<bool(int32_t, int32_t, const TParsedTokenList&)>& drop);
   std::unique_ptr<THLinkList> Hyperlinks;
   std::unique_ptr<TDataValidationList> DataValidations;
   std::unique_ptr<TCodeNameRecord> CodeName;

@@ -875,6 +875,28 @@ void TWorkbook::CheckFormulaReferences(bool recover, const std::u16string& fileN
   for (int32_t s = 0; s < Get_SheetCount(); ++s) {
     TSheet& sheet = *Sheets->Get_Item(s);
     const auto onSheet = [&] { return u" on sheet \"" + Globals->GetSheetName(s) + u"\""; };
+    // Refuses the file, or traces that the item is left out (the caller then drops it).
+    const auto leaveOut = [&](const std::u16string& place, const std::u16string& fault, std::u16string_view item) {
+      if (!recover) WorkbookLoadInvalid(place, u"its formula " + fault);
+      if (TSarvexTrace::Get_HasListeners())
+        TSarvexTrace::Write(std::make_unique<TRecoveryInvalidFormulaTokens>(
+            place + u": its formula " + fault + u"; the " + std::u16string(item) + u" is left out.", fileName));
+    };
+    sheet.DropConditionalRules([&](int32_t row, int32_t col, const TParsedTokenList& tokens) {
+      const std::u16string fault = references->FormulaReferenceFault(tokens);
+      if (fault.empty()) return false;
+      leaveOut(u"The conditional format of cell " + TCellAddress(row + 1, col + 1).Get_CellRef() + onSheet(), fault,
+               u"rule");
+      return true;
+    });
+    // A control's cell link or input range, a macro or a picture's source.
+    if (sheet.Drawing)
+      sheet.Drawing->DropObjectFormulas([&](const std::u16string& name, const TParsedTokenList& tokens) {
+        const std::u16string fault = references->FormulaReferenceFault(tokens);
+        if (fault.empty()) return false;
+        leaveOut((name.empty() ? u"An object" : u"The object \"" + name + u"\"") + onSheet(), fault, u"formula");
+        return true;
+      });
     if (TDataValidationList* validations = sheet.DataValidations.get())
       for (int32_t i = validations->Get_Count() - 1; i >= 0; --i) {
         const TDataValidation& validation = *validations->Get_Item(i);
@@ -883,15 +905,11 @@ void TWorkbook::CheckFormulaReferences(bool recover, const std::u16string& fileN
           if (fault.empty() && formula) fault = references->FormulaReferenceFault(*formula);
         if (fault.empty()) continue;
         const std::vector<TXlsCellRange> ranges = validation.Ranges();
-        const std::u16string place =
-            u"The data validation" +
-            (ranges.empty() ? std::u16string()
-                            : u" of cell " + TCellAddress(ranges[0].Top + 1, ranges[0].Left + 1).Get_CellRef()) +
-            onSheet();
-        if (!recover) WorkbookLoadInvalid(place, u"its formula " + fault);
-        if (TSarvexTrace::Get_HasListeners())
-          TSarvexTrace::Write(std::make_unique<TRecoveryInvalidFormulaTokens>(
-              place + u": its formula " + fault + u"; the validation is left out.", fileName));
+        leaveOut(u"The data validation" +
+                     (ranges.empty() ? std::u16string()
+                                     : u" of cell " + TCellAddress(ranges[0].Top + 1, ranges[0].Left + 1).Get_CellRef()) +
+                     onSheet(),
+                 fault, u"validation");
         validations->RemoveAt(i);
       }
     TCellList* cells = sheet.Cells.get();

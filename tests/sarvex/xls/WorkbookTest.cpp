@@ -6,7 +6,10 @@
 #include "../records/RecordingStream.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
+#include "sarvex/condfmt/ConditionalFormat.h"
 #include "sarvex/core/DataValidationInfo.h"
+#include "sarvex/drawing/ClientAnchor.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawingml/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
@@ -359,6 +362,7 @@ std::vector<size_t> RecordsWithId(const std::vector<uint8_t>& stream, uint16_t i
 std::string OpenErrorOf(const std::vector<uint8_t>& file) {
   try {
     TXlsFile xls;
+    xls.Drawings = &BuiltInDrawings();
     TReadOnlyMemoryStream in(file);
     xls.Open(in);
   } catch (const std::exception& e) {
@@ -446,9 +450,12 @@ TEST(Workbook, XlsRefusalsAfterTheRecordsNameTheirPlace) {
 namespace {
 
 // A saved two-sheet workbook whose second sheet holds A1 =Sheet1!A1+1 (its cached result 8), the
-// array formula {=Sheet1!A1:A2*2} over B1:B2 and a list validation of C1 from Sheet1!$A$1:$A$2.
+// array formula {=Sheet1!A1:A2*2} over B1:B2, a list validation of C1 from Sheet1!$A$1:$A$2, the
+// conditional formats "D1 > 1.5" and a colour scale over E1:E2 from =1.5+$A$1 (a CF12 record),
+// and a check box linked to Sheet1!$A$2.
 std::vector<uint8_t> FormulasIntoTheFirstSheet() {
   TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
   xls.NewFile(2);
   xls.SetCellValue(1, 1, 1, TCellValue(7.0), -1);
   xls.SetCellValue(2, 1, 1, TCellValue(TFormula::Create(u"=Sheet1!A1+1", TSingleFormulaValue(8.0))), -1);
@@ -458,6 +465,19 @@ std::vector<uint8_t> FormulasIntoTheFirstSheet() {
   list.ValidationType = 3;
   list.FirstFormula = u"=Sheet1!$A$1:$A$2";
   xls.AddDataValidation(TXlsCellRange(1, 3, 1, 3), list);
+  xls.AddConditionalFormat(TConditionalFormat(
+      {TXlsCellRange(1, 4, 1, 4)}, {TConditionalCellIsRule_Create(1, false, TConditionType::GreaterThan, u"=1.5", u"")},
+      false));
+  auto scale = TConditionalColorScaleRule_Create(2, u"");
+  scale->Get_FormatDef()->ValuesAndColors->Values->Add(
+      TConditionalFormatValueObject::Create(true, TCfvoType::Formula, u"=1.5+$A$1"));
+  scale->Get_FormatDef()->ValuesAndColors->Values->Add(TConditionalFormatValueObject::Create(true, TCfvoType::Max, u""));
+  for (const int64_t color : {0xFFF8696B, 0xFF63BE7B})
+    scale->Get_FormatDef()->ValuesAndColors->Colors->Add(TExcelColor::FromArgb(color));
+  xls.AddConditionalFormat(TConditionalFormat({TXlsCellRange(1, 5, 2, 5)}, {scale}, false));
+  const TCellAddress link(u"Sheet1", 2, 1, true, true);
+  const TClientAnchor box(TVevAnchorType::MoveAndResize, 12, 0, 2, 0, 14, 0, 4, 0);
+  xls.AddCheckbox(&box, TRichString(u"Check"), static_cast<TCheckboxState>(1), &link, u"Check 1");
   morvaine::runtime::TMemoryStream out;
   xls.Save(out, TFileFormats::Xls);
   return {out.Memory().begin(), out.Memory().end()};
@@ -471,9 +491,10 @@ struct TTraceMessages : ISarvexTraceListener {
 } // namespace
 
 // A formula whose 3-D reference names an external reference that the workbook does not list
-// refuses the file naming its sheet and cell or validation; with the recovery of invalid formulas
-// on, the cell (every cell of an array formula) keeps its cached value instead and the validation
-// is left out, with a trace entry, and the workbook saves as XLSX.
+// refuses the file naming its sheet and its cell, validation, conditional format or object; with
+// the recovery of invalid formulas on, the cell (every cell of an array formula) keeps its cached
+// value instead and the validation, the rule or the object's formula is left out, with a trace
+// entry, and the workbook saves as XLSX.
 TEST(Workbook, XlsFormulasNamingAnUnlistedReference) {
   const std::vector<uint8_t> file = FormulasIntoTheFirstSheet();
   const std::vector<uint8_t> stream = sarvex::test::WorkbookStream(file);
@@ -482,8 +503,8 @@ TEST(Workbook, XlsFormulasNamingAnUnlistedReference) {
   const std::string fault = ": its formula refers to external reference 9, and the workbook has 1";
   const struct {
     const char* Name;
-    uint16_t Record; // FORMULA, ARRAY or DV, the first of the id
-    size_t Tokens;   // where the tokens start in its body
+    uint16_t Record; // FORMULA, ARRAY, DV, CF, CF12 or OBJ, the first of the id
+    size_t Tokens;   // where its 3-D reference or the number 1.5 starts in its body
     std::string Place;
     std::string Recovered;
   } cases[] = {
@@ -492,14 +513,26 @@ TEST(Workbook, XlsFormulasNamingAnUnlistedReference) {
        "; the cells of its array keep their cached values instead."},
       {"data validation", 0x01BE, 24, "The data validation of cell C1 on sheet \"Sheet2\"",
        "; the validation is left out."},
+      {"conditional format", 0x01B1, 12, "The conditional format of cell D1 on sheet \"Sheet2\"",
+       "; the rule is left out."},
+      {"conditional format in CF12", 0x087A, 57, "The conditional format of cell E1 on sheet \"Sheet2\"",
+       "; the rule is left out."},
+      {"check box link", 0x005D, 48, "The object \"Check 1\" on sheet \"Sheet2\"", "; the formula is left out."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     std::vector<uint8_t> patched = stream;
-    // The first token is the 3-D reference (0x3A or 0x3B in any class): it names reference 9.
-    const size_t body = RecordsWithId(patched, c.Record).at(0) + 4;
-    ASSERT_TRUE((patched[body + c.Tokens] & 0x1E) == 0x1A) << int{patched[body + c.Tokens]};
-    patched[body + c.Tokens + 1] = 9;
+    // The 3-D reference (0x3A or 0x3B in any class) names reference 9; the number (0x1F and 8
+    // bytes) becomes such a reference to A1 and two parentheses.
+    const size_t at = RecordsWithId(patched, c.Record).at(0) + 4 + c.Tokens;
+    if (patched[at] == 0x1F) {
+      ASSERT_EQ(Word(patched, at + 7), 0x3FF8);
+      const uint8_t reference[] = {0x3A, 9, 0, 0, 0, 0, 0, 0x15, 0x15};
+      std::copy(std::begin(reference), std::end(reference), patched.begin() + static_cast<ptrdiff_t>(at));
+    } else {
+      ASSERT_TRUE((patched[at] & 0x1E) == 0x1A) << int{patched[at]};
+      patched[at + 1] = 9;
+    }
     const std::vector<uint8_t> damaged = sarvex::test::WithWorkbookStream(file, patched);
     EXPECT_EQ(OpenErrorOf(damaged), invalid + c.Place + fault + ".");
 
@@ -508,6 +541,7 @@ TEST(Workbook, XlsFormulasNamingAnUnlistedReference) {
     TXlsFile xls;
     xls.IgnoreErrorActions = true;
     xls.XlsxWriter = &BuiltInXlsxWriter();
+    xls.Drawings = &BuiltInDrawings();
     TReadOnlyMemoryStream in(damaged);
     xls.Open(in);
     EXPECT_EQ(trace.Messages, std::vector<std::string>{c.Place + fault + c.Recovered});
@@ -521,7 +555,15 @@ TEST(Workbook, XlsFormulasNamingAnUnlistedReference) {
     EXPECT_EQ(b1.IsFormula(), c.Record != 0x0221);
     EXPECT_EQ(b2.IsFormula(), c.Record != 0x0221);
     EXPECT_EQ(xls.Get_DataValidationCount(), c.Record == 0x01BE ? 0 : 1);
+    // Each format held one rule; what is left reads back.
+    EXPECT_EQ(xls.Get_ConditionalFormatCount(), c.Record == 0x01B1 || c.Record == 0x087A ? 1 : 2);
+    for (int32_t i = 1; i <= xls.Get_ConditionalFormatCount(); ++i) EXPECT_NO_THROW(xls.GetConditionalFormat(i));
+    EXPECT_EQ(xls.GetObjectLinkedCell(1, u"").Get_CellRef() == u"Sheet1!$A$2", c.Record != 0x005D);
     morvaine::runtime::TMemoryStream out;
     EXPECT_NO_THROW(xls.Save(out, TFileFormats::Xlsx));
+    // The XLS save writes no unlisted reference back.
+    morvaine::runtime::TMemoryStream saved;
+    xls.Save(saved, TFileFormats::Xls);
+    EXPECT_EQ(OpenErrorOf({saved.Memory().begin(), saved.Memory().end()}), "(no error)");
   }
 }
