@@ -351,7 +351,9 @@ private:
     }
   }
 
-  bool IsLocal(int32_t externSheet) const { return FLocalReferences && FLocalReferences->IsLocalSheet(externSheet); }
+  bool IsLocal(int32_t externSheet) const {
+    return FLocalReferences && FLocalReferences->IsListedSheet(externSheet) && FLocalReferences->IsLocalSheet(externSheet);
+  }
   // The plain reference id of the same class as a 3-D id (0x3A -> 0x24, 0x5B -> 0x45, 0x7D -> 0x6B).
   static int32_t LocalId(uint8_t id) {
     const int32_t base = CalcBaseToken(id);

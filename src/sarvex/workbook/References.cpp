@@ -255,9 +255,7 @@ std::u16string TReferences::BookName(int32_t sb) const {
   return FSupBooks->Get_Item(sb)->BookName();
 }
 
-bool TReferences::IsLocalSheet(int32_t xs) const {
-  return xs >= 0 && xs < FExternRefs->Get_Count() && IsLocal(FExternRefs->Get_Item(xs).SupBook);
-}
+bool TReferences::IsLocalSheet(int32_t xs) const { return IsLocal(GetExternRef(xs).SupBook); }
 
 bool TReferences::IsAddinSheet(int32_t xs) const {
   return xs >= 0 && xs < FExternRefs->Get_Count() && IsAddin(GetExternRef(xs).SupBook);

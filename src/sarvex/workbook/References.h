@@ -99,6 +99,7 @@ public:
   bool IsAddin(int32_t sb) const;
   std::u16string BookName(int32_t sb) const;
   bool IsLocalSheet(int32_t xs) const override;
+  bool IsListedSheet(int32_t xs) const override { return xs >= 0 && xs < Get_ExternRefsCount(); }
   bool IsAddinSheet(int32_t xs) const override;
   int32_t GetSupBook(int32_t xs) const;
   int32_t GetJustOneSheet(int32_t xs) const;
