@@ -28,6 +28,7 @@ class TEscherSpgrContainerRecord;
 class TEscherSolverContainerRecord;
 class TExcelFile;
 class ILegacyContext;
+class IControlDefinition;
 class TPartsAndRelationships;
 class TNoteList;
 class TSheet;
@@ -287,6 +288,9 @@ public:
                       std::unique_ptr<TParsedTokenList> source);
   // Merges a DrawingML description into the VML description of the same shape.
   static void MixShapeWithLegacy(const TObjectProperties& drawingML, TObjectProperties& vml);
+  // Merges a control into a description; an embedded object becomes an ActiveX control or an OLE
+  // object as the control says.
+  static void MixControl(const IControlDefinition& control, TObjectProperties& properties);
   // The id in a legacy shape name (U+0000, "s", digits); -1 for any other name.
   static int32_t GetLegacyId(std::u16string_view legacyShapeName);
   static TClientAnchor DecAnchor(const TClientAnchor& anchor);

@@ -252,7 +252,7 @@ int32_t TLegacyContext::AddRemainingLegacyObjects(TDrawing& drawing, TExcelFile&
     try {
       if (const IControlDefinition* control = id >= 0 ? ControlDefinition(id) : nullptr) {
         std::unique_ptr<TObjectProperties> merged = vml.Clone();
-        control->MixProps(*merged);
+        TDrawing::MixControl(*control, *merged);
         drawing.AddLegacyObject(workbook, nullptr, nullptr, *merged, formulaSheet);
       } else {
         drawing.AddLegacyObject(workbook, nullptr, nullptr, vml, formulaSheet);

@@ -56,12 +56,7 @@ int32_t TDrawing::AddObject(TExcelFile& workbook, int32_t formulaSheet, ILegacyC
       }
       std::unique_ptr<TPartsAndRelationships> related;
       if (control) {
-        control->MixProps(*merged);
-        if (merged->ShapeProperties && merged->ShapeProperties->ObjectType == 8) {
-          merged->ShapeProperties = merged->ShapeProperties->Clone();
-          merged->ShapeProperties->IsActiveX = control->IsActiveX();
-          merged->ShapeProperties->IsOleObject = !control->IsActiveX();
-        }
+        MixControl(*control, *merged);
         related = control->RelatedParts();
       }
       if (vml || control) AddLegacyObject(workbook, parentGroup, std::move(related), *merged, formulaSheet);
@@ -166,11 +161,18 @@ void TDrawing::AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* par
 void TDrawing::AddEmbeddedObject(const TClientAnchor& anchor, TExcelFile& workbook,
                                  std::unique_ptr<TPartsAndRelationships> related, const TObjectProperties& properties,
                                  int32_t formulaSheet, TEscherContainerRecord* parentGroup) {
-  const TBlip* blip = properties.BlipFill ? properties.BlipFill->Get_Blip().get() : nullptr;
-  if (!blip) return;
   const TShapeProperties* shape = properties.ShapeProperties.get();
   const bool activeX = shape && shape->IsActiveX;
   const bool ole = shape && shape->IsOleObject;
+  const std::u16string kind = activeX ? u"ActiveX control" : u"OLE object";
+  const TBlip* blip = properties.BlipFill ? properties.BlipFill->Get_Blip().get() : nullptr;
+  if (!blip) {
+    if ((activeX || ole) && TSarvexTrace::Get_HasListeners())
+      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+          SarvexError::RecoveryDrawingObject,
+          u"The " + kind + u" \"" + properties.ShapeName + u"\" has no picture and is left out."));
+    return;
+  }
   if (!activeX && !ole) {
     if (!properties.Camera || properties.LinkedCellFormula.empty()) return;
     // A camera picture shows the cells of its source formula.
@@ -186,7 +188,6 @@ void TDrawing::AddEmbeddedObject(const TClientAnchor& anchor, TExcelFile& workbo
   TXlsImgType imageType = bytes.empty() ? TXlsImgType::Unknown : GetImageType(bytes, blip->Get_ContentType());
   std::vector<uint8_t> png;
   if (!TryStorablePicture(bytes, imageType, png)) {
-    const std::u16string kind = activeX ? u"ActiveX control" : u"OLE object";
     if (TSarvexTrace::Get_HasListeners())
       TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
           SarvexError::RecoveryDrawingObject, u"The picture of the " + kind + u" \"" + properties.ShapeName +
@@ -220,6 +221,15 @@ void TDrawing::AddEmbeddedObject(const TClientAnchor& anchor, TExcelFile& workbo
 void TDrawing::AddCameraImage(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
                               std::unique_ptr<TParsedTokenList> source) {
   AddImage(workbook, formulaSheet, properties, nullptr, true, std::move(source));
+}
+
+void TDrawing::MixControl(const IControlDefinition& control, TObjectProperties& properties) {
+  control.MixProps(properties);
+  if (properties.ShapeProperties && properties.ShapeProperties->ObjectType == 8) {
+    properties.ShapeProperties = properties.ShapeProperties->Clone();
+    properties.ShapeProperties->IsActiveX = control.IsActiveX();
+    properties.ShapeProperties->IsOleObject = !control.IsActiveX();
+  }
 }
 
 void TDrawing::MixShapeWithLegacy(const TObjectProperties& drawingML, TObjectProperties& vml) {
