@@ -158,6 +158,7 @@ public:
     }
     Offsets.Add(p, Builder.Get_Count());
     ResolveOpenCalls();
+    ResolveLaterFutures();
     CheckOperands();
   }
 
@@ -390,47 +391,89 @@ private:
   }
 
   // A call of a user-defined function whose name token names "_xlfn." and a known function is a
-  // call of that function: the name token goes and the entry replaces the user-defined one.
+  // call of that function: the name token goes and the entry replaces the user-defined one. When
+  // an open call among the arguments hides where the first one starts, the call is looked at
+  // again once the open calls have their counts.
   void FutureFunction(const TCellFunctionData*& data, int32_t& argCount) {
-    if (argCount <= 0 || !FNames) return;
-    const int32_t first = FirstArgument(argCount);
-    if (first < 0) return;
-    TBaseParsedToken* token = Builder.Get_Item(first);
-    auto* name = dynamic_cast<TNameToken*>(token);
-    if (!name || dynamic_cast<TNameXToken*>(token)) return;
+    int32_t first = -1;
+    const TCellFunctionData* future = nullptr;
+    const TFutureName found = FindFutureName(Builder.Get_Count(), argCount, first, future);
+    if (found == TFutureName::Later) FLaterFutures.push_back(Builder.Get_Count());
+    if (found != TFutureName::Found) return;
+    data = future;
+    if (future->Index() == AggregateFunctionIndex) FHasAggregate = true;
+    RemoveFutureName(first);
+    --argCount;
+  }
+
+  enum class TFutureName { None, Found, Later };
+  // Whether the call of ArgCount arguments whose tokens end before End has an "_xlfn." name of a
+  // known function as its whole first argument; First is then the name token's index.
+  TFutureName FindFutureName(int32_t end, int32_t argCount, int32_t& first, const TCellFunctionData*& future) const {
+    if (argCount <= 0 || !FNames) return TFutureName::None;
+    first = FirstArgument(end, argCount);
+    if (first == OpenCallMet) return TFutureName::Later;
+    if (first < 0) return TFutureName::None;
+    const TBaseParsedToken* token = Builder.Get_Item(first);
+    const auto* name = dynamic_cast<const TNameToken*>(token);
+    if (!name || dynamic_cast<const TNameXToken*>(token)) return TFutureName::None;
     // The name must be the whole first argument, not the start of a longer one (a call whose
     // first argument merely begins with such a name stays a call of the user-defined function).
-    const int32_t second = argCount > 1 ? FirstArgument(argCount - 1) : Builder.Get_Count();
-    if (second < 0) return;
+    const int32_t second = argCount > 1 ? FirstArgument(end, argCount - 1) : end;
+    if (second == OpenCallMet) return TFutureName::Later;
+    if (second < 0) return TFutureName::None;
     for (int32_t i = first + 1; i < second; ++i)
-      if (!dynamic_cast<const TIgnoreInCalcToken*>(Builder.Get_Item(i))) return;
-    if (name->NameIndex < 1 || name->NameIndex > FNames->Get_NameCount()) return;
+      if (!dynamic_cast<const TIgnoreInCalcToken*>(Builder.Get_Item(i))) return TFutureName::None;
+    if (name->NameIndex < 1 || name->NameIndex > FNames->Get_NameCount()) return TFutureName::None;
     const std::u16string text = FNames->GetNameText(name->NameIndex - 1);
     if (text.size() <= FutureFunctionPrefix.size() ||
         String_ToUpperInvariant(std::u16string_view(text).substr(0, FutureFunctionPrefix.size())) !=
             String_ToUpperInvariant(FutureFunctionPrefix))
-      return;
-    const TCellFunctionData* future =
-        TXlsFunction::GetData(String_ToUpperInvariant(std::u16string_view(text).substr(FutureFunctionPrefix.size())));
-    if (!future) return;
-    data = future;
-    if (future->Index() == AggregateFunctionIndex) FHasAggregate = true;
+      return TFutureName::None;
+    future = TXlsFunction::GetData(String_ToUpperInvariant(std::u16string_view(text).substr(FutureFunctionPrefix.size())));
+    return future ? TFutureName::Found : TFutureName::None;
+  }
+
+  void RemoveFutureName(int32_t first) {
     Builder.RemoveAt(first);
     Offsets.RemovedToken(first);
     for (TOpenCall& call : FOpenCalls)
       if (call.Index > first) --call.Index;
-    --argCount;
+    for (int32_t& call : FLaterFutures)
+      if (call > first) --call;
   }
 
-  // The index of the first token of the first of the last Count arguments, or -1 when the tokens
-  // read so far do not hold that many. Steps back as each token's Flush does, without recursion.
-  int32_t FirstArgument(int32_t count) const {
-    int32_t pos = Builder.Get_Count();
+  // User-defined calls looked at again once the open calls have their counts, by builder index.
+  std::vector<int32_t> FLaterFutures;
+
+  void ResolveLaterFutures() {
+    // In the order read, so that a call inside another's arguments is done first, as when read.
+    for (size_t k = 0; k < FLaterFutures.size(); ++k) {
+      const int32_t at = FLaterFutures[k];
+      TBaseParsedToken* call = Builder.Get_Item(at);
+      int32_t first = -1;
+      const TCellFunctionData* future = nullptr;
+      if (FindFutureName(at, call->ArgCount, first, future) != TFutureName::Found) continue;
+      if (future->Index() == AggregateFunctionIndex) FHasAggregate = true;
+      Builder.Set_Item(at, TParsedTokenListBuilder::GetParsedFormula(static_cast<uint8_t>(call->GetId()), future,
+                                                                     static_cast<uint8_t>(call->ArgCount - 1), FCache));
+      TBaseParsedToken::FreeToken(call);
+      RemoveFutureName(first);
+    }
+    FLaterFutures.clear();
+  }
+
+  static constexpr int32_t OpenCallMet = -2;
+  // The index of the first token of the first of the last Count arguments of the tokens before
+  // End, -1 when those tokens do not hold that many, or OpenCallMet when an open call, whose count
+  // is not known yet, is on the way. Steps back as each token's Flush does, without recursion.
+  int32_t FirstArgument(int32_t end, int32_t count) const {
+    int32_t pos = end;
     int64_t wanted = count;
     while (wanted > 0) {
       if (pos <= 0) return -1;
       const TBaseParsedToken* token = Builder.Get_Item(--pos);
-      if (IsOpenCall(pos)) return -1; // its count is not known yet
+      if (IsOpenCall(pos)) return OpenCallMet;
       --wanted;
       wanted += dynamic_cast<const TIgnoreInCalcToken*>(token) ? 1 : token->ArgCount;
     }

@@ -270,6 +270,15 @@ TEST(FormulaBiff8Read, FutureFunctionsLoseTheirNameToken) {
   ASSERT_EQ(udf->Count(), 4);
   EXPECT_EQ(At<TBaseFunctionToken>(*udf, 3).FuncData->Index(), 255);
   EXPECT_EQ(Write(wb, *udf), nested);
+  // A fixed-count call among the arguments, whose count the operands decide once the whole
+  // formula is read, leaves the name the whole first argument: =IFERROR(A1,COUNT()) as when the
+  // call's count is written out.
+  auto late = Read(wb, Hex("63 02 00 00 00 24 00 00 00 c0 21 00 00 42 03 ff 00"));
+  ASSERT_EQ(late->Count(), 3);
+  EXPECT_EQ(At<TBaseFunctionToken>(*late, 2).FuncData->Name(), u"IFERROR");
+  const std::string lateBytes = Write(wb, *late);
+  EXPECT_EQ(lateBytes, "23 02 00 00 00 24 00 00 00 c0 22 00 00 00 42 03 ff 00");
+  EXPECT_EQ(Write(wb, *Read(wb, Hex(lateBytes))), lateBytes);
 
   // SUBTOTAL and AGGREGATE are reported.
   wb.Names.push_back({u"_xlfn.AGGREGATE", 0});
