@@ -443,7 +443,8 @@ private:
       if (call > first) --call;
   }
 
-  // User-defined calls looked at again once the open calls have their counts, by builder index.
+  // User-defined calls looked at again once the open calls have their counts, by builder index:
+  // those whose arguments hold an open call, and open calls of the user-defined function itself.
   std::vector<int32_t> FLaterFutures;
 
   void ResolveLaterFutures() {
@@ -562,8 +563,11 @@ private:
                        TParsedTokenListBuilder::GetParsedFormula(call.Id, call.Data, static_cast<uint8_t>(counts[j]), FCache));
       TBaseParsedToken::FreeToken(placeholder);
       ResolvedCalls.push_back({call.Data->Name(), counts[j]});
+      // A user-defined call may name a newer function, as it does when its count is written out.
+      if (call.Data->Index() == UserDefinedFunctionIndex) FLaterFutures.push_back(call.Index);
     }
     FOpenCalls.clear();
+    std::sort(FLaterFutures.begin(), FLaterFutures.end());
   }
 
 public:

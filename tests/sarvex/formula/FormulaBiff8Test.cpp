@@ -279,6 +279,13 @@ TEST(FormulaBiff8Read, FutureFunctionsLoseTheirNameToken) {
   const std::string lateBytes = Write(wb, *late);
   EXPECT_EQ(lateBytes, "23 02 00 00 00 24 00 00 00 c0 22 00 00 00 42 03 ff 00");
   EXPECT_EQ(Write(wb, *Read(wb, Hex(lateBytes))), lateBytes);
+  // So does a fixed-count call of the user-defined function itself, which calls IFERROR through
+  // its first argument once its count is known.
+  auto open = Read(wb, Hex("23 02 00 00 00 42 00 ff 00 14 42 01 ff 00 21 ff 00"));
+  ASSERT_EQ(open->Count(), 4);
+  EXPECT_EQ(At<TBaseFunctionToken>(*open, 3).FuncData->Name(), u"IFERROR");
+  const std::string openBytes = Write(wb, *open);
+  EXPECT_EQ(Write(wb, *Read(wb, Hex(openBytes))), openBytes);
 
   // SUBTOTAL and AGGREGATE are reported.
   wb.Names.push_back({u"_xlfn.AGGREGATE", 0});
