@@ -723,6 +723,7 @@ void TOle2File::DoPrepareForWrite(TStream& output, std::u16string_view streamNam
   std::vector<int64_t> newMiniFat(static_cast<size_t>(miniCount), FREESECT);
   std::vector<bool> inner(static_cast<size_t>(miniCount), false);
   std::vector<int64_t> lasts;
+  bool miniStreamKept = false;
   for (int32_t i = 1; i < count; ++i) {
     if (!isKeptStream(i)) continue;
     const int32_t off = i * TOle2Directory::EntrySize;
@@ -730,6 +731,8 @@ void TOle2File::DoPrepareForWrite(TStream& output, std::u16string_view streamNam
     if (size >= cutoff || size == 0) continue;
     const std::u16string part = EntryPart(u"stream", TOle2Directory::GetName(FDirBytes, off));
     CheckMiniStreamHolds(size, part);
+    if (!miniStreamKept) CheckChain(FRoot->SectStart(), FRoot->CurrentSize(), false, MiniStreamPart);
+    miniStreamKept = true;
     const int64_t start = TOle2Directory::GetSectStart(FDirBytes, off);
     CheckChain(start, size, true, part);
     int64_t remaining = size;
@@ -783,6 +786,20 @@ void TOle2File::DoPrepareForWrite(TStream& output, std::u16string_view streamNam
         if (size == 0 || start == ENDOFCHAIN) {
           TOle2Directory::SetSectStart(dirSector, off, ENDOFCHAIN);
           continue;
+        }
+        // A chain is copied only once it is known to hold its size without meeting a sector twice:
+        // a loop would otherwise be copied round until the size is met. A broken mini stream that
+        // no kept stream lives in is written empty; a kept stream's broken chain refuses the copy.
+        if (i == 0 && !miniStreamKept) {
+          try {
+            CheckChain(start, size, false, MiniStreamPart);
+          } catch (const EXlsReadError&) {
+            TOle2Directory::SetSectStart(dirSector, off, ENDOFCHAIN);
+            TOle2Directory::SetSize(dirSector, off, 0);
+            continue;
+          }
+        } else if (i != 0) {
+          CheckChain(start, size, false, EntryPart(u"stream", TOle2Directory::GetName(dirSector, off)));
         }
         TOle2Directory::SetSectStart(dirSector, off, FNewFat->Count());
         CopyChain(start, size, i == 0, miniKeep);

@@ -363,6 +363,41 @@ TEST(Ole2WriterTest, OverlappingMiniChainsStayReadable) {
   EXPECT_EQ(ReadAllOf(out, u"B"), std::vector<uint8_t>(items[1].Data.begin() + 64, items[1].Data.begin() + 164));
 }
 
+TEST(Ole2WriterTest, ChainsThatLoopAreNotCopiedRound) {
+  // A chain whose last sector leads back to its first, under a size far past the file: the copy
+  // would go round until the size is met (a 6 KB file made hundreds of megabytes).
+  struct TCase {
+    const char* What;
+    bool RootLoops;
+    std::vector<std::u16string> Dropped;
+    const char16_t* Error; // empty: the copy is made
+  };
+  const std::vector<TCase> cases = {
+      {"mini stream loops, small streams kept", true, {}, u"mini stream: its chain reaches sector"},
+      {"mini stream loops, no small stream kept", true, {u"\x05SummaryInformation", u"\x05DocumentSummaryInformation"}, u""},
+      {"large stream loops", false, {}, u"stream \"Big\": its chain reaches sector"},
+  };
+  for (const TCase& c : cases) {
+    TCfbLayout source = BuildCfb(Source());
+    const size_t entry = c.RootLoops ? source.SectorOffset(source.FirstDirSector) : source.EntryOffset(3);
+    const uint32_t start = source.GetU32(entry + 116);
+    uint32_t last = start;
+    while (source.GetU32(source.FatEntryOffset(last)) != 0xFFFFFFFEu) last = source.GetU32(source.FatEntryOffset(last));
+    source.PutU32(source.FatEntryOffset(last), start);
+    source.PutU32(entry + 120, 0x20000000);
+    std::vector<uint8_t> out;
+    const std::u16string error = ErrorOf([&] { out = Save(source.Bytes, Pattern(10, 1), c.Dropped); });
+    if (*c.Error) {
+      EXPECT_NE(error.find(c.Error), std::u16string::npos) << c.What;
+      continue;
+    }
+    ASSERT_EQ(error, u"(no error)") << c.What;
+    EXPECT_LT(out.size(), 64u * 1024) << c.What;
+    EXPECT_EQ(ReadAllOf(out, u"Big"), Source()[3].Data) << c.What;
+    EXPECT_EQ(U32(out, SectorAt(U32(out, 48)) + 120), 0u) << c.What; // the emptied mini stream
+  }
+}
+
 namespace {
 // Adds the stream position to every byte, so that enciphered output is easy to recognise.
 class TShiftEngine : public TEncryptionEngine {
