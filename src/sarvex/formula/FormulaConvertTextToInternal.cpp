@@ -242,7 +242,8 @@ void TFormulaConvertTextToInternal::AddParsedStructRef(int32_t externIndex, cons
   TStructRefToken* token = owned.get();
   Push(owned.release());
   if (FPendingStructRefs)
-    FPendingStructRefs->push_back(TPendingStructRef{token, bracketText, StartCol, StartRow, FormulaSheet});
+    FPendingStructRefs->push_back(
+        TPendingStructRef{token, bracketText, StartCol, StartRow, FormulaSheet, token->PendingMark.Watch()});
 }
 
 void TFormulaConvertTextToInternal::AddParsedParen() { Push(TParenToken::Instance()); }

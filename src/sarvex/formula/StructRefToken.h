@@ -37,6 +37,23 @@ struct TStructRefArgs {
 
 struct TPendingStructRef;
 
+// Held by a token whose arguments a read completes later: the waiting entry watches it to know
+// whether the token still exists (a formula or table that a read leaves out takes its tokens
+// with it). A copy of the token is not the one that waits, so the mark is not copied.
+class TPendingMark {
+public:
+  TPendingMark() = default;
+  TPendingMark(const TPendingMark&) {}
+  TPendingMark& operator=(const TPendingMark&) { return *this; }
+  std::weak_ptr<const char> Watch() {
+    if (!FMark) FMark = std::make_shared<const char>('\0');
+    return FMark;
+  }
+
+private:
+  std::shared_ptr<const char> FMark;
+};
+
 class TStructRefToken : public TBaseParsedToken {
 public:
   // From formula text: the arguments are parsed now, or (readingXlsx) left for
@@ -93,6 +110,9 @@ public:
 
 protected:
   TStructRefToken(const TStructRefToken&) = default;
+
+public:
+  TPendingMark PendingMark;
 };
 
 // A structured reference read from XLSX, to be completed when all tables are known.
@@ -102,6 +122,7 @@ struct TPendingStructRef {
   int32_t StartCol = 0;
   int32_t StartRow = 0;
   int32_t FormulaSheet = -1;
+  std::weak_ptr<const char> Alive; // expires with the token
 };
 
 // The structured references of one XLSX load still to be completed, in the order they were met.

@@ -422,8 +422,10 @@ void TXlsxRecordLoader::ReadMacros() {
 }
 
 void TXlsxRecordLoader::FixStructRefs() {
+  // A reference whose formula the read left out (a table without a range, a formula that did not
+  // read, a cell read twice) went with it.
   for (const TPendingStructRef& pending : *FPendingStructRefs)
-    TStructRefToken::EnsureArgsAfterReadingXlsx(FWorkbook, pending);
+    if (!pending.Alive.expired()) TStructRefToken::EnsureArgsAfterReadingXlsx(FWorkbook, pending);
 }
 
 } // namespace sarvex

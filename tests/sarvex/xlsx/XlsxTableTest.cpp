@@ -179,6 +179,26 @@ TEST(XlsxTable, TablesWithoutAUsableRangeAreLeftOutAndTraced) {
   EXPECT_EQ(traced, 3);
 }
 
+// A read leaves out a table without a range, and (with recovery on) a formula that does not read,
+// with the structured references their formulas held: completing the others after the tables are
+// known must not reach the ones that went (the sanitizer build sees it).
+TEST(XlsxTable, StructuredReferencesLeftOutWithTheirFormulasAreNotCompleted) {
+  const std::string columns =
+      "<tableColumns count=\"2\"><tableColumn id=\"1\" name=\"A\"/><tableColumn id=\"2\" name=\"B\">"
+      "<calculatedColumnFormula>Good[[#This Row],[A]]*2</calculatedColumnFormula>"
+      "<totalsRowFormula>SUBTOTAL(109,Good[B])+</totalsRowFormula></tableColumn></tableColumns>";
+  TXlsFile xls;
+  xls.IgnoreErrorActions = true;
+  Open(xls, Package({{u"/xl/tables/table1.xml", Table("displayName=\"NoRef\" totalsRowCount=\"1\"", columns)},
+                     {u"/xl/tables/table2.xml", Table("ref=\"A1:B4\" displayName=\"Good\" totalsRowCount=\"1\"", columns)}},
+                    {"rId1", "rId2"}));
+  ASSERT_EQ(TablesOf(xls).Count(), 1);
+  const std::vector<uint8_t> saved = Saved(xls);
+  TXlsFile again;
+  Open(again, saved);
+  EXPECT_EQ(TablesOf(again).Count(), 1);
+}
+
 // Header and totals row counts beyond the table's range, or negative, are cut to the range with a
 // trace entry naming the part; the table itself is kept and saves with the counts it holds.
 TEST(XlsxTable, RowCountsOutsideTheRangeAreCutToIt) {
