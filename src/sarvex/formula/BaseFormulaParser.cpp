@@ -981,10 +981,6 @@ std::u16string TBaseFormulaParser::GetQuotedWord() {
   return word;
 }
 
-std::u16string TBaseFormulaParser::TryReadQuotedWord() {
-  return PeekChar() == ft(TFormulaToken::SheetQuote) ? GetQuotedWord() : std::u16string();
-}
-
 void TBaseFormulaParser::GetRef3d(const std::u16string& sheetText, const TParseState& state) {
   if (PeekChar() != ft(TFormulaToken::SheetSep))
     RaiseUnexpectedChar(static_cast<char16_t>(std::max(PeekChar(), 0)), ParsePos);
@@ -999,7 +995,8 @@ void TBaseFormulaParser::DoExternNamedRange(const std::u16string& sheetText, con
 void TBaseFormulaParser::GetGeneric3dRef(const std::u16string& sheetText, const TParseState& state) {
   const int32_t start = ParsePos;
   std::u16string word = ReadWord();
-  if (word.empty()) word = TryReadQuotedWord();
+  const bool quoted = word.empty() && PeekChar() == ft(TFormulaToken::SheetQuote);
+  if (quoted) word = GetQuotedWord();
   const int32_t wordEnd = ParsePos;
   if (PeekChar() == u'(') {
     GetFunction(Upper(word), sheetText, state);
@@ -1015,7 +1012,7 @@ void TBaseFormulaParser::GetGeneric3dRef(const std::u16string& sheetText, const 
   }
   const auto asName = [&]() {
     ParsePos = wordEnd;
-    if (PeekChar() == ft(TFormulaToken::OpenBracket) && IsValidTableName(word))
+    if (PeekChar() == ft(TFormulaToken::OpenBracket) && IsValidTableName(word, quoted))
       GetTable2007Ref(sheetText, word, state);
     else
       DoExternNamedRange(sheetText, word);
@@ -1082,8 +1079,10 @@ bool TBaseFormulaParser::ReadStructRef(const std::u16string& bracketText) {
   return true;
 }
 
-bool TBaseFormulaParser::IsValidTableName(std::u16string_view name) {
-  return !name.empty() && !TCellAddress::NameIsReserved(name);
+bool TBaseFormulaParser::IsValidTableName(std::u16string_view name, bool quoted) {
+  if (!quoted) return !name.empty() && !TCellAddress::NameIsReserved(name);
+  bool isInternal = false;
+  return TXlsNamedRange::IsValidRangeName(name, isInternal) && !isInternal;
 }
 
 void TBaseFormulaParser::GetTable2007Ref(const std::u16string& externalPart, const std::u16string& tableName,

@@ -209,13 +209,14 @@ private:
   void GetGeneric3dRef(const std::u16string& sheetText, const TParseState& state);
   void GetQuotedRef3d(const TParseState& state);
   std::u16string GetQuotedWord();
-  std::u16string TryReadQuotedWord();
   std::u16string ReadWord();
   void GetExternRef3d(const TParseState& state);
   void DoExternNamedRange(const std::u16string& sheetText, const std::u16string& name);
   void GetTable2007Ref(const std::u16string& externalPart, const std::u16string& tableName, const TParseState& state);
   bool ReadStructRef(const std::u16string& bracketText);
-  static bool IsValidTableName(std::u16string_view name);
+  // A table name is printed back bare, so one that came in quotes names a table only when it is
+  // a name a table can have.
+  static bool IsValidTableName(std::u16string_view name, bool quoted = false);
   void ReportWholeRowOrCol(const std::u16string* sheetText, int32_t row, int32_t col, bool rowAbs, bool colAbs,
                            bool noRow);
 

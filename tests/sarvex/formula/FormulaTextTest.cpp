@@ -302,6 +302,12 @@ TEST(FormulaText, StructuredReferences) {
   TOptions xlsx;
   xlsx.Xlsx = true;
   CheckTable(wb, {{u"=Nosuch[Col]", "struct[Nosuch[Col]]"}}, xlsx);
+  // A table name is printed bare: one in quotes is a table only when a table can have that name.
+  CheckTable(wb, {{u"=[1]!'Table1'[Col]", "struct[Table1[Col]]"}, {u"=[1]!Tbl[Col]", "struct[Tbl[Col]]"}}, xlsx);
+  for (const char16_t* text : {u"=[1]!'x y'[Col]", u"=[1]!'a[b'[Col]", u"=[1]!'T\u0001'[Col]", u"=[1]!'TRUE'[Col]"})
+    EXPECT_EQ(Failure(wb, text, xlsx).second,
+              "Unexpected character \"[\" at pos " + std::to_string(std::u16string_view(text).find(u"'[") + 1) +
+                  " on formula: \"" + Narrow(text) + "\"");
 }
 
 TEST(FormulaText, Errors) {
