@@ -34,6 +34,7 @@ class TXFRecord;
 class TXFRecordList;
 class TDXFRecord;
 class TStyleRecord;
+class TXlsxStylesInUse;
 class TXlsxTableStyleRecord;
 class TXlsxTable;
 class TXlsxTableColumn;
@@ -255,15 +256,16 @@ public:
   void WriteFonts();
   void WriteFills();
   void WriteBorders();
-  void WriteCellStyleXfs();
-  void WriteCellXfs();
-  void WriteXFS(const TXFRecordList& list, bool isStyle);
-  void WriteXF(const TXFRecord& xf, bool isStyle);
+  // The style formats and styles listed, and where each style format stands, come from inUse.
+  void WriteCellStyleXfs(const TXlsxStylesInUse& inUse);
+  void WriteCellXfs(const TXlsxStylesInUse& inUse);
+  void WriteXFS(const TXFRecordList& list, bool isStyle, const TXlsxStylesInUse& inUse);
+  void WriteXF(const TXFRecord& xf, bool isStyle, const TXlsxStylesInUse& inUse);
   int32_t FixFont4(int32_t fontIndex) const;
   void WriteAlignment(const TVevCellAlignment& alignment, const TVevApplyCellAlignment* applied);
   void WriteProtection(const TVevProtection& protection, bool applyLocked, bool applyHidden, bool dxf);
-  void WriteCellStyles();
-  void WriteStyle(const TStyleRecord& style);
+  void WriteCellStyles(const TXlsxStylesInUse& inUse);
+  void WriteStyle(const TStyleRecord& style, const TXlsxStylesInUse& inUse);
   void WriteDxfs();
   // elementPrefix names the dxf element itself (x14 rules hold theirs inline); its children stay
   // in the main namespace.

@@ -1,6 +1,7 @@
 // The styles part: number formats, fonts, fills, borders, cell and style formats, named styles,
 // differential formats, table styles and the custom palette, each list in its stored order so
-// that every index a cell or a rule holds stays valid.
+// that every index a cell or a rule holds stays valid. Of the named styles only those in use are
+// listed, with their style formats (TXlsxStylesInUse); every xfId follows that shorter list.
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
 #include <vector>
@@ -19,6 +20,8 @@
 #include "sarvex/styles/PatternList.h"
 #include "sarvex/xlsx/XlsxFillReaderWriter.h"
 #include "sarvex/xlsx/XlsxFontReaderWriter.h"
+#include "sarvex/xlsx/XlsxStylesInUse.h"
+#include "sarvex/workbook/Workbook.h"
 
 namespace sarvex {
 
@@ -32,13 +35,16 @@ void TXlsxRecordWriter::WriteStyles() {
 }
 
 void TXlsxRecordWriter::WriteActualStyles() {
+  const TWorkbookGlobals& globals = Get_Globals();
+  const TXlsxStylesInUse inUse(globals.Styles.get(), globals.StyleXF.get(), globals.CellXF.get(),
+                               FWorkbook.Sheets.get());
   WriteNumFmts();
   WriteFonts();
   WriteFills();
   WriteBorders();
-  WriteCellStyleXfs();
-  WriteCellXfs();
-  WriteCellStyles();
+  WriteCellStyleXfs(inUse);
+  WriteCellXfs(inUse);
+  WriteCellStyles(inUse);
   WriteDxfs();
   WriteTableStyles();
   WriteColors();
@@ -105,23 +111,25 @@ void TXlsxRecordWriter::WriteBorders() {
   FDataStream.WriteEndElement();
 }
 
-void TXlsxRecordWriter::WriteCellStyleXfs() {
-  if (const TXFRecordList* list = Get_Globals().StyleXF.get()) WriteXFS(*list, true);
+void TXlsxRecordWriter::WriteCellStyleXfs(const TXlsxStylesInUse& inUse) {
+  if (const TXFRecordList* list = Get_Globals().StyleXF.get()) WriteXFS(*list, true, inUse);
 }
 
-void TXlsxRecordWriter::WriteCellXfs() {
-  if (const TXFRecordList* list = Get_Globals().CellXF.get()) WriteXFS(*list, false);
+void TXlsxRecordWriter::WriteCellXfs(const TXlsxStylesInUse& inUse) {
+  if (const TXFRecordList* list = Get_Globals().CellXF.get()) WriteXFS(*list, false, inUse);
 }
 
-void TXlsxRecordWriter::WriteXFS(const TXFRecordList& list, bool isStyle) {
-  if (list.Get_Count() == 0) return;
+void TXlsxRecordWriter::WriteXFS(const TXFRecordList& list, bool isStyle, const TXlsxStylesInUse& inUse) {
+  const int32_t count = isStyle ? inUse.StyleXFCount() : list.Get_Count();
+  if (count == 0) return;
   FDataStream.WriteStartElement(isStyle ? u"cellStyleXfs" : u"cellXfs");
-  FDataStream.WriteAtt(u"count", list.Get_Count());
-  for (int32_t i = 0; i < list.Get_Count(); ++i) WriteXF(*list.Get_Item(i), isStyle);
+  FDataStream.WriteAtt(u"count", count);
+  for (int32_t i = 0; i < list.Get_Count(); ++i)
+    if (!isStyle || inUse.IsStyleXFWritten(i)) WriteXF(*list.Get_Item(i), isStyle, inUse);
   FDataStream.WriteEndElement();
 }
 
-void TXlsxRecordWriter::WriteXF(const TXFRecord& xf, bool isStyle) {
+void TXlsxRecordWriter::WriteXF(const TXFRecord& xf, bool isStyle, const TXlsxStylesInUse& inUse) {
   FDataStream.WriteStartElement(u"xf", false);
   // A cell format says "1" for what it sets itself; a style format says "0" for what it leaves out.
   const auto apply = [&](std::u16string_view name, bool fromStyle) {
@@ -139,7 +147,7 @@ void TXlsxRecordWriter::WriteXF(const TXFRecord& xf, bool isStyle) {
   FDataStream.WriteAtt(u"numFmtId", xf.FormatIndex);
   FDataStream.WriteAtt(u"fillId", xf.PatternIndex);
   FDataStream.WriteAtt(u"borderId", xf.BorderIndex);
-  if (!isStyle) FDataStream.WriteAtt(u"xfId", xf.Parent);
+  if (!isStyle) FDataStream.WriteAtt(u"xfId", inUse.StyleXF(xf.Parent));
   FDataStream.WriteAtt(u"quotePrefix", xf.QuotePrefix, false);
   FDataStream.WriteAtt(u"pivotButton", xf.PivotButton, false);
   WriteAlignment(xf.Alignment, nullptr);
@@ -205,28 +213,22 @@ void TXlsxRecordWriter::WriteProtection(const TVevProtection& p, bool applyLocke
   FDataStream.WriteEndElement();
 }
 
-void TXlsxRecordWriter::WriteCellStyles() {
+void TXlsxRecordWriter::WriteCellStyles(const TXlsxStylesInUse& inUse) {
   const TStyleRecordList* styles = Get_Globals().Styles.get();
-  // A style points at a style format of the package. The outline styles every workbook has
-  // implicitly point at formats 1 to 14, which a file with fewer style formats lacks: those are
-  // not written.
-  const TXFRecordList* formats = Get_Globals().StyleXF.get();
-  const int32_t formatCount = formats ? formats->Get_Count() : 0;
+  // The styles in use (with the Normal and user-defined ones), each on a listed style format.
   std::vector<const TStyleRecord*> written;
-  for (int32_t i = 0; styles && i < styles->Count(); ++i) {
-    const TStyleRecord* style = styles->GetItem(i);
-    if (style->XF >= 0 && style->XF < formatCount) written.push_back(style);
-  }
+  for (int32_t i = 0; styles && i < styles->Count(); ++i)
+    if (inUse.IsStyleWritten(i)) written.push_back(styles->GetItem(i));
   FDataStream.WriteStartElement(u"cellStyles", false);
   FDataStream.WriteAtt(u"count", static_cast<int32_t>(written.size()));
-  for (const TStyleRecord* style : written) WriteStyle(*style);
+  for (const TStyleRecord* style : written) WriteStyle(*style, inUse);
   FDataStream.WriteEndElement();
 }
 
-void TXlsxRecordWriter::WriteStyle(const TStyleRecord& style) {
+void TXlsxRecordWriter::WriteStyle(const TStyleRecord& style, const TXlsxStylesInUse& inUse) {
   FDataStream.WriteStartElement(u"cellStyle", false);
   FDataStream.WriteAtt(u"name", std::u16string_view(style.Name), false);
-  FDataStream.WriteAtt(u"xfId", style.XF);
+  FDataStream.WriteAtt(u"xfId", inUse.StyleXF(style.XF));
   if (style.IsBuiltInStyle()) FDataStream.WriteAtt(u"builtinId", style.BuiltInId);
   if (style.Level >= 0 && style.Level != 255) FDataStream.WriteAtt(u"iLevel", style.Level);
   FDataStream.WriteAtt(u"hidden", style.Hidden, false);
