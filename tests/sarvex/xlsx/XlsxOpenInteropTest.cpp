@@ -1,7 +1,8 @@
 // Every sample XLSX package through the workbook object: it opens or is refused with its reason,
 // and what opens is saved as XLSX and as XLS, or the save is refused naming what it cannot write.
 // What was saved reads back in python3-openpyxl (XLSX) and python3-xlrd (XLS) with the sheets,
-// defined names, number formats, fonts and cell styles that openpyxl reads from the original.
+// defined names, number formats, fonts and cell styles that openpyxl reads from the original (of
+// its cell styles, those a save keeps: a built-in style nothing uses is not saved).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -2,6 +2,9 @@
 """Prints the workbook-level facts of each file named, one a line, as python3-openpyxl reads an
 XLSX file and python3-xlrd an XLS file: sheets with their state in order, defined names with
 their scope, the custom number formats, the fonts (name, bold, italic) and the cell style names.
+Of an XLSX file's cell styles only those a save keeps count (user-defined ones, Normal, built-in
+ones the user changed and those a cell format stands on), with the number formats of those and of
+the cell formats: a built-in style nothing uses is not saved.
 Each file's lines follow a line "=== FILE"; a file that cannot be read gives "=== FILE failed".
 xlsx_book_summary.py FILE..."""
 import sys
@@ -27,8 +30,37 @@ def raw_print_names(path):
     return out
 
 
+def raw_styles_in_use(path):
+    """The names of the cell styles of the styles part that a save keeps: user-defined styles, the
+    Normal style and its format, built-in styles the user changed and those a cell format stands
+    on. None when the part does not read."""
+    import zipfile
+    from xml.etree import ElementTree
+    try:
+        with zipfile.ZipFile(path) as z:
+            root = ElementTree.fromstring(z.read("xl/styles.xml"))
+        local = lambda element: element.tag.rsplit("}", 1)[-1]
+        parents = set()
+        for element in root:
+            if local(element) == "cellXfs":
+                parents.update(int(xf.get("xfId", "0")) for xf in element)
+        kept = set()
+        for element in root.iter():
+            if local(element) != "cellStyle":
+                continue
+            builtin = element.get("builtinId")
+            custom = element.get("customBuiltin") in ("1", "true")
+            xf = int(element.get("xfId", "0"))
+            if builtin is None or builtin == "0" or custom or xf == 0 or xf in parents:
+                kept.add(element.get("name"))
+        return kept
+    except Exception:
+        return None
+
+
 def openpyxl_facts(path):
     import openpyxl
+    from openpyxl.styles.numbers import BUILTIN_FORMATS_MAX_SIZE, BUILTIN_FORMATS_REVERSE
     book = openpyxl.load_workbook(path)
     out = []
     for sheet in book.worksheets:
@@ -50,11 +82,17 @@ def openpyxl_facts(path):
         if key[1] >= 0 and key not in names:
             names.append(key)
     out.extend("name %r %d" % n for n in sorted(names))
-    formats = sorted(set(str(f) for f in book._number_formats))
+    kept = raw_styles_in_use(path)
+    named = [style for style in book._named_styles if kept is None or style.name in kept]
+    formats = set(str(book._number_formats[style.numFmtId - BUILTIN_FORMATS_MAX_SIZE])
+                  for style in book._cell_styles if style.numFmtId >= BUILTIN_FORMATS_MAX_SIZE)
+    formats.update(str(style.number_format) for style in named
+                   if style.number_format not in BUILTIN_FORMATS_REVERSE)
+    formats = sorted(formats)
     out.extend("format %r" % f for f in formats)
     fonts = sorted(set((f.name or "", bool(f.b), bool(f.i)) for f in book._fonts))
     out.extend("font %r %s %s" % f for f in fonts)
-    out.extend("style %r" % s for s in sorted(set(book.style_names)))
+    out.extend("style %r" % s for s in sorted(set(style.name for style in named)))
     return out
 
 
