@@ -60,6 +60,11 @@ TInterfaceHdrRecord::TInterfaceHdrRecord(int32_t id, std::vector<uint8_t> data) 
   if (Data.empty()) Data = {0xB0, 0x04};
 }
 
+void TCodePageRecord::SaveBiff8Record(IDataStream& dataStream) {
+  dataStream.WriteHeader(static_cast<uint16_t>(RecordId), 2);
+  dataStream.Write16(Utf16CodePage);
+}
+
 void TInterfaceHdrRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) const {
   dataStream.WriteHeader(static_cast<uint16_t>(Id), static_cast<uint16_t>(Data.size()));
   dataStream.WriteRaw(Data, static_cast<int32_t>(Data.size()));

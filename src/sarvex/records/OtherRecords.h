@@ -21,7 +21,6 @@ namespace sarvex {
   };
 
 SARVEX_RAW_RECORD(TInterfaceEndRecord)
-SARVEX_RAW_RECORD(TCodePageRecord)
 SARVEX_RAW_RECORD(TExcel9FileRecord)
 SARVEX_RAW_RECORD(TObNoMacrosRecord)
 SARVEX_RAW_RECORD(TObProjRecord)
@@ -106,6 +105,18 @@ public:
   using TRawRecordOf::TRawRecordOf;
   explicit TCodeNameRecord(std::u16string_view name);
   std::u16string Get_SheetName() const;
+};
+
+// CODEPAGE (0x0042): the code page of the file's 8-bit texts. The record read is kept as read; a
+// BIFF8 save writes 1200 (UTF-16) whatever was read, as BIFF8 texts carry their own encoding and
+// readers that trust the record would take them for texts of another code page.
+class TCodePageRecord : public TRawRecordOf<TCodePageRecord> {
+public:
+  static constexpr int32_t RecordId = 0x0042;
+  static constexpr uint16_t Utf16CodePage = 1200;
+  static constexpr int32_t StandardSize = 6;
+  using TRawRecordOf::TRawRecordOf;
+  static void SaveBiff8Record(IDataStream& dataStream);
 };
 
 // INTERFACEHDR (0x00E1): a code page; the body is never enciphered.

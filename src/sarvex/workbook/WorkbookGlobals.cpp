@@ -108,7 +108,7 @@ int64_t TWorkbookGlobals::BodySize(int32_t sheetIndex, TEncryptionData*, bool ss
   const bool whole = sheetIndex < 0;
   int64_t size = FileEncryption->TotalSize();
   size += TTemplateRecord::GetSize(HasTemplate);
-  size += SizeIf(CodePage);
+  size += TCodePageRecord::StandardSize;
   size += LelRecords->Get_TotalSize();
   size += TDSFRecord::StandardSize;
   size += SizeIf(Excel9File);
@@ -173,7 +173,8 @@ void TWorkbookGlobals::SaveBody(IDataStream& dataStream, TSaveData& saveData, in
   if (!filePass.empty()) dataStream.WriteRaw(filePass, static_cast<int32_t>(filePass.size()));
   if (HasTemplate) TTemplateRecord::SaveNewRecord(dataStream);
   FileEncryption->SaveSecondPart(dataStream, saveData);
-  SaveIf(CodePage, dataStream, saveData);
+  // Every BIFF8 file names UTF-16, also one read with another code page or from XLSX.
+  TCodePageRecord::SaveBiff8Record(dataStream);
   LelRecords->SaveToStream(dataStream, saveData);
   TDSFRecord::SaveDSF(dataStream);
   SaveIf(Excel9File, dataStream, saveData);

@@ -266,6 +266,7 @@ public:
   std::unique_ptr<TXlsxPivotCacheList> XlsxPivotCaches;
   std::unique_ptr<TFutureStorage> StylesExtensions;
   std::unique_ptr<TCalcOptions> CalcOptions;
+  // The CODEPAGE record as read; a save writes its own (see TCodePageRecord).
   std::unique_ptr<TCodePageRecord> CodePage;
   std::unique_ptr<TExcel9FileRecord> Excel9File;
   std::unique_ptr<TObProjRecord> ObProj;

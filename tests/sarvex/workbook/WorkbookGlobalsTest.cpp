@@ -2,6 +2,7 @@
 // version, the properties that create and remove their records, and the format lookups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/records/OtherRecords.h"
+#include "sarvex/records/ProtectionRecords.h"
 #include "sarvex/records/SaveData.h"
 #include "sarvex/records/StyleRecord.h"
 #include "sarvex/records/WorkbookSettingsRecords.h"
@@ -17,6 +19,7 @@
 #include "sarvex/styles/BorderList.h"
 #include "sarvex/workbook/BoundSheetList.h"
 #include "sarvex/workbook/BulkRoom.h"
+#include "sarvex/workbook/FileEncryption.h"
 #include "sarvex/workbook/WorkbookGlobals.h"
 
 using namespace sarvex;
@@ -68,6 +71,37 @@ TEST(WorkbookGlobalsRules, MissingCountryIsWrittenAsTheDefaultAndCounted) {
   EXPECT_EQ(Count(ids, 0x008C), 1);
   EXPECT_EQ(size, g->TotalSize(nullptr, false));
   EXPECT_FALSE(g->Country);
+}
+
+TEST(WorkbookGlobalsRules, EverySaveNamesUtf16AfterWriteAccessAndKeepsTheCodePageRead) {
+  // None read (a workbook from XLSX), the ANSI page some writers give BIFF8 files, and UTF-16.
+  for (const int32_t read : {-1, 1252, 1200}) {
+    auto g = Minimal();
+    g->FileEncryption->WriteAccess = std::make_unique<TWriteAccessRecord>();
+    if (read >= 0)
+      g->CodePage = std::make_unique<TCodePageRecord>(
+          TCodePageRecord::RecordId, std::vector<uint8_t>{static_cast<uint8_t>(read), static_cast<uint8_t>(read >> 8)});
+    TRecordingStream out;
+    TSaveData saveData(0, nullptr, g->Borders.get(), g.get(), 0);
+    g->SaveToStream(out, saveData);
+    EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()), g->TotalSize(nullptr, false)) << read;
+    // Each record's id and where its header starts: CODEPAGE follows WRITEACCESS and precedes DSF.
+    std::vector<std::pair<uint16_t, size_t>> records;
+    for (size_t pos = 0; pos + 4 <= out.Bytes.size(); pos += 4 + (out.Bytes[pos + 2] | (out.Bytes[pos + 3] << 8)))
+      records.emplace_back(static_cast<uint16_t>(out.Bytes[pos] | (out.Bytes[pos + 1] << 8)), pos);
+    const auto at = std::find_if(records.begin(), records.end(), [](const auto& r) { return r.first == 0x0042; });
+    ASSERT_NE(at, records.end()) << read;
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const auto& r) { return r.first == 0x0042; }), 1);
+    ASSERT_TRUE(at != records.begin() && at + 1 != records.end());
+    EXPECT_EQ(std::prev(at)->first, 0x005C) << read;
+    EXPECT_EQ(std::next(at)->first, 0x0161) << read;
+    const std::vector<uint8_t> record(out.Bytes.begin() + static_cast<std::ptrdiff_t>(at->second),
+                                      out.Bytes.begin() + static_cast<std::ptrdiff_t>(at->second) + 6);
+    EXPECT_EQ(record, (std::vector<uint8_t>{0x42, 0x00, 0x02, 0x00, 0xB0, 0x04})) << read;
+    // The model keeps what it read.
+    if (read >= 0) EXPECT_EQ(g->CodePage->Data[0] | (g->CodePage->Data[1] << 8), read);
+    else EXPECT_FALSE(g->CodePage);
+  }
 }
 
 TEST(WorkbookGlobalsRules, RecalcIdFollowsTheRecalculationVersion) {
