@@ -15,6 +15,7 @@ public:
   virtual void WriteAtt(std::u16string_view name, std::u16string_view value) = 0;
   // An element holding the number: integral values as integers, the others in round-trip form.
   virtual void WriteElement(std::u16string_view name, double value) = 0;
+  // An element holding the text as it is, blanks included, with no xml:space attribute.
   virtual void WriteElement(std::u16string_view name, std::u16string_view text) = 0;
   // An "is" element holding the text, with its formatting runs when it has them.
   virtual void WriteInlineString(const TExcelString& text) = 0;

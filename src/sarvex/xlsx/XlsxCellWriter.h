@@ -28,7 +28,11 @@ public:
   ~TXlsxCellOutput() override;
   void WriteAtt(std::u16string_view name, std::u16string_view value) override { FWriter.WriteAtt(name, value); }
   void WriteElement(std::u16string_view name, double value) override { FWriter.WriteElement(name, value); }
-  void WriteElement(std::u16string_view name, std::u16string_view text) override { FWriter.WriteElement(name, text); }
+  // A value element has no xml:space attribute (readers of the element's text alone lose the
+  // cell over one): its blanks stand as they are, as every XML parser keeps an element's text.
+  void WriteElement(std::u16string_view name, std::u16string_view text) override {
+    FWriter.WriteElement(name, text, false);
+  }
   void WriteInlineString(const TExcelString& text) override;
   void WriteStartElement(std::u16string_view name) override { FWriter.WriteStartElement(name, false); }
   void WriteEndElement() override { FWriter.WriteEndElement(); }

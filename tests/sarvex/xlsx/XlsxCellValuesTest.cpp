@@ -167,6 +167,41 @@ TEST(XlsxCellValuesTest, EmptyValuesByResultType) {
   EXPECT_EQ(xls.GetCellValue(2, 7).Kind, TCellContentKind::Empty);
 }
 
+// A formula's text result with blanks at its ends or in a row (XlsxWriter writes ="12 346 " as
+// <v>12 346 </v>): the reader keeps the blanks of a <v> without xml:space, and the writer gives
+// them back in a plain <v>, as the schema has no attribute there; a shared string's <t> keeps its
+// xml:space.
+TEST(XlsxCellValuesTest, BlanksOfATextResultStandInAPlainValueElement) {
+  const std::vector<std::pair<std::string, std::u16string>> results = {
+      {"12 346 ", u"12 346 "}, {" lead", u" lead"}, {"a  b", u"a  b"}, {"   ", u"   "}, {"\t tab", u"\t tab"}};
+  std::string rows;
+  for (size_t i = 0; i < results.size(); ++i) {
+    const std::string r = std::to_string(i + 1);
+    rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"str\"><f>\"x\"</f><v>" + results[i].first + "</v></c>" +
+            (i == 0 ? "<c r=\"B1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> kept </t></is></c>" : "") +
+            "</row>";
+  }
+  TXlsFile xls;
+  sarvex::test::Load(xls, "<worksheet xmlns=\"" + sarvex::test::MainNs + "\"><sheetData>" + rows + "</sheetData></worksheet>");
+  const std::vector<uint8_t> xlsx = sarvex::test::Saved(xls);
+  const std::string sheet = sarvex::test::PartText(xlsx, u"/xl/worksheets/sheet1.xml");
+  TXlsFile back;
+  sarvex::test::Open(back, xlsx);
+  for (size_t i = 0; i < results.size(); ++i) {
+    const std::string ref = "A" + std::to_string(i + 1);
+    SCOPED_TRACE(ref);
+    const auto row = static_cast<int32_t>(i + 1);
+    ASSERT_TRUE(xls.GetCellValue(row, 1).IsFormula());
+    EXPECT_EQ(xls.GetCellValue(row, 1).FormulaResult.AsString(), results[i].second);
+    const std::string cell = CellXml(sheet, ref);
+    EXPECT_NE(cell.find("<v>" + results[i].first + "</v>"), std::string::npos) << cell;
+    EXPECT_EQ(cell.find("xml:space"), std::string::npos) << cell;
+    EXPECT_EQ(back.GetCellValue(row, 1).FormulaResult.AsString(), results[i].second);
+  }
+  EXPECT_NE(sarvex::test::PartText(xlsx, u"/xl/sharedStrings.xml").find("<t xml:space=\"preserve\"> kept </t>"),
+            std::string::npos);
+}
+
 // Perl prints -DBL_MAX as "-1.79769313486232e+308" and XlsxWriter as "-1.797693134862316E+308",
 // both just past the range of a double: read as the largest one, with one trace entry each.
 TEST(XlsxCellValuesTest, TheLargestDoubleAsWritersPrintIt) {
