@@ -785,44 +785,264 @@ bool TCellList::HasCellsOutsideXls() const {
   return false;
 }
 
-int64_t TCellList::SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange* range) const {
+// The empty cells of a sheet's merged areas, as the XLS save writes them. Readers of the format
+// build their table of a sheet from its ROW records and cell records, not from DIMENSIONS, and
+// refuse a file whose merged area reaches past that table; the applications that write the format
+// give every cell of a merged area a record, the empty ones a blank with the format of the area's
+// first cell. So every row of an area gets a ROW record whose columns span it, and every cell of
+// it without a record a blank with the format of the first cell, or the format the first cell
+// shows when it has no record itself. A blank costs bytes in the file and a cell in a reader's
+// memory: once the areas of a sheet have taken MaxBlankCells cells, a larger area keeps its ROW
+// records and its first cell's blank only, which is all a reader needs to take it in.
+class TCellList::TMergedFill {
+public:
+  static constexpr int64_t MaxBlankCells = int64_t{1} << 20;
+
+  // The areas of the sheet the save writes (all in the XLS grid for a whole sheet, those inside
+  // range for a range), cut to the saved cells. Only a worksheet's are written.
+  TMergedFill(const TCellList& cells, const TSheet* sheet, const TXlsCellRange* range, const TXlsCellRange& saved) {
+    if (!sheet || !sheet->MergedCells || sheet->Get_SheetType() != TSheetType::Worksheet) return;
+    std::vector<TXlsCellRange> areas;
+    const TRangeList<TMergedCells>& entries = *sheet->MergedCells;
+    for (int32_t i = 0; i < entries.Get_Count(); ++i) {
+      const TMergedCells& entry = *entries.Get_Item(i);
+      if (!range) {
+        for (const TXlsCellRange& area : entry.XlsAreas()) areas.push_back(area);
+        continue;
+      }
+      const TRangeValuesList& list = *entry.GetRangeValueList();
+      for (int32_t k = 0; k < list.Get_Count(); ++k) {
+        const TExcelRange& area = *list.Get_Item(k);
+        TXlsCellRange inGrid;
+        if (area.ContainedIn(range->Top, range->Left, range->Bottom, range->Right) &&
+            TMergedCells::FitInXls(area.ToXlsCellRange(false), inGrid))
+          areas.push_back(inGrid);
+      }
+    }
+    int64_t left = MaxBlankCells;
+    for (size_t order = 0; order < areas.size(); ++order) {
+      TXlsCellRange a = areas[order];
+      a.Top = std::max(a.Top, saved.Top);
+      a.Left = std::max(a.Left, saved.Left);
+      a.Bottom = std::min(a.Bottom, saved.Bottom);
+      a.Right = std::min(a.Right, saved.Right);
+      if (a.Top > a.Bottom || a.Left > a.Right) continue;
+      FSpans.push_back(a);
+      int32_t xf = 0;
+      if (!cells.StoredXF(a.Top, a.Left, xf)) xf = cells.ShownXF(a.Top, a.Left);
+      const int64_t count = int64_t{a.RowCount()} * a.ColCount();
+      const bool whole = count <= left;
+      if (whole) left -= count;
+      FAreas.push_back({whole ? a : TXlsCellRange(a.Top, a.Left, a.Top, a.Left), xf, static_cast<int32_t>(order)});
+    }
+    // The rows the areas cover, as disjoint stretches each spanning the columns of its areas.
+    std::sort(FSpans.begin(), FSpans.end(), [](const TXlsCellRange& a, const TXlsCellRange& b) { return a.Top < b.Top; });
+    size_t kept = 0;
+    for (const TXlsCellRange& a : FSpans) {
+      if (kept > 0 && a.Top <= FSpans[kept - 1].Bottom) {
+        TXlsCellRange& span = FSpans[kept - 1];
+        span.Bottom = std::max(span.Bottom, a.Bottom);
+        span.Left = std::min(span.Left, a.Left);
+        span.Right = std::max(span.Right, a.Right);
+      } else {
+        FSpans[kept++] = a;
+      }
+    }
+    FSpans.resize(kept);
+    std::sort(FAreas.begin(), FAreas.end(), [](const TArea& a, const TArea& b) {
+      return a.Range.Top != b.Range.Top ? a.Range.Top < b.Range.Top : a.Order < b.Order;
+    });
+  }
+
+  // The first row from row on that an area covers; INT32_MAX for none.
+  int32_t NextRow(int64_t row) const {
+    if (FSpans.empty()) return INT32_MAX;
+    const auto it = std::lower_bound(FSpans.begin(), FSpans.end(), row,
+                                     [](const TXlsCellRange& span, int64_t r) { return span.Bottom < r; });
+    return it == FSpans.end() ? INT32_MAX : static_cast<int32_t>(std::max<int64_t>(row, it->Top));
+  }
+  // Whether an area covers the row, with the first and last column of the areas over its stretch.
+  bool Covers(int32_t row, int32_t& left, int32_t& right) const {
+    if (FSpans.empty()) return false;
+    auto it = std::upper_bound(FSpans.begin(), FSpans.end(), row,
+                               [](int32_t r, const TXlsCellRange& span) { return r < span.Top; });
+    if (it == FSpans.begin() || (--it)->Bottom < row) return false;
+    left = it->Left;
+    right = it->Right;
+    return true;
+  }
+  // The columns of the row that take a blank unless they hold a cell, in disjoint runs in column
+  // order; where areas overlap, the one further left (then first in the list) has the column.
+  // Rows are asked in ascending order.
+  std::span<const TFillRun> Runs(int32_t row) {
+    FRuns.clear();
+    if (FAreas.empty()) return FRuns;
+    while (FNext < FAreas.size() && FAreas[FNext].Range.Top <= row) FActive.push_back(FNext++);
+    std::erase_if(FActive, [&](size_t i) { return FAreas[i].Range.Bottom < row; });
+    std::sort(FActive.begin(), FActive.end(), [&](size_t a, size_t b) {
+      const TArea& x = FAreas[a];
+      const TArea& y = FAreas[b];
+      return x.Range.Left != y.Range.Left ? x.Range.Left < y.Range.Left : x.Order < y.Order;
+    });
+    int32_t done = -1;
+    for (const size_t i : FActive) {
+      const TArea& area = FAreas[i];
+      if (area.Range.Top > row) continue;
+      const int32_t first = std::max(area.Range.Left, done + 1);
+      if (first <= area.Range.Right) FRuns.push_back({first, area.Range.Right, area.XF});
+      done = std::max(done, area.Range.Right);
+    }
+    return FRuns;
+  }
+
+private:
+  struct TArea {
+    TXlsCellRange Range; // the cells that take blanks
+    int32_t XF;          // the format of the area's first cell
+    int32_t Order;       // its place among the sheet's areas
+  };
+  std::vector<TXlsCellRange> FSpans;
+  // The areas by first row, then by order; FNext is the first that no row asked reached yet.
+  std::vector<TArea> FAreas;
+  size_t FNext = 0;
+  std::vector<size_t> FActive;
+  std::vector<TFillRun> FRuns;
+};
+
+bool TCellList::StoredXF(int32_t row, int32_t col, int32_t& xf) const {
+  if (row < 0 || row >= FCount) return false;
+  const TCellAndRowRecordList* list = Cells(row);
+  int32_t index = 0;
+  if (!list || !list->Find(col, index)) return false;
+  xf = list->Get_Item(index).Get_XF();
+  return true;
+}
+
+int32_t TCellList::ShownXF(int32_t row, int32_t col) const {
+  if (const TCellAndRowRecordList* list = row >= 0 && row < FCount ? Cells(row) : nullptr) return DefaultXF(*list, col);
+  int32_t xf = 0;
+  if (FColInfo && FColInfo->Get_Count() > 0) FColInfo->GetXF(col, xf);
+  return xf;
+}
+
+int64_t TCellList::SaveRowWithFill(TRecordBuffer* buffer, TSaveData* saveData, const TXlsCellRange& range, int32_t row,
+                                   const TCellAndRowRecordList* list, std::span<const TFillRun> runs) const {
+  // The columns of the runs that hold no cell, in order.
+  std::vector<TFillRun> gaps;
+  const int32_t count = list ? list->Count() : 0;
+  for (const TFillRun& run : runs) {
+    int32_t index = count;
+    if (list) list->Find(run.First, index);
+    for (int32_t col = run.First; col <= run.Last; ++index) {
+      const int32_t stored = index < count ? list->Get_Item(index).Get_Col() : INT32_MAX;
+      if (stored > col) gaps.push_back({col, std::min(stored - 1, run.Last), run.XF});
+      if (stored >= run.Last) break;
+      col = stored + 1;
+    }
+  }
+  int64_t total = 0;
+  // The stored cells of the row from column next on are not written yet.
+  int32_t next = range.Left;
+  const auto storedUpTo = [&](int32_t last) {
+    if (list && last >= next) total += list->SaveAndCalcRange(buffer, saveData, TXlsCellRange(row, next, row, last), row);
+  };
+  // Gaps next to each other are one MULBLANK, or a BLANK for a single cell.
+  for (size_t g = 0; g < gaps.size();) {
+    size_t end = g + 1;
+    while (end < gaps.size() && gaps[end].First == gaps[end - 1].Last + 1) ++end;
+    const int32_t first = gaps[g].First;
+    const int32_t last = gaps[end - 1].Last;
+    storedUpTo(first - 1);
+    const int32_t cells = last - first + 1;
+    const int32_t body = cells == 1 ? 6 : 6 + 2 * cells;
+    if (buffer) {
+      uint8_t* p = buffer->Record(cells == 1 ? 0x0201 : 0x00BE, body);
+      p = TRecordBuffer::Put16(p, static_cast<uint32_t>(row));
+      p = TRecordBuffer::Put16(p, static_cast<uint32_t>(first));
+      for (size_t k = g; k < end; ++k) {
+        const int32_t xf = saveData->GetBiff8FromCellXF(gaps[k].XF);
+        Biff8Utils::CheckXF(xf);
+        for (int32_t col = gaps[k].First; col <= gaps[k].Last; ++col) p = TRecordBuffer::Put16(p, static_cast<uint32_t>(xf));
+      }
+      if (cells > 1) TRecordBuffer::Put16(p, static_cast<uint32_t>(last));
+    }
+    total += 4 + body;
+    next = last + 1;
+    g = end;
+  }
+  storedUpTo(range.Right);
+  return total;
+}
+
+int64_t TCellList::SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange* range,
+                              const TSheet* sheet) const {
   TXlsCellRange used;
-  CalcUsedRange(SavedSheet(saveData), used);
+  CalcUsedRange(sheet, used);
   const TXlsCellRange r = range ? *range : InXlsGrid(used);
   if (dataStream) WriteDimensions(*dataStream, r);
   int64_t total = DimensionsSize;
+  TMergedFill fill(*this, sheet, range, r);
+  // A row that only merged areas cover gets a plain ROW record.
+  const TRowRecord plainRow(DefRowHeightVisual());
   // Rows and cells reach the stream in blocks of whole records.
   std::optional<TRecordBuffer> buffer;
   if (dataStream) buffer.emplace(*dataStream);
   TRecordBuffer* out = buffer ? &*buffer : nullptr;
-  // The group bounds come from the first existing row of each 16-row group.
+  // The column bounds of the ROW records of a 16-row group come from its first row with a ROW
+  // record (CalcUsedRange put them there); none (0, 0) for a group without one.
   int32_t group = -1;
-  const TCellAndRowRecordList* carrier = nullptr;
+  int32_t groupFirst = 0, groupLimit = 0;
   size_t pos = LowerBound(std::max(r.Top, 0));
-  for (int64_t blockStart = std::max(r.Top, 0); blockStart <= r.Bottom && pos < FRows.size(); blockStart += 32) {
+  for (int64_t blockStart = std::max(r.Top, 0); blockStart <= r.Bottom; blockStart += 32) {
+    if (pos >= FRows.size() && fill.NextRow(blockStart) > r.Bottom) break;
     const int64_t blockEnd = std::min<int64_t>(blockStart + 31, r.Bottom);
     size_t end = pos;
     while (end < FRows.size() && FRows[end].first <= blockEnd) ++end;
-    for (size_t i = pos; i < end; ++i) {
-      const int32_t row = FRows[i].first;
-      const auto* list = static_cast<const TCellAndRowRecordList*>(FRows[i].second.get());
-      if (!list->RowRecord) continue;
+    // Calls each(row, list) for the rows of the block in order: the stored ones with their list,
+    // those only merged areas cover with none.
+    const auto eachRow = [&](auto&& each) {
+      size_t i = pos;
+      for (int64_t row = blockStart;;) {
+        const int64_t stored = i < end ? FRows[i].first : INT64_MAX;
+        const int64_t covered = stored == row ? row : fill.NextRow(row);
+        const int64_t at = std::min(stored, covered);
+        if (at > blockEnd) return;
+        const auto* list = at == stored ? static_cast<const TCellAndRowRecordList*>(FRows[i++].second.get()) : nullptr;
+        each(static_cast<int32_t>(at), list);
+        row = at + 1;
+      }
+    };
+    eachRow([&](int32_t row, const TCellAndRowRecordList* list) {
+      int32_t left = 0, right = 0;
+      const bool covered = fill.Covers(row, left, right);
+      const TRowRecord* rowRecord = list && list->RowRecord ? list->RowRecord.get() : covered ? &plainRow : nullptr;
+      if (!rowRecord) return;
       if (row / 16 != group) {
         group = row / 16;
-        for (size_t c = LowerBound(group * 16); c < FRows.size(); ++c) {
-          carrier = static_cast<const TCellAndRowRecordList*>(FRows[c].second.get());
-          if (carrier->RowRecord) break;
+        groupFirst = groupLimit = 0;
+        for (size_t c = LowerBound(group * 16); c < FRows.size() && FRows[c].first < (group + 1) * 16; ++c) {
+          const auto* carrier = static_cast<const TCellAndRowRecordList*>(FRows[c].second.get());
+          if (!carrier->RowRecord) continue;
+          groupFirst = carrier->Get_rMinCol();
+          groupLimit = carrier->Get_rMaxCol();
+          break;
         }
       }
-      if (out)
-        list->RowRecord->SaveRangeToBuffer(*out, *saveData, carrier->Get_rMinCol(), carrier->Get_rMaxCol(), row, r.Left,
-                                           r.Right);
+      int32_t first = groupFirst, limit = groupLimit;
+      if (covered) {
+        first = limit > 0 ? std::min(first, left) : left;
+        limit = std::max(limit, right + 1);
+      }
+      if (out) rowRecord->SaveRangeToBuffer(*out, *saveData, first, limit, row, r.Left, r.Right);
       total += TRowRecord::RecordSize;
-    }
-    for (size_t i = pos; i < end; ++i) {
-      const auto* list = static_cast<const TCellAndRowRecordList*>(FRows[i].second.get());
-      total += list->SaveAndCalcRange(out, saveData, r, FRows[i].first);
-    }
+    });
+    eachRow([&](int32_t row, const TCellAndRowRecordList* list) {
+      const std::span<const TFillRun> runs = fill.Runs(row);
+      if (!runs.empty())
+        total += SaveRowWithFill(out, saveData, r, row, list, runs);
+      else if (list)
+        total += list->SaveAndCalcRange(out, saveData, r, row);
+    });
     pos = end;
   }
   if (out) out->Flush();
@@ -852,12 +1072,16 @@ void TCellList::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const {
 }
 
 void TCellList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const {
-  SaveOrCalc(&dataStream, &saveData, range);
+  SaveOrCalc(&dataStream, &saveData, range, SavedSheet(&saveData));
 }
 
-int64_t TCellList::TotalSizeAll() const { return SaveOrCalc(nullptr, nullptr, nullptr); }
+int64_t TCellList::TotalSizeAll() const { return SaveOrCalc(nullptr, nullptr, nullptr, nullptr); }
 
-int64_t TCellList::TotalRangeSize(const TXlsCellRange& range) const { return SaveOrCalc(nullptr, nullptr, &range); }
+int64_t TCellList::TotalRangeSize(const TXlsCellRange& range) const { return SaveOrCalc(nullptr, nullptr, &range, nullptr); }
+
+int64_t TCellList::TotalSheetSize(const TSheet* sheet, const TXlsCellRange* range) const {
+  return SaveOrCalc(nullptr, nullptr, range, sheet && sheet->Cells.get() == this ? sheet : nullptr);
+}
 
 void TCellList::DeleteEmptyRowRecords(int32_t defRowHeight, int32_t defRowFlags, const TNoteList* notes) {
   const bool hiddenByDefault = (defRowFlags & 2) != 0;

@@ -198,7 +198,9 @@ public:
   void UsedRange(TXlsCellRange& range) const { UsedRange(nullptr, range); }
   void CalcUsedRange(TXlsCellRange& range) const { CalcUsedRange(nullptr, range); }
 
-  // The BIFF8 cell table; a null range saves the used range of the save context's sheet.
+  // The BIFF8 cell table; a null range saves the used range of the save context's sheet. The
+  // empty cells of the sheet's merged areas are written too, as readers of the format expect
+  // them (see TMergedFill), without entering the store.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const override;
   // The cell table in Pocket Excel layout: per 32-row block the ROW records, then the cells;
   // no DIMENSIONS record.
@@ -209,6 +211,9 @@ public:
   // A whole-sheet BIFF8 save writes the rows and cells inside the XLS grid only.
   int64_t TotalSizeAll() const override;
   int64_t TotalRangeSize(const TXlsCellRange& range) const override;
+  // The size SaveToStream writes when sheet is the save context's sheet (null range: the whole
+  // sheet), its merged areas' empty cells included.
+  int64_t TotalSheetSize(const TSheet* sheet, const TXlsCellRange* range) const;
   // Rows or cells past the last row or column of an XLS sheet.
   bool HasCellsOutsideXls() const;
 
@@ -457,7 +462,23 @@ private:
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
   TBaseRowColRecord* CreateCellRecord(const TCellValue& value, int32_t xf, int32_t defaultXF);
   TBaseRowColRecord* CreateStringRecord(const TRichString& text, int32_t xf, int32_t defaultXF);
-  int64_t SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange* range) const;
+  // Writes (with a stream) and measures the cell table of the sheet (null when the store has no
+  // sheet) inside range (null: the sheet's used range in the XLS grid).
+  int64_t SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange* range,
+                     const TSheet* sheet) const;
+  // The empty cells of merged areas a save writes; defined with SaveOrCalc.
+  class TMergedFill;
+  struct TFillRun {
+    int32_t First, Last, XF;
+  };
+  // Writes (with a buffer) and measures the cells of one row inside the saved range's columns:
+  // the stored ones (list may be null) and blanks for the columns of runs that hold none.
+  int64_t SaveRowWithFill(TRecordBuffer* buffer, TSaveData* saveData, const TXlsCellRange& range, int32_t row,
+                          const TCellAndRowRecordList* list, std::span<const TFillRun> runs) const;
+  // The format a cell without a record shows: its row's, else its column's, else 0.
+  int32_t ShownXF(int32_t row, int32_t col) const;
+  // The format of the stored cell at (row, col); false when none is stored there.
+  bool StoredXF(int32_t row, int32_t col, int32_t& xf) const;
   static TXlsCellRange InXlsGrid(const TXlsCellRange& used);
   // The sheet of the save context when this store is its cell store.
   const TSheet* SavedSheet(const TSaveData* saveData) const;

@@ -145,7 +145,7 @@ int64_t TSheet::SheetSize(const TXlsCellRange* cellRange, TSheetType type) const
   else size += Protection->TotalSizeDialogSheet() + 6;
   if (worksheet) size += Scenarios->TotalSize();
   if (!dialog) size += SortAndFilter->TotalSize(type == TSheetType::Macro);
-  size += cellRange ? Cells->TotalRangeSize(*cellRange) : Cells->TotalSizeAll();
+  size += Cells->TotalSheetSize(this, cellRange);
   if (!cellRange) {
     if (Drawing) size += Drawing->TotalSize();
     if (HeaderImage) size += HeaderImage->TotalSize();

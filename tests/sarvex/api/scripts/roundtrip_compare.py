@@ -100,6 +100,9 @@ What legitimately differs between the formats or the readers, and how it is comp
 - openpyxl keeps no cell inside a merged area but its first: such cells are compared only
   between two XLS files; it makes a plain empty cell of its own at the first cell of a merged area
   and at a comment's cell, which counts as a cell only where the sheet part writes one;
+- an XLS save writes every cell of a merged area that the original leaves out as a blank with the
+  format of the area's first cell (as the applications writing the format do, and readers of it
+  expect): such a blank stands for no cell;
 - the notes of a BIFF5/7 file are NOTE records holding their text, which an XLS save writes as
   BIFF8 notes in the sheet's drawing: where those are the original's only drawing records, the
   save's drawing records are not compared with its, but must hold those notes' comments alone;
@@ -2097,6 +2100,18 @@ def show(v):
     return repr(v)
 
 
+def merged_blank(orig, save, key):
+    """Whether the save's cell at key is the blank an XLS save writes for a cell of a merged area
+    of the original that the original leaves out: a blank with the format of the area's first cell."""
+    if key in orig.cells or key in orig.formats or save.cells.get(key) != ("blank", None):
+        return False
+    s, r, c = key
+    for r1, c1, r2, c2 in orig.merged.get(s, []):
+        if r1 <= r <= r2 and c1 <= c <= c2:
+            return save.formats.get(key) == save.formats.get((s, r1, c1))
+    return False
+
+
 def inside_merged(model, key):
     s, r, c = key
     for r1, c1, r2, c2 in model.merged.get(s, []):
@@ -2237,11 +2252,12 @@ def compare(orig, save, left_out=()):
 
     for k in keys(orig.cells, save.cells):
         a, b = orig.cells.get(k), save.cells.get(k)
-        if not same_value(a, b) and not (b in member_placeholders and array_member(k)):
+        if not same_value(a, b) and not (b in member_placeholders and array_member(k)) and \
+                not merged_blank(orig, save, k):
             add("cells", "%s %s != %s" % (cell_key(*k), show(a), show(b)))
     for k in keys(orig.formats, save.formats):
         a, b = orig.formats.get(k), save.formats.get(k)
-        if a != b and not (b == "General" and array_member(k)):
+        if a != b and not (b == "General" and array_member(k)) and not merged_blank(orig, save, k):
             add("formats", "%s %r != %r" % (cell_key(*k), a, b))
     for s in sorted(set(orig.merged) | set(save.merged)):
         if orig.merged.get(s, []) != save.merged.get(s, []):
