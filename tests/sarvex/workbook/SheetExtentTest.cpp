@@ -327,7 +327,9 @@ TEST(SheetExtent, LargeAndCutAreasStayBounded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TXlsFile xls;
-    xls.NewFile(1, TExcelFileFormat::v2010);
+    // A second sheet, whose offset the first sheet's size gives.
+    xls.NewFile(2, TExcelFileFormat::v2010);
+    xls.Set_ActiveSheet(1);
     for (const auto& a : c.Areas) xls.MergeCells(a[0], a[1], a[2], a[3]);
     const TSavedTable t = SavedTable(SaveXls(xls));
     EXPECT_EQ(t.Blanks.size(), c.Blanks);
@@ -342,7 +344,7 @@ TEST(SheetExtent, LargeAndCutAreasStayBounded) {
     EXPECT_LT(t.StreamSize, size_t{3} << 20);
 
     // A record stream that cannot go back is written after the workbook is measured: the same
-    // bytes as a stream that takes the sheet offsets afterwards.
+    // bytes (the second sheet's offset too) as a stream that takes the sheet offsets afterwards.
     struct TForwardOnly : TMemoryDataStream {
       bool CanOverwrite() override { return false; }
     };
@@ -353,7 +355,7 @@ TEST(SheetExtent, LargeAndCutAreasStayBounded) {
       TSaveData saveData(0, &xls, model.Globals->Borders.get(), model.Globals.get(), 0);
       model.SaveToStream(*stream, saveData);
     }
-    EXPECT_EQ(patched.Bytes, measured.Bytes);
+    EXPECT_TRUE(patched.Bytes == measured.Bytes) << "megabytes: not printed";
   }
 }
 
