@@ -836,7 +836,8 @@ public:
       FAreas.push_back({whole ? a : TXlsCellRange(a.Top, a.Left, a.Top, a.Left), xf, static_cast<int32_t>(order)});
     }
     // The rows the areas cover, as disjoint stretches each spanning the columns of its areas.
-    std::sort(FSpans.begin(), FSpans.end(), [](const TXlsCellRange& a, const TXlsCellRange& b) { return a.Top < b.Top; });
+    std::sort(FSpans.begin(), FSpans.end(),
+              [](const TXlsCellRange& a, const TXlsCellRange& b) { return a.Top < b.Top; });
     size_t kept = 0;
     for (const TXlsCellRange& a : FSpans) {
       if (kept > 0 && a.Top <= FSpans[kept - 1].Bottom) {
@@ -944,7 +945,8 @@ int64_t TCellList::SaveRowWithFill(TRecordBuffer* buffer, TSaveData* saveData, c
   // The stored cells of the row from column next on are not written yet.
   int32_t next = range.Left;
   const auto storedUpTo = [&](int32_t last) {
-    if (list && last >= next) total += list->SaveAndCalcRange(buffer, saveData, TXlsCellRange(row, next, row, last), row);
+    if (list && last >= next)
+      total += list->SaveAndCalcRange(buffer, saveData, TXlsCellRange(row, next, row, last), row);
   };
   // Gaps next to each other are one MULBLANK, or a BLANK for a single cell.
   for (size_t g = 0; g < gaps.size();) {
@@ -962,7 +964,8 @@ int64_t TCellList::SaveRowWithFill(TRecordBuffer* buffer, TSaveData* saveData, c
       for (size_t k = g; k < end; ++k) {
         const int32_t xf = saveData->GetBiff8FromCellXF(gaps[k].XF);
         Biff8Utils::CheckXF(xf);
-        for (int32_t col = gaps[k].First; col <= gaps[k].Last; ++col) p = TRecordBuffer::Put16(p, static_cast<uint32_t>(xf));
+        for (int32_t col = gaps[k].First; col <= gaps[k].Last; ++col)
+          p = TRecordBuffer::Put16(p, static_cast<uint32_t>(xf));
       }
       if (cells > 1) TRecordBuffer::Put16(p, static_cast<uint32_t>(last));
     }
@@ -1075,9 +1078,16 @@ void TCellList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, const
   SaveOrCalc(&dataStream, &saveData, range, SavedSheet(&saveData));
 }
 
+void TCellList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range,
+                             const TSheet* sheet) const {
+  SaveOrCalc(&dataStream, &saveData, range, sheet && sheet->Cells.get() == this ? sheet : nullptr);
+}
+
 int64_t TCellList::TotalSizeAll() const { return SaveOrCalc(nullptr, nullptr, nullptr, nullptr); }
 
-int64_t TCellList::TotalRangeSize(const TXlsCellRange& range) const { return SaveOrCalc(nullptr, nullptr, &range, nullptr); }
+int64_t TCellList::TotalRangeSize(const TXlsCellRange& range) const {
+  return SaveOrCalc(nullptr, nullptr, &range, nullptr);
+}
 
 int64_t TCellList::TotalSheetSize(const TSheet* sheet, const TXlsCellRange* range) const {
   return SaveOrCalc(nullptr, nullptr, range, sheet && sheet->Cells.get() == this ? sheet : nullptr);

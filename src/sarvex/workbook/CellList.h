@@ -202,6 +202,9 @@ public:
   // empty cells of the sheet's merged areas are written too, as readers of the format expect
   // them (see TMergedFill), without entering the store.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const override;
+  // The same for the sheet whose cell store this is, whatever the save context's sheet.
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range,
+                    const TSheet* sheet) const;
   // The cell table in Pocket Excel layout: per 32-row block the ROW records, then the cells;
   // no DIMENSIONS record.
   void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const;
@@ -211,8 +214,8 @@ public:
   // A whole-sheet BIFF8 save writes the rows and cells inside the XLS grid only.
   int64_t TotalSizeAll() const override;
   int64_t TotalRangeSize(const TXlsCellRange& range) const override;
-  // The size SaveToStream writes when sheet is the save context's sheet (null range: the whole
-  // sheet), its merged areas' empty cells included.
+  // The size SaveToStream writes for the sheet (null range: the whole sheet), its merged areas'
+  // empty cells included.
   int64_t TotalSheetSize(const TSheet* sheet, const TXlsCellRange* range) const;
   // Rows or cells past the last row or column of an XLS sheet.
   bool HasCellsOutsideXls() const;

@@ -224,7 +224,7 @@ void TSheet::SaveGenericSheet(IDataStream& dataStream, TSaveData& saveData, cons
   }
   if (worksheet) Scenarios->SaveToStream(dataStream, saveData);
   if (!dialog) SortAndFilter->SaveToStream(dataStream, saveData, type == TSheetType::Macro);
-  Cells->SaveToStream(dataStream, saveData, cellRange);
+  Cells->SaveToStream(dataStream, saveData, cellRange, this);
   if (!cellRange) {
     if (Drawing) Drawing->SaveToStream(dataStream, saveData);
     if (HeaderImage) HeaderImage->SaveToStream(dataStream, saveData);

@@ -163,7 +163,9 @@ using TCellAt = std::pair<int32_t, int32_t>; // row, column (0-based)
 namespace {
 
 uint16_t Word(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-uint32_t DWord(const std::vector<uint8_t>& b, size_t at) { return Word(b, at) | (static_cast<uint32_t>(Word(b, at + 2)) << 16); }
+uint32_t DWord(const std::vector<uint8_t>& b, size_t at) {
+  return Word(b, at) | (static_cast<uint32_t>(Word(b, at + 2)) << 16);
+}
 
 // The cell table of the first sheet of a saved workbook.
 struct TSavedTable {
@@ -207,7 +209,8 @@ TSavedTable SavedTable(const std::vector<uint8_t>& file) {
       const int32_t last = Word(b, b.size() - 2);
       EXPECT_EQ(b.size(), static_cast<size_t>(6 + 2 * (last - first + 1)));
       for (int32_t col = first; col <= last; ++col)
-        EXPECT_TRUE(t.Blanks.emplace(TCellAt(Word(b, 0), col), Word(b, 4 + 2 * static_cast<size_t>(col - first))).second);
+        EXPECT_TRUE(
+            t.Blanks.emplace(TCellAt(Word(b, 0), col), Word(b, 4 + 2 * static_cast<size_t>(col - first))).second);
       ++t.BlankRecords;
       break;
     }
@@ -219,7 +222,8 @@ TSavedTable SavedTable(const std::vector<uint8_t>& file) {
 }
 
 // Every cell of the rectangle (0-based, inclusive) but those listed.
-std::set<TCellAt> CellsOf(int32_t top, int32_t left, int32_t bottom, int32_t right, const std::set<TCellAt>& except = {}) {
+std::set<TCellAt> CellsOf(int32_t top, int32_t left, int32_t bottom, int32_t right,
+                          const std::set<TCellAt>& except = {}) {
   std::set<TCellAt> cells;
   for (int32_t r = top; r <= bottom; ++r)
     for (int32_t c = left; c <= right; ++c)
