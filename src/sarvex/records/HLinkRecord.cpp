@@ -331,18 +331,18 @@ bool THLinkRecord::IsAbsolute() const {
   }
 }
 
-int32_t THLinkRecord::Get_OptionFlags() const {
+int32_t THLinkRecord::OptionFlags(std::u16string_view description) const {
   int32_t flags = 0;
   if (LinkType != THyperLinkType::CurrentWorkbook) flags |= HasMoniker;
   if (IsAbsolute()) flags |= IsAbsoluteFlag;
   if (!TextMark.empty()) flags |= HasTextMark;
-  if (!Description.empty()) flags |= HasDescription;
+  if (!description.empty()) flags |= HasDescription;
   if (!TargetFrame.empty()) flags |= HasFrame;
   if (LinkType == THyperLinkType::UNC) flags |= MonikerIsString;
   return flags;
 }
 
-int32_t THLinkRecord::SaveBiff8Data(IDataStream* stream, bool withRange) const {
+int32_t THLinkRecord::SaveBiff8Data(IDataStream* stream, bool withRange, std::u16string_view description) const {
   if (stream) {
     if (withRange) {
       TXlsCellRange r;
@@ -354,10 +354,10 @@ int32_t THLinkRecord::SaveBiff8Data(IDataStream* stream, bool withRange) const {
     }
     for (const uint32_t part : StdLinkClassId) stream->Write32(part);
     stream->Write32(uint32_t{2});
-    stream->Write32(static_cast<uint32_t>(Get_OptionFlags()));
+    stream->Write32(static_cast<uint32_t>(OptionFlags(description)));
   }
-  int32_t length = 32 + StringPartLength(Description) + StringPartLength(TargetFrame);
-  WriteStringPart(stream, Description, false);
+  int32_t length = 32 + StringPartLength(description) + StringPartLength(TargetFrame);
+  WriteStringPart(stream, description, false);
   WriteStringPart(stream, TargetFrame, false);
   switch (LinkType) {
   case THyperLinkType::URL:
@@ -381,8 +381,16 @@ int32_t THLinkRecord::SaveBiff8Data(IDataStream* stream, bool withRange) const {
   return length;
 }
 
-int32_t THLinkRecord::CalcBiff8Len() const {
-  const int32_t length = SaveBiff8Data(nullptr, true);
+std::u16string_view THLinkRecord::DisplayName(std::u16string_view shownText) const {
+  if (!Description.empty()) return Description;
+  // A reader ends the text at a NUL; a name that would not fit leaves the link as it is.
+  shownText = shownText.substr(0, shownText.find(u'\0'));
+  if (shownText.empty() || SaveBiff8Data(nullptr, true, shownText) > MaxBody) return {};
+  return shownText;
+}
+
+int32_t THLinkRecord::CalcBiff8Len(std::u16string_view shownText) const {
+  const int32_t length = SaveBiff8Data(nullptr, true, DisplayName(shownText));
   if (length > MaxBody) {
     // The record has one header; the longest text says what does not fit.
     const std::u16string* longest = &Text;
@@ -396,13 +404,14 @@ int32_t THLinkRecord::CalcBiff8Len() const {
 
 std::vector<uint8_t> THLinkRecord::GetHLinkStream() const {
   TMemoryDataStream out;
-  SaveBiff8Data(&out, false);
+  SaveBiff8Data(&out, false, Description);
   return std::move(out.Bytes);
 }
 
-void THLinkRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const {
-  dataStream.WriteHeader(static_cast<uint16_t>(Id), static_cast<uint16_t>(CalcBiff8Len()));
-  SaveBiff8Data(&dataStream, true);
+void THLinkRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row,
+                                std::u16string_view shownText) const {
+  dataStream.WriteHeader(static_cast<uint16_t>(Id), static_cast<uint16_t>(CalcBiff8Len(shownText)));
+  SaveBiff8Data(&dataStream, true, DisplayName(shownText));
   if (Hint) {
     // The tip always carries the rectangle of its link, as written.
     TXlsCellRange r;
@@ -415,7 +424,9 @@ void THLinkRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, in
   }
 }
 
-int32_t THLinkRecord::TotalSize() const { return CalcBiff8Len() + 4 + (Hint ? Hint->TotalSize() : 0); }
+int32_t THLinkRecord::TotalSize(std::u16string_view shownText) const {
+  return CalcBiff8Len(shownText) + 4 + (Hint ? Hint->TotalSize() : 0);
+}
 
 void THLinkRecord::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range) const {
   if (Intersects(range.Top, range.Left, range.Bottom, range.Right)) SaveToStream(dataStream, saveData, -1);

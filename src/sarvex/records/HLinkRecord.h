@@ -73,14 +73,20 @@ public:
 
   // The hyperlink object without the rectangle, as a shape stores it.
   std::vector<uint8_t> GetHLinkStream() const;
-  // Bytes of the HLINK body.
-  int32_t CalcBiff8Len() const;
-  int32_t Get_OptionFlags() const;
+  // The display name an HLINK record of a cell link writes: its own description, else shownText
+  // (the text the first cell of its range shows, which readers take for the link's text) cut at
+  // a NUL, unless the body would then pass the largest a record holds.
+  std::u16string_view DisplayName(std::u16string_view shownText) const;
+  // Bytes of the HLINK body written with DisplayName(shownText).
+  int32_t CalcBiff8Len(std::u16string_view shownText = {}) const;
+  int32_t Get_OptionFlags() const { return OptionFlags(Description); }
 
   // The HLINK record, then the HLINKTOOLTIP record when there is a tip; the rectangle cut at the
   // edge of the XLS grid (a link that starts past it is not written: THLinkList leaves it out).
-  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const;
-  int32_t TotalSize() const;
+  // shownText as for DisplayName.
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row,
+                    std::u16string_view shownText = {}) const;
+  int32_t TotalSize(std::u16string_view shownText = {}) const;
   void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range) const;
   int32_t TotalRangeSize(const TXlsCellRange& range) const;
 
@@ -110,9 +116,11 @@ public:
 
 private:
   void LoadFromBiff8(std::span<const uint8_t> body);
-  // Writes the body (with the rectangle when withRange) to the stream, or only counts it when
-  // there is none; returns the length, which always counts the rectangle.
-  int32_t SaveBiff8Data(IDataStream* stream, bool withRange) const;
+  // Writes the body (with the rectangle when withRange and description as its display name) to
+  // the stream, or only counts it when there is none; returns the length, which always counts the
+  // rectangle.
+  int32_t SaveBiff8Data(IDataStream* stream, bool withRange, std::u16string_view description) const;
+  int32_t OptionFlags(std::u16string_view description) const;
   bool IsAbsolute() const;
 };
 

@@ -3,9 +3,13 @@
 #include <algorithm>
 
 #include "sarvex/core/VevConsts.h"
+#include "sarvex/core/VevNumberFormat.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/records/Biff8Utils.h"
 #include "sarvex/records/DataStream.h"
+#include "sarvex/records/FormatRecord.h"
+#include "sarvex/records/XFRecordList.h"
+#include "sarvex/workbook/CellList.h"
 #include "sarvex/workbook/SheetInfo.h"
 
 namespace sarvex {
@@ -98,26 +102,45 @@ bool StartsPastXlsGrid(const THLinkRecord& link) {
   TXlsCellRange inGrid;
   return Biff8Utils::FitInXlsGrid(link.GetCellRange(), inGrid) == Biff8Utils::TXlsFit::StartsPast;
 }
+
+// What a link without a description of its own shows: the text of its first cell.
+std::u16string LinkText(const TCellList* cells, const THLinkRecord& link) {
+  if (!cells || !link.Description.empty() || StartsPastXlsGrid(link)) return {};
+  return THLinkList::ShownText(*cells, link.FirstRow, link.FirstCol);
+}
 } // namespace
 
-void THLinkList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) {
+std::u16string THLinkList::ShownText(const TCellList& cells, int32_t row, int32_t col) {
+  if (row < 0 || col < 0 || row > TVevConsts::Get_Max_Rows() || col > TVevConsts::Get_Max_Columns()) return {};
+  TCellValue value;
+  int32_t xf = -1;
+  cells.GetValue(row, col, -1, value, xf);
+  if (value.IsEmpty()) return {};
+  std::u16string format;
+  if (const TWorkbookGlobals* globals = cells.Get_Globals(); globals && xf >= 0 && xf < globals->CellXF->Get_Count())
+    format = globals->Formats->Format(globals->CellXF->Get_Item(xf)->FormatIndex);
+  return TVevNumberFormat::FormatValue(value, format, cells.Workbook());
+}
+
+void THLinkList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range,
+                              const TCellList* cells) {
   Sort();
   for (const auto& record : FRecords) {
     if (!range || range->IsNull()) {
-      if (!StartsPastXlsGrid(*record)) record->SaveToStream(dataStream, saveData, -1);
-    } else {
-      record->SaveRangeToStream(dataStream, saveData, *range);
+      if (!StartsPastXlsGrid(*record)) record->SaveToStream(dataStream, saveData, -1, LinkText(cells, *record));
+    } else if (record->Intersects(range->Top, range->Left, range->Bottom, range->Right)) {
+      record->SaveToStream(dataStream, saveData, -1, LinkText(cells, *record));
     }
   }
 }
 
-int64_t THLinkList::TotalSize(const TXlsCellRange* range) const {
+int64_t THLinkList::TotalSize(const TXlsCellRange* range, const TCellList* cells) const {
   int64_t size = 0;
   for (const auto& record : FRecords) {
     if (!range || range->IsNull())
-      size += StartsPastXlsGrid(*record) ? 0 : record->TotalSize();
-    else
-      size += record->TotalRangeSize(*range);
+      size += StartsPastXlsGrid(*record) ? 0 : record->TotalSize(LinkText(cells, *record));
+    else if (record->Intersects(range->Top, range->Left, range->Bottom, range->Right))
+      size += record->TotalSize(LinkText(cells, *record));
   }
   return size;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sarvex/core/SarvexObject.h"
@@ -14,6 +15,7 @@
 namespace sarvex {
 
 class IDataStream;
+class TCellList;
 class TSheetInfo;
 struct TSaveData;
 
@@ -46,9 +48,14 @@ public:
   void CopyObjectsFrom(THLinkList* source, const TXlsCellRange& range, int32_t rowOffset, int32_t colOffset,
                        TSheetInfo* sheetInfo);
 
-  // Sorts, then writes every link (range null) or those intersecting the range.
-  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range);
-  int64_t TotalSize(const TXlsCellRange* range) const;
+  // Sorts, then writes every link (range null) or those intersecting the range. With the sheet's
+  // cells, a link without a description of its own is written with the text its first cell shows
+  // as its display name, which readers take for the link's text (they give the address without).
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range,
+                    const TCellList* cells = nullptr);
+  int64_t TotalSize(const TXlsCellRange* range, const TCellList* cells = nullptr) const;
+  // The text the cell shows under its number format; empty for no cell.
+  static std::u16string ShownText(const TCellList& cells, int32_t row, int32_t col);
 
   // Raises the row or column error, before anything changes, when the insertion would push a
   // link past the grid.

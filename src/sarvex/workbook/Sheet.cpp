@@ -159,7 +159,7 @@ int64_t TSheet::SheetSize(const TXlsCellRange* cellRange, TSheetType type) const
   if (worksheet) {
     size += MergedCells->TotalSize(cellRange) + RecordSize(LRng.get()) + QueryTables->TotalSize();
     size += TXlsConditionalFormatWriter::TotalSize(*ConditionalFormats, Globals, cellRange);
-    size += Hyperlinks->TotalSize(cellRange) + DataValidations->TotalSize(cellRange);
+    size += Hyperlinks->TotalSize(cellRange, Cells.get()) + DataValidations->TotalSize(cellRange);
   }
   size += RecordSize(CodeName.get());
   if (worksheet) size += ListSize(WebPublish);
@@ -243,7 +243,7 @@ void TSheet::SaveGenericSheet(IDataStream& dataStream, TSaveData& saveData, cons
     SaveRecord(LRng.get(), dataStream, saveData);
     QueryTables->SaveToStream(dataStream, saveData);
     TXlsConditionalFormatWriter::SaveToStream(*ConditionalFormats, &dataStream, saveData, cellRange);
-    Hyperlinks->SaveToStream(dataStream, saveData, cellRange);
+    Hyperlinks->SaveToStream(dataStream, saveData, cellRange, Cells.get());
     DataValidations->SaveToStream(dataStream, saveData, cellRange);
   }
   SaveRecord(CodeName.get(), dataStream, saveData);

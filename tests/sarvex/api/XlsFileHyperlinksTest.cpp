@@ -149,6 +149,44 @@ TEST(XlsFileHyperlinks, SurviveBothFormats) {
   }
 }
 
+// An XLS save gives each link without a description of its own the text its first cell shows as
+// its display name (readers give the address as the cell's text without one); the workbook itself
+// keeps no description, and an XLSX save writes none.
+TEST(XlsFileHyperlinks, AnXlsSaveNamesLinksWithTheTextTheirCellShows) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.XlsxReader = &BuiltInXlsxReader();
+  TVevFormat twoPlaces = xls.GetFormat(0);
+  twoPlaces.Format = u"0.00";
+  xls.SetCellValue(1, 1, TCellValue(u"Example"), -1);
+  xls.SetCellValue(2, 2, TCellValue(12.5), xls.AddFormat(twoPlaces));
+  xls.SetCellValue(4, 4, TCellValue(u"Own"), -1);
+  xls.SetCellValue(5, 5, TCellValue(u"first"), -1);
+  xls.AddHyperLink(TXlsCellRange(1, 1, 1, 1), Url(u"https://example.com/"));
+  xls.AddHyperLink(TXlsCellRange(2, 2, 2, 2), Url(u"https://example.com/n"));
+  xls.AddHyperLink(TXlsCellRange(3, 3, 3, 3), Url(u"https://example.com/empty"));
+  xls.AddHyperLink(TXlsCellRange(4, 4, 4, 4),
+                   THyperLink::Create(THyperLinkType::URL, u"https://example.com/own", u"Mine", u"", u""));
+  xls.AddHyperLink(TXlsCellRange(5, 5, 6, 6), Url(u"https://example.com/range"));
+  const std::u16string written[] = {u"Example", u"12.50", u"", u"Mine", u"first"};
+  for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    morvaine::runtime::TMemoryStream stream;
+    xls.Save(stream, format);
+    stream.SetPosition(0);
+    TXlsFile read;
+    read.XlsxReader = &BuiltInXlsxReader();
+    read.Open(stream);
+    ASSERT_EQ(read.Get_HyperLinkCount(), 5);
+    for (int32_t i = 1; i <= 5; ++i) {
+      EXPECT_EQ(read.GetHyperLink(i)->Description, format == TFileFormats::Xls || i == 4 ? written[i - 1] : u"") << i;
+      EXPECT_EQ(read.GetHyperLink(i)->Text, xls.GetHyperLink(i)->Text) << i;
+    }
+  }
+  EXPECT_EQ(xls.GetHyperLink(1)->Description, u"");
+}
+
 // What a format cannot hold: a link too long for one XLS record refuses the XLS save before its
 // first byte; a link past the XLS grid is left out of the XLS save, and a target frame, which XLSX
 // has no place for, is left out of the XLSX save, each reported.

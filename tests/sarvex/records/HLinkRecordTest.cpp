@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RecordingStream.h"
+#include "runtime/Unicode.h"
 #include "../core/ErrorOf.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/records/HLinkRecord.h"
@@ -121,6 +122,54 @@ TEST(HLinkRecord, EachKindOfLinkWritesItsFlagsAndReadsBack) {
   EXPECT_EQ(Cardinal(body, 50), 11u);
   EXPECT_EQ(Cardinal(body, 65), 0xDEADFFFFu);
   EXPECT_EQ(Cardinal(body, 89), 0u);
+}
+
+// Readers take an HLINK's display name for the link's text and give the address without one: a
+// link without a description of its own is written with the text its cell shows, byte for byte
+// as LibreOffice writes "Example" in A1 linked to https://example.com/ (flags 0x17).
+TEST(HLinkRecord, ALinkWithoutADescriptionWritesTheTextItsCellShows) {
+  const auto hex = [](std::string_view h) {
+    HLinkBytes b;
+    for (size_t i = 0; i + 1 < h.size(); i += 2)
+      b.push_back(static_cast<uint8_t>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
+    return b;
+  };
+  const HLinkBytes libreOffice =
+      hex("b80172000000000000000000d0c9ea79f9bace118c8200aa004ba90b02000000170000000800000045007800"
+          "61006d0070006c0065000000e0c9ea79f9bace118c8200aa004ba90b2a000000680074007400700073003a00"
+          "2f002f006500780061006d0070006c0065002e0063006f006d002f000000");
+  const auto a1 = THLinkRecord::CreateNew(
+      TXlsCellRange(0, 0, 0, 0), THyperLink::Create(THyperLinkType::URL, u"https://example.com/", u"", u"", u""));
+  TRecordingStream stream;
+  TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
+  a1->SaveToStream(stream, saveData, 0, u"Example");
+  EXPECT_EQ(stream.Bytes, libreOffice);
+  EXPECT_EQ(a1->TotalSize(u"Example"), static_cast<int32_t>(libreOffice.size()));
+  EXPECT_TRUE(a1->Description.empty()); // written, not kept
+
+  struct TCase {
+    std::u16string Own, Shown, Written;
+  };
+  const std::u16string tooLong(4100, u'x'); // with it the body would pass 8224 bytes
+  const TCase cases[] = {
+      {u"Mine", u"Example", u"Mine"},           // the link's own description stands
+      {u"", u"", u""},                          // an empty cell: no display name, flags 0x03
+      {u"", std::u16string(u"a\0b", 3), u"a"}, // readers end the name at a NUL
+      {u"", tooLong, u""},                      // a name that does not fit is left out
+      {u"Mine", tooLong, u"Mine"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(morvaine::runtime::Utf16ToUtf8(c.Own + u"/" + c.Shown.substr(0, 8)));
+    const auto link = THLinkRecord::CreateNew(
+        TXlsCellRange(0, 0, 0, 0), THyperLink::Create(THyperLinkType::URL, u"https://example.com/", c.Own, u"", u""));
+    EXPECT_EQ(link->DisplayName(c.Shown), c.Written);
+    TRecordingStream out;
+    link->SaveToStream(out, saveData, 0, c.Shown);
+    EXPECT_EQ(static_cast<int32_t>(out.Bytes.size()), link->TotalSize(c.Shown));
+    const HLinkBytes body = Body(out.Bytes);
+    EXPECT_EQ(Cardinal(body, 28), c.Written.empty() ? 0x03u : 0x17u);
+    EXPECT_EQ(THLinkRecord::CreateFromBiff8(0x01B8, body)->Description, c.Written);
+  }
 }
 
 TEST(HLinkRecord, ReadsWhatOtherWritersPutInTheBody) {

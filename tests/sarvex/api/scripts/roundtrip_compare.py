@@ -141,7 +141,10 @@ What legitimately differs between the formats or the readers, and how it is comp
 - hyperlinks are compared by range, address (target and "#" location), tooltip and text shown; an
   XLSX file's are read from its sheet parts and relationships (openpyxl copies a link to each cell
   of its range), a network path without the "file:///" its relationship carries; xlrd's path of a
-  file moniker whose optional part has a key other than 3 is the single-byte one;
+  file moniker whose optional part has a key other than 3 is the single-byte one; a link shows the
+  text of the first cell of its range when it has no display name of its own, so a display name
+  equal to that text (a text cell's) is the same as none: an XLS save writes it for a link without
+  one, as LibreOffice does, since XLS readers give the address as the cell's text otherwise;
 - pictures are compared by anchor kind and from and to cells between two files read alike; between
   an XLSX file and LibreOffice's conversion of an XLS file by their from cells only, since XLS
   keeps no anchor kind and LibreOffice gives every picture a second corner; an original's first
@@ -177,6 +180,7 @@ import zipfile
 from xml.etree import ElementTree
 
 import msoffcrypto
+import msoffcrypto.format.xls97
 import openpyxl
 import openpyxl.styles.colors
 import openpyxl.styles.stylesheet
@@ -402,6 +406,29 @@ def _handle_hlink_reading_paths(self, data):
 
 
 xlrd.sheet.Sheet.handle_hlink = _handle_hlink_reading_paths
+
+
+# A small Workbook stream is filled up with zeros to the 4096 bytes of the small-stream cutoff;
+# msoffcrypto reads the filling as empty records up to the stream's end and fails on the last two
+# bytes of a filling whose length is not a multiple of 4. Those bytes are taken as the body of the
+# empty record before them, so that the stream keeps its size.
+def _iter_record_to_filling(self):
+    while True:
+        h = self.data.read(4)
+        if not h:
+            break
+        num, size = struct.unpack("<HH", h)
+        body = self.data.read(size)
+        pos = self.data.tell()
+        tail = self.data.read(4)
+        if 0 < len(tail) < 4 and not any(tail) and not any(h):
+            yield num, len(tail), io.BytesIO(tail)
+            break
+        self.data.seek(pos)
+        yield num, size, io.BytesIO(body)
+
+
+msoffcrypto.format.xls97._BIFFStream.iter_record = _iter_record_to_filling
 
 SHEET_KINDS = {0: "worksheet", 1: "macrosheet", 2: "chartsheet", 6: "module"}
 VISIBILITY = {0: "visible", 1: "hidden", 2: "veryHidden"}
@@ -2205,12 +2232,31 @@ def within_xls_grid(orig, left_out):
     return trimmed
 
 
+def shown_links(model):
+    """The model with each hyperlink's display name that equals the text of the first cell of its
+    range (a text cell's) given as none: the link shows that text either way."""
+    links = {}
+    for s, items in model.links.items():
+        kept = []
+        for x in items:
+            if x[3] is not None and x[0]:
+                c1, r1, _, _ = openpyxl.utils.cell.range_boundaries(x[0])
+                if model.cells.get((s, r1 - 1, c1 - 1)) == ("s", x[3]):
+                    x = tuple(x[:3]) + (None,)
+            kept.append(x)
+        links[s] = sorted(kept)
+    shown = copy.copy(model)
+    shown.links = links
+    return shown
+
+
 def compare(orig, save, left_out=()):
     """The differences between the original's model and a save's, by kind: kind -> [text];
     left_out the save's left-out entries, (member, sheet)."""
     diffs = {}
     orig, save = route_aligned(orig, save)
     orig = within_xls_grid(orig, left_out)
+    orig, save = shown_links(orig), shown_links(save)
 
     def add(kind, text):
         diffs.setdefault(kind, []).append(text)
