@@ -1056,9 +1056,13 @@ void TOle2File::FinishStream() {
   auto writeOut = [&](const uint8_t* data, int64_t n) {
     if (n > 0 && FOut->Write(data, static_cast<int32_t>(n)) != n) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   };
+  // A stream below the cutoff is filled with zeros up to it, in whole empty records (four zero
+  // bytes each): readers that walk the records to the stream's end (decrypting ones do) would
+  // otherwise meet a header cut short.
   if (size < FHeader->FulMiniSectorCutoff()) {
-    writeOut(zeros.data(), FHeader->FulMiniSectorCutoff() - size);
-    size = FHeader->FulMiniSectorCutoff();
+    const int64_t filling = (FHeader->FulMiniSectorCutoff() - size + 3) / 4 * 4;
+    writeOut(zeros.data(), filling);
+    size += filling;
     FSelected->CurrentSize(size);
   }
   if (size % sectorSize != 0) writeOut(zeros.data(), sectorSize - size % sectorSize);

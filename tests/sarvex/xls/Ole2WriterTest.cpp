@@ -100,7 +100,10 @@ TEST(Ole2WriterTest, StreamSizesAndSectors) {
     int64_t Recorded;
     int64_t Sectors;
   };
-  for (const TCase& test : {TCase{0, 4096, 8}, TCase{4095, 4096, 8}, TCase{4096, 4096, 8}, TCase{4097, 4097, 9}}) {
+  // A stream below the 4096-byte cutoff is filled up to it in whole four-byte empty records, so a
+  // reader walking records to the stream's end meets no header cut short.
+  for (const TCase& test : {TCase{0, 4096, 8}, TCase{4092, 4096, 8}, TCase{4094, 4098, 9}, TCase{4095, 4099, 9},
+                            TCase{10, 4098, 9}, TCase{4096, 4096, 8}, TCase{4097, 4097, 9}}) {
     SCOPED_TRACE(test.Written);
     const std::vector<uint8_t> data = Pattern(test.Written, 77);
     const std::vector<uint8_t> out = Save(source.Bytes, data);

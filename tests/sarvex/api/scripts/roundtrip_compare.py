@@ -180,7 +180,6 @@ import zipfile
 from xml.etree import ElementTree
 
 import msoffcrypto
-import msoffcrypto.format.xls97
 import openpyxl
 import openpyxl.styles.colors
 import openpyxl.styles.stylesheet
@@ -407,28 +406,6 @@ def _handle_hlink_reading_paths(self, data):
 
 xlrd.sheet.Sheet.handle_hlink = _handle_hlink_reading_paths
 
-
-# A small Workbook stream is filled up with zeros to the 4096 bytes of the small-stream cutoff;
-# msoffcrypto reads the filling as empty records up to the stream's end and fails on the last two
-# bytes of a filling whose length is not a multiple of 4. Those bytes are taken as the body of the
-# empty record before them, so that the stream keeps its size.
-def _iter_record_to_filling(self):
-    while True:
-        h = self.data.read(4)
-        if not h:
-            break
-        num, size = struct.unpack("<HH", h)
-        body = self.data.read(size)
-        pos = self.data.tell()
-        tail = self.data.read(4)
-        if 0 < len(tail) < 4 and not any(tail) and not any(h):
-            yield num, len(tail), io.BytesIO(tail)
-            break
-        self.data.seek(pos)
-        yield num, size, io.BytesIO(body)
-
-
-msoffcrypto.format.xls97._BIFFStream.iter_record = _iter_record_to_filling
 
 SHEET_KINDS = {0: "worksheet", 1: "macrosheet", 2: "chartsheet", 6: "module"}
 VISIBILITY = {0: "visible", 1: "hidden", 2: "veryHidden"}
