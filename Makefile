@@ -59,8 +59,11 @@ run: build
 test: test-build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen $(CTEST)
 
+# The npm packages go into the build tree as well: exceljs is one of the readers the interop tests
+# read our workbooks with.
 test-build: test-deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
+	@bash scripts/install-npm-peers.sh $(BUILD)/npm
 
 test-run:
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen $(CTEST)

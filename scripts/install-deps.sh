@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
 # Options, in any combination: --test adds what the tests need beyond the build: the interop
-# tests' Python packages and LibreOffice, and clang with its sanitizer and libFuzzer runtimes for
-# the sanitizer build (`make asan`); --fuzz adds clang and its runtimes alone (`make fuzz`,
-# `make fuzz-check`).
+# tests' readers (Python packages, LibreOffice, and readers in R, Go, Ruby and Perl), and clang
+# with its sanitizer and libFuzzer runtimes for the sanitizer build (`make asan`); --fuzz adds
+# clang and its runtimes alone (`make fuzz`, `make fuzz-check`).
 set -euo pipefail
 
 usage() {
@@ -26,7 +26,12 @@ for option in "$@"; do
   case "$option" in
   # libapache-poi-java: the origin of src/sarvex/xlsx/Resources/PresetShapes.xml.z (see its note),
   # and with default-jdk-headless the reader of conditional formats that interop tests compare.
-  --test) packages+=(libapache-poi-java default-jdk-headless python3-ofxparse python3-openpyxl python3-xlsxwriter python3-xlrd python3-xlwt python3-olefile python3-pil python3-msoffcrypto-tool python3-cryptography libreoffice-calc-nogui python3-uno ofx unzip "${clang[@]}") ;;
+  # The other readers the interop tests read our workbooks with: R's readxl, Go's tealeg/xlsx (built
+  # offline from its Debian sources), Ruby's spreadsheet, Perl's ParseExcel, ParseXLSX and
+  # Spreadsheet::XLSX, liborcus; exceljs comes from npm (scripts/install-npm-peers.sh).
+  --test) packages+=(libapache-poi-java default-jdk-headless python3-ofxparse python3-openpyxl python3-xlsxwriter python3-xlrd python3-xlwt python3-olefile python3-pil python3-msoffcrypto-tool python3-cryptography libreoffice-calc-nogui python3-uno ofx unzip
+    r-cran-readxl golang-go golang-github-tealeg-xlsx-dev ruby-spreadsheet libspreadsheet-parseexcel-perl
+    libspreadsheet-parsexlsx-perl libspreadsheet-xlsx-perl python3-orcus "${clang[@]}") ;;
   --fuzz) packages+=("${clang[@]}") ;;
   -h | --help) usage ;;
   *)
