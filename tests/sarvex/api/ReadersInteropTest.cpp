@@ -35,7 +35,7 @@ using morvaine::test::TStderr;
 
 namespace {
 
-std::string Quote(const std::string& s) {
+std::string ShellQuoted(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
@@ -60,7 +60,16 @@ const TReader Readers[] = {
 const char* SpreadsheetXlsxFile = "trailing-blank.xlsx";
 
 // The statements converted to both Excel targets.
-const char* Statements[] = {"ofx/jgnash-Sample.ofx", "qif/gnucash-abc-all.qif", "ofx/actual-utf-8.qfx"};
+const char* Statements[] = {"ofx/jgnash-Sample.ofx", "qif/gnucash-abc-all.qif", "ofx/actual-utf-8.qfx",
+                            "qif/csv2ofx-investment_example.qif"};
+// Workbooks of other programs from tests/data/writers, saved in both formats beside the inputs
+// make_inputs.py writes: (folder/file, name of ours).
+const std::pair<const char*, const char*> ReaderInputFixtures[] = {
+    {"jexcelapi/encoding-cp1252.xls", "jexcel-cp1252.xls"},
+    {"jexcelapi/dates.xls", "jexcel-dates.xls"},
+    {"writeexcel/cells-formats.xls", "writeexcel-cells.xls"},
+    {"openxlsx/formulas.xlsx", "openxlsx-formulas.xlsx"},
+};
 
 struct TBatch {
   morvaine::test::TTempDir Dir;
@@ -108,10 +117,10 @@ std::string BuildTealeg(std::string& program) {
   if (fs::exists(program, ec) && fs::last_write_time(program, ec) >= fs::last_write_time(source, ec)) return "";
   fs::create_directories(dir / "gopath", ec);
   const std::string built = program + ".new." + std::to_string(::getpid());
-  const TRun go = Shell("cd " + Quote(dir.string()) + " && env GO111MODULE=off GOFLAGS= GOPROXY=off GOTOOLCHAIN=local" +
-                            " GOPATH=" + Quote((dir / "gopath").string()) + ":/usr/share/gocode" +
-                            " GOCACHE=" + Quote((dir / "gocache").string()) + " HOME=" + Quote(dir.string()) +
-                            " go build -o " + Quote(built) + " " + Quote(source.string()),
+  const TRun go = Shell("cd " + ShellQuoted(dir.string()) + " && env GO111MODULE=off GOFLAGS= GOPROXY=off GOTOOLCHAIN=local" +
+                            " GOPATH=" + ShellQuoted((dir / "gopath").string()) + ":/usr/share/gocode" +
+                            " GOCACHE=" + ShellQuoted((dir / "gocache").string()) + " HOME=" + ShellQuoted(dir.string()) +
+                            " go build -o " + ShellQuoted(built) + " " + ShellQuoted(source.string()),
                         TStderr::Merge);
   if (go.Status != 0) return "go build failed: " + go.Out;
   fs::rename(built, program, ec);
@@ -120,19 +129,19 @@ std::string BuildTealeg(std::string& program) {
 
 std::string ReaderCommand(const std::string& name, const std::string& list, std::string& problem) {
   const std::string scripts = Scripts();
-  if (name == "readxl") return "Rscript " + Quote(scripts + "/readxl.R") + " " + list;
+  if (name == "readxl") return "Rscript " + ShellQuoted(scripts + "/readxl.R") + " " + list;
   if (name == "tealeg") {
     std::string program;
     problem = BuildTealeg(program);
-    return Quote(program) + " " + list;
+    return ShellQuoted(program) + " " + list;
   }
-  if (name == "ruby-spreadsheet") return "ruby " + Quote(scripts + "/ruby_spreadsheet.rb") + " " + list;
+  if (name == "ruby-spreadsheet") return "ruby " + ShellQuoted(scripts + "/ruby_spreadsheet.rb") + " " + list;
   if (name == "parseexcel" || name == "parsexlsx")
-    return "perl " + Quote(scripts + "/perl_readers.pl") + " " + name + " " + list;
-  if (name == "spreadsheet-xlsx") return "perl " + Quote(scripts + "/perl_readers.pl") + " xlsx " + list;
-  if (name == "orcus") return "/usr/bin/python3 " + Quote(scripts + "/orcus_cells.py") + " " + list;
-  return "env NODE_PATH=" + Quote(morvaine::test::BuildDir() + "/npm/node_modules") + " node " +
-         Quote(scripts + "/exceljs.js") + " " + list;
+    return "perl " + ShellQuoted(scripts + "/perl_readers.pl") + " " + name + " " + list;
+  if (name == "spreadsheet-xlsx") return "perl " + ShellQuoted(scripts + "/perl_readers.pl") + " xlsx " + list;
+  if (name == "orcus") return "/usr/bin/python3 " + ShellQuoted(scripts + "/orcus_cells.py") + " " + list;
+  return "env NODE_PATH=" + ShellQuoted(morvaine::test::BuildDir() + "/npm/node_modules") + " node " +
+         ShellQuoted(scripts + "/exceljs.js") + " " + list;
 }
 
 void WriteList(const fs::path& path, const std::vector<fs::path>& files) {
@@ -158,13 +167,15 @@ void MakeBatch(TBatch& b) {
   }
   const fs::path corpus(morvaine::test::CorpusDir());
   b.HaveStatements = fs::exists(corpus / "ofx");
-  // Inputs of other programs: made now, and a JExcelAPI workbook whose CODEPAGE says 1252.
-  TRun run = Shell("/usr/bin/python3 " + Quote(Scripts() + "/make_inputs.py") + " " + Quote(in.string()), TStderr::Merge);
+  // Inputs of other programs: made now, and fixtures (a JExcelAPI workbook whose CODEPAGE says
+  // 1252 among them).
+  TRun run = Shell("/usr/bin/python3 " + ShellQuoted(Scripts() + "/make_inputs.py") + " " + ShellQuoted(in.string()), TStderr::Merge);
   if (run.Status != 0) {
     b.Problem = "make_inputs.py: " + run.Out;
     return;
   }
-  fs::copy_file(morvaine::test::TestDataDir() + "/writers/jexcelapi/encoding-cp1252.xls", in / "jexcel-cp1252.xls");
+  for (const auto& [fixture, name] : ReaderInputFixtures)
+    fs::copy_file(morvaine::test::TestDataDir() + "/writers/" + fixture, in / name);
   std::vector<fs::path> originals = FilesIn(in, ".xlsx"), xlsOriginals = FilesIn(in, ".xls");
   originals.insert(originals.end(), xlsOriginals.begin(), xlsOriginals.end());
   const std::string tools = morvaine::test::ToolsDir();
@@ -172,7 +183,7 @@ void MakeBatch(TBatch& b) {
   for (const fs::path& original : originals)
     for (const char* extension : {".xls", ".xlsx"}) {
       const fs::path out = ours / (original.stem().string() + extension);
-      run = Shell(tools + "/xls-resave " + Quote(original.string()) + " " + Quote(out.string()), TStderr::Merge);
+      run = Shell(tools + "/xls-resave " + ShellQuoted(original.string()) + " " + ShellQuoted(out.string()), TStderr::Merge);
       if (run.Status != 0) {
         b.Problem = "xls-resave " + original.filename().string() + " " + out.filename().string() + ": " + run.Out;
         return;
@@ -183,8 +194,8 @@ void MakeBatch(TBatch& b) {
     const std::string stem = "st-" + fs::path(statement).stem().string();
     for (const char* target : {"XLS Excel", "XLSX Excel"}) {
       const fs::path out = ours / (stem + (std::string(target) == "XLS Excel" ? ".xls" : ".xlsx"));
-      run = Shell(tools + "/statement-convert --target " + Quote(target) + " --dates YYYY-MM-DD --out " +
-                      Quote(out.string()) + " " + Quote((corpus / statement).string()),
+      run = Shell(tools + "/statement-convert --target " + ShellQuoted(target) + " --dates YYYY-MM-DD --out " +
+                      ShellQuoted(out.string()) + " " + ShellQuoted((corpus / statement).string()),
                   TStderr::Merge);
       if (run.Status != 0) {
         b.Problem = "statement-convert " + std::string(statement) + ": " + run.Out;
@@ -212,8 +223,9 @@ void MakeBatch(TBatch& b) {
     for (const fs::path& f : *list) {
       const std::string extension = f.extension().string();
       pairs << f.string() << '\t' << ((extension == ".xls" ? loXls : loXlsx) / f.filename()).string();
-      if (fs::exists(in / f.filename()) && f.filename().string().rfind("st-", 0) != 0)
-        pairs << '\t' << (in / f.filename()).string();
+      if (f.filename().string().rfind("st-", 0) != 0)
+        for (const char* e : {".xls", ".xlsx"})
+          if (fs::exists(in / (f.stem().string() + e))) pairs << '\t' << (in / (f.stem().string() + e)).string();
       pairs << '\n';
     }
   pairs.close();
@@ -234,8 +246,8 @@ void MakeBatch(TBatch& b) {
   WriteList(allList, all);
   WriteList(oneList, {ours / SpreadsheetXlsxFile});
   b.Reference = b.Dir.Path / "reference.txt";
-  run = Shell("/usr/bin/python3 " + Quote(Scripts() + "/reference.py") + " " + Quote(allList.string()) + " > " +
-                  Quote(b.Reference.string()),
+  run = Shell("/usr/bin/python3 " + ShellQuoted(Scripts() + "/reference.py") + " " + ShellQuoted(allList.string()) + " > " +
+                  ShellQuoted(b.Reference.string()),
               TStderr::Merge);
   if (run.Status != 0) {
     b.Problem = "reference.py: " + run.Out;
@@ -253,14 +265,14 @@ void MakeBatch(TBatch& b) {
                           : reader.Xls                                   ? xlsList
                                                                          : xlsxList;
     std::string problem;
-    const std::string command = ReaderCommand(reader.Name, Quote(list.string()), problem);
+    const std::string command = ReaderCommand(reader.Name, ShellQuoted(list.string()), problem);
     if (!problem.empty()) {
       b.ReaderErrors[reader.Name] = problem;
       continue;
     }
     const fs::path reading = b.Dir.Path / (std::string("reading-") + reader.Name + ".txt");
     const fs::path errors = b.Dir.Path / (std::string("errors-") + reader.Name + ".txt");
-    run = Shell(command + " > " + Quote(reading.string()) + " 2> " + Quote(errors.string()));
+    run = Shell(command + " > " + ShellQuoted(reading.string()) + " 2> " + ShellQuoted(errors.string()));
     if (run.Status != 0) b.ReaderErrors[reader.Name] = morvaine::test::ReadAll(errors);
     b.Readings[reader.Name] = morvaine::test::ReadAll(reading);
   }
@@ -352,9 +364,9 @@ TEST_F(ReadersInterop, EachReaderReadsOurFilesAsTheReferenceDoes) {
     }
     EXPECT_EQ(b.ReaderErrors.count(name), 0u) << b.ReaderErrors.at(name);
     const fs::path reading = b.Dir.Path / ("reading-" + name + ".txt");
-    const TRun compare = Shell("/usr/bin/python3 " + Quote(Scripts() + "/compare.py") + " " + name + " " +
-                                   Quote(b.Reference.string()) + " " + Quote(reading.string()) + " " +
-                                   Quote(b.Pairs.string()),
+    const TRun compare = Shell("/usr/bin/python3 " + ShellQuoted(Scripts() + "/compare.py") + " " + name + " " +
+                                   ShellQuoted(b.Reference.string()) + " " + ShellQuoted(reading.string()) + " " +
+                                   ShellQuoted(b.Pairs.string()),
                                TStderr::Merge);
     std::printf("%s", compare.Out.substr(0, compare.Out.find('\n') + 1).c_str());
     EXPECT_EQ(compare.Status, 0) << compare.Out;

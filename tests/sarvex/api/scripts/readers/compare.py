@@ -2,7 +2,7 @@
   compare.py READER REFERENCE READING PAIRS
 REFERENCE and READING are readings in the line format of readings.md; PAIRS has a line
 "OURS<TAB>LIBREOFFICE[<TAB>ORIGINAL]" for each of our files: LibreOffice's file of the same content
-and, for a file we saved from another program's file of the same format, that file.
+and, for a file we saved from another program's file, that file.
 
 Values are compared as the reader gives them, normalised only where the reader's documented
 representation differs (numbers compared as numbers, dates as serials). What a reader cannot give
@@ -22,7 +22,7 @@ DAY_SECOND = 1.0 / 86400
 def number(text):
     try:
         return float(text)
-    except ValueError:
+    except (TypeError, ValueError):
         return None
 
 
@@ -48,13 +48,17 @@ def formula_result_as_err(rk, rv, k, v):
 
 
 def date_as_day(rk, rv, k, v):
-    x, y = number(rv), number(v) if k else None
+    x, y = number(rv), number(v)
     return rk == "d" and k == "d" and x is not None and y is not None and y == int(x) and x != y
 
 
 def date_before_leap_day(rk, rv, k, v):
-    x, y = number(rv), number(v) if k else None
+    x, y = number(rv), number(v)
     return rk == "d" and k == "d" and x is not None and y is not None and x < 61 and y == x + 1
+
+
+def formula_without_result_as_nan(rk, rv, k, v):
+    return rk is None and (k == "n" and v == "nan" or k == "s" and v == "#ERR!")
 
 
 def value_text_trimmed(rk, rv, k, v):
@@ -87,6 +91,7 @@ LIMITS = {
     "orcus": [
         ("a date reads as its number (no date type)", date_as_number),
         ("a formula's boolean or error result reads as '#ERR!'", formula_result_as_err),
+        ("a formula without a cached result reads as NaN or '#ERR!'", formula_without_result_as_nan),
     ],
     "exceljs": [],
 }
@@ -150,7 +155,7 @@ def compare(reader, reference, reading):
         k, v = got.get(key, (None, None))
         if rk is not None and k is not None and same(rk, rv, k, v):
             continue
-        limit = next((name for name, test in limits if rk is not None and test(rk, rv, k, v)), None)
+        limit = next((name for name, test in limits if test(rk, rv, k, v)), None)
         if limit:
             used[limit] += 1
             continue
@@ -190,8 +195,9 @@ def main():
             if i == 0:
                 lo_report += ["  LibreOffice's %s: %s" % (name, m) for m in other_mismatches]
         for limit, count in used.items():
-            limits_used[limit] += count
-            if not confirmed[limit]:
+            if confirmed[limit]:
+                limits_used[limit] += count
+            else:
                 failed += count
                 report.append("  %s: %d cells read with the limit \"%s\", which neither LibreOffice's file of "
                               "the same content nor the original shows" % (name, count, limit))
