@@ -43,16 +43,15 @@ std::string ShellQuoted(const std::string& s) {
 
 std::string Scripts() { return morvaine::test::SourceDir() + "/tests/sarvex/api/scripts/readers"; }
 
-// A reader: its name in the comparison, the formats it reads, how to find out that it is
-// installed, and its command (given the list of files to read).
+// A reader: its name in the comparison and the formats it reads.
 struct TReader {
   const char* Name;
   bool Xls, Xlsx;
 };
 const TReader Readers[] = {
-    {"readxl", true, true},        {"tealeg", false, true},    {"ruby-spreadsheet", true, false},
-    {"parseexcel", true, false},   {"parsexlsx", false, true}, {"orcus", false, true},
-    {"exceljs", false, true},      {"spreadsheet-xlsx", false, true},
+    {"readxl", true, true},      {"tealeg", false, true},           {"ruby-spreadsheet", true, false},
+    {"parseexcel", true, false}, {"parsexlsx", false, true},        {"orcus", false, true},
+    {"exceljs", false, true},    {"spreadsheet-xlsx", false, true},
 };
 
 // Spreadsheet::XLSX reads only the file of its fault: its regular-expression parse of the XML
@@ -73,12 +72,12 @@ const std::pair<const char*, const char*> ReaderInputFixtures[] = {
 
 struct TBatch {
   morvaine::test::TTempDir Dir;
-  std::string Missing;  // what the batch as a whole lacks (python3 packages)
-  std::string Problem;  // a step that failed
+  std::string Missing; // what the batch as a whole lacks (python3 packages)
+  std::string Problem; // a step that failed
   bool HaveStatements = false, HaveLibreOffice = false;
-  std::map<std::string, std::string> ReaderMissing;  // reader → what is missing
-  std::map<std::string, std::string> Readings;       // reader → its reading
-  std::map<std::string, std::string> ReaderErrors;   // reader → its standard error when it failed
+  std::map<std::string, std::string> ReaderMissing; // reader → what is missing
+  std::map<std::string, std::string> Readings;      // reader → its reading
+  std::map<std::string, std::string> ReaderErrors;  // reader → its standard error when it failed
   fs::path Reference, Pairs;
   fs::path Ours() const { return Dir.Path / "ours"; }
 };
@@ -87,7 +86,8 @@ struct TBatch {
 std::string ReaderMissing(const std::string& name) {
   const auto have = [](const std::string& command) { return Shell(command + " >/dev/null 2>&1").Status == 0; };
   if (name == "readxl")
-    return have("Rscript -e 'quit(status = !requireNamespace(\"readxl\", quietly = TRUE))'") ? "" : "r-cran-readxl missing";
+    return have("Rscript -e 'quit(status = !requireNamespace(\"readxl\", quietly = TRUE))'") ? ""
+                                                                                             : "r-cran-readxl missing";
   if (name == "tealeg")
     return have("command -v go") && fs::exists("/usr/share/gocode/src/github.com/tealeg/xlsx/lib.go")
                ? ""
@@ -100,8 +100,7 @@ std::string ReaderMissing(const std::string& name) {
   if (name == "spreadsheet-xlsx") return have("perl -MSpreadsheet::XLSX -e1") ? "" : "libspreadsheet-xlsx-perl missing";
   if (name == "orcus") return have("/usr/bin/python3 -c 'import orcus.xlsx'") ? "" : "python3-orcus missing";
   if (name == "exceljs")
-    return have("command -v node") &&
-                   fs::exists(morvaine::test::BuildDir() + "/npm/node_modules/exceljs/package.json")
+    return have("command -v node") && fs::exists(morvaine::test::BuildDir() + "/npm/node_modules/exceljs/package.json")
                ? ""
                : "node or exceljs (scripts/install-npm-peers.sh BUILD/npm) missing";
   return "unknown reader";
@@ -117,11 +116,12 @@ std::string BuildTealeg(std::string& program) {
   if (fs::exists(program, ec) && fs::last_write_time(program, ec) >= fs::last_write_time(source, ec)) return "";
   fs::create_directories(dir / "gopath", ec);
   const std::string built = program + ".new." + std::to_string(::getpid());
-  const TRun go = Shell("cd " + ShellQuoted(dir.string()) + " && env GO111MODULE=off GOFLAGS= GOPROXY=off GOTOOLCHAIN=local" +
-                            " GOPATH=" + ShellQuoted((dir / "gopath").string()) + ":/usr/share/gocode" +
-                            " GOCACHE=" + ShellQuoted((dir / "gocache").string()) + " HOME=" + ShellQuoted(dir.string()) +
-                            " go build -o " + ShellQuoted(built) + " " + ShellQuoted(source.string()),
-                        TStderr::Merge);
+  const TRun go =
+      Shell("cd " + ShellQuoted(dir.string()) + " && env GO111MODULE=off GOFLAGS= GOPROXY=off GOTOOLCHAIN=local" +
+                " GOPATH=" + ShellQuoted((dir / "gopath").string()) + ":/usr/share/gocode" +
+                " GOCACHE=" + ShellQuoted((dir / "gocache").string()) + " HOME=" + ShellQuoted(dir.string()) +
+                " go build -o " + ShellQuoted(built) + " " + ShellQuoted(source.string()),
+            TStderr::Merge);
   if (go.Status != 0) return "go build failed: " + go.Out;
   fs::rename(built, program, ec);
   return ec ? "cannot place the Go reader: " + ec.message() : "";
@@ -159,7 +159,8 @@ std::vector<fs::path> FilesIn(const fs::path& dir, const std::string& extension)
 }
 
 void MakeBatch(TBatch& b) {
-  const fs::path in = b.Dir.Path / "in", ours = b.Ours(), loXls = b.Dir.Path / "lo-xls", loXlsx = b.Dir.Path / "lo-xlsx";
+  const fs::path in = b.Dir.Path / "in", ours = b.Ours(), loXls = b.Dir.Path / "lo-xls",
+                 loXlsx = b.Dir.Path / "lo-xlsx";
   for (const fs::path& d : {in, ours, loXls, loXlsx}) fs::create_directories(d);
   if (Shell("/usr/bin/python3 -c 'import openpyxl, xlrd, xlsxwriter, xlwt'").Status != 0) {
     b.Missing = "python3-openpyxl, -xlrd, -xlsxwriter or -xlwt missing";
@@ -169,7 +170,8 @@ void MakeBatch(TBatch& b) {
   b.HaveStatements = fs::exists(corpus / "ofx");
   // Inputs of other programs: made now, and fixtures (a JExcelAPI workbook whose CODEPAGE says
   // 1252 among them).
-  TRun run = Shell("/usr/bin/python3 " + ShellQuoted(Scripts() + "/make_inputs.py") + " " + ShellQuoted(in.string()), TStderr::Merge);
+  TRun run = Shell("/usr/bin/python3 " + ShellQuoted(Scripts() + "/make_inputs.py") + " " + ShellQuoted(in.string()),
+                   TStderr::Merge);
   if (run.Status != 0) {
     b.Problem = "make_inputs.py: " + run.Out;
     return;
@@ -183,7 +185,8 @@ void MakeBatch(TBatch& b) {
   for (const fs::path& original : originals)
     for (const char* extension : {".xls", ".xlsx"}) {
       const fs::path out = ours / (original.stem().string() + extension);
-      run = Shell(tools + "/xls-resave " + ShellQuoted(original.string()) + " " + ShellQuoted(out.string()), TStderr::Merge);
+      run = Shell(tools + "/xls-resave " + ShellQuoted(original.string()) + " " + ShellQuoted(out.string()),
+                  TStderr::Merge);
       if (run.Status != 0) {
         b.Problem = "xls-resave " + original.filename().string() + " " + out.filename().string() + ": " + run.Out;
         return;
@@ -246,8 +249,8 @@ void MakeBatch(TBatch& b) {
   WriteList(allList, all);
   WriteList(oneList, {ours / SpreadsheetXlsxFile});
   b.Reference = b.Dir.Path / "reference.txt";
-  run = Shell("/usr/bin/python3 " + ShellQuoted(Scripts() + "/reference.py") + " " + ShellQuoted(allList.string()) + " > " +
-                  ShellQuoted(b.Reference.string()),
+  run = Shell("/usr/bin/python3 " + ShellQuoted(Scripts() + "/reference.py") + " " + ShellQuoted(allList.string()) +
+                  " > " + ShellQuoted(b.Reference.string()),
               TStderr::Merge);
   if (run.Status != 0) {
     b.Problem = "reference.py: " + run.Out;
@@ -261,7 +264,7 @@ void MakeBatch(TBatch& b) {
       continue;
     }
     const fs::path list = std::string(reader.Name) == "spreadsheet-xlsx" ? oneList
-                          : reader.Xls && reader.Xlsx                   ? allList
+                          : reader.Xls && reader.Xlsx                    ? allList
                           : reader.Xls                                   ? xlsList
                                                                          : xlsxList;
     std::string problem;
@@ -298,8 +301,10 @@ std::vector<std::string> ReadingOf(const std::string& reader, const std::string&
   const std::string start = "F\t" + (b.Ours() / name).string();
   bool inside = false;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("F\t", 0) == 0) inside = line == start;
-    else if (inside) lines.push_back(line);
+    if (line.rfind("F\t", 0) == 0)
+      inside = line == start;
+    else if (inside)
+      lines.push_back(line);
   }
   return lines;
 }
@@ -339,7 +344,7 @@ protected:
     for (const std::string& line : reading) EXPECT_NE(line.rfind("X\t", 0), 0u) << "refused: " << line;
     for (const std::string& line : lines)
       EXPECT_TRUE(std::find(reading.begin(), reading.end(), line) != reading.end()) << "missing: " << line << "\n"
-                                                                                     << Joined(reading);
+                                                                                    << Joined(reading);
   }
 };
 
@@ -379,8 +384,9 @@ TEST_F(ReadersInterop, EachReaderReadsOurFilesAsTheReferenceDoes) {
 // from an XLS.
 TEST_F(ReadersInterop, TealegOpensConvertedStatementsAndXlsxSavedFromXls) {
   if (!Ready("tealeg")) return;
-  ExpectLines("tealeg", "values-xlwt.xlsx",
-              {"S\tÜbersicht", "C\tÜbersicht\tA1\ts\tText äöü", "C\tÜbersicht\tB1\tn\t1234.5", "C\tÜbersicht\tC1\tb\tTRUE"});
+  ExpectLines(
+      "tealeg", "values-xlwt.xlsx",
+      {"S\tÜbersicht", "C\tÜbersicht\tA1\ts\tText äöü", "C\tÜbersicht\tB1\tn\t1234.5", "C\tÜbersicht\tC1\tb\tTRUE"});
   if (!Batch().HaveStatements) MORVAINE_SKIP_MISSING() << "no sample statements";
   ExpectLines("tealeg", "st-jgnash-Sample.xlsx", {"S\tSheet1", "C\tSheet1\tA1\ts\tRow #", "C\tSheet1\tA2\tn\t1"});
 }
