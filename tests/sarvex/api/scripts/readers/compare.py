@@ -201,6 +201,9 @@ def main():
                 failed += count
                 report.append("  %s: %d cells read with the limit \"%s\", which neither LibreOffice's file of "
                               "the same content nor the original shows" % (name, count, limit))
+    if not files:
+        failed += 1
+        report.append("  the reader read none of our files")
     print("%s: %d files, %d cells compared, %d mismatches" % (reader, files, cells, failed))
     for line in report:
         print(line)
