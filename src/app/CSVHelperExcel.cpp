@@ -42,14 +42,30 @@ TDate DateOf(const TParsedTransaction& T, std::u16string_view caption) {
   return T.Date();
 }
 
-// The output date pattern as a number format: its letters in lower case, its quoted literals as
-// they are ("MM\"/\"DD\"/\"YYYY" -> "mm\"/\"dd\"/\"yyyy").
+// The output date pattern as a number format: its letters in lower case, a quoted literal of one
+// character written with a backslash (MM"/"DD"/"YYYY -> mm\/dd\/yyyy), the same format
+// in the form the spreadsheet application and LibreOffice write it, which readers that tell dates
+// by their format's characters take for a date; longer quoted literals stay as they are.
 std::u16string NumberFormatOfDatePattern(std::u16string_view pattern) {
   std::u16string r;
-  bool quoted = false;
-  for (const char16_t c : pattern) {
-    if (c == u'"') quoted = !quoted;
-    r += !quoted && c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char16_t c = pattern[i];
+    if (c == u'"') {
+      const size_t close = pattern.find(u'"', i + 1);
+      if (close == std::u16string_view::npos) {
+        r += pattern.substr(i);
+        break;
+      }
+      if (close == i + 2) {
+        r += u'\\';
+        r += pattern[i + 1];
+      } else {
+        r += pattern.substr(i, close - i + 1);
+      }
+      i = close;
+      continue;
+    }
+    r += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
   }
   return r;
 }

@@ -156,7 +156,7 @@ TEST_F(ExcelExportTest, EveryCellTakesItsColumnsType) {
   EXPECT_EQ(log.NewFileSheets, 1);
   EXPECT_EQ(log.SavedAs, sarvex::TFileFormats::Xls);
   EXPECT_EQ(ReadAll(out), "PARTIAL WORKBOOK");
-  ASSERT_EQ(log.AddedFormats, std::vector<std::u16string>{u"mm\"/\"dd\"/\"yyyy"});
+  ASSERT_EQ(log.AddedFormats, std::vector<std::u16string>{u"mm\\/dd\\/yyyy"});
   const int32_t dateXF = 21;
 
   const auto& header = TParsedTransactionView::Header();
