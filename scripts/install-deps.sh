@@ -47,6 +47,14 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# exceljs (an interop reader) runs on node, installed by npm into the build tree: Debian's nodejs
+# and npm where neither came with the machine (a node build of another origin brings its own npm).
+for option in "$@"; do
+  if [ "$option" = --test ] && ! command -v npm >/dev/null 2>&1; then
+    command -v node >/dev/null 2>&1 || missing+=(nodejs)
+    missing+=(npm)
+  fi
+done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 # apt-get must not stop for questions; sudo drops the environment, so the setting goes through env.
