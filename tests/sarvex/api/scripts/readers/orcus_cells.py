@@ -2,16 +2,11 @@
 it, in the line format of readings.md:  orcus_cells.py LIST
 orcus has no date type (a date cell is the number it holds) and gives a formula cell its cached
 result as a number or a text; a result it does not keep is the text "#ERR!"."""
-import sys
 
 import orcus
 from orcus import xlsx
 
-ESCAPES = {"\\": "\\\\", "\t": "\\t", "\n": "\\n", "\r": "\\r"}
-
-
-def esc(text):
-    return "".join(ESCAPES.get(ch) or ("\\x%02x" % ord(ch) if ord(ch) < 0x20 else ch) for ch in text)
+from readings import esc, print_readings
 
 
 def column(index):
@@ -49,21 +44,5 @@ def read_book(path):
                     yield "C\t%s\t%s%d\t%s\t%s" % (name, column(c), r + 1, read[0], read[1])
 
 
-def main():
-    with open(sys.argv[1], encoding="utf-8") as listing:
-        paths = [line.rstrip("\n") for line in listing if line.strip()]
-    out = sys.stdout
-    for path in paths:
-        out.write("F\t%s\n" % path)
-        try:
-            lines = list(read_book(path))
-        except Exception as e:  # a refusal is a reading of its own
-            out.write("X\t%s\t%s\n" % (path, esc(str(e) or type(e).__name__)))
-            continue
-        for line in lines:
-            out.write(line + "\n")
-        out.flush()
-
-
 if __name__ == "__main__":
-    main()
+    print_readings(read_book)

@@ -3,20 +3,15 @@ reader script prints (see readings.md):
   reference.py LIST
 LIST names one workbook a line. An empty text is no cell, as for most readers."""
 import datetime
-import sys
 import warnings
 
 import openpyxl
 import openpyxl.utils.datetime
 import xlrd
 
+from readings import esc, print_readings
+
 warnings.simplefilter("ignore")
-
-ESCAPES = {"\\": "\\\\", "\t": "\\t", "\n": "\\n", "\r": "\\r"}
-
-
-def esc(text):
-    return "".join(ESCAPES.get(ch) or ("\\x%02x" % ord(ch) if ord(ch) < 0x20 else ch) for ch in text)
 
 
 def number(value):
@@ -67,20 +62,5 @@ def read_xls(path):
                 yield "C\t%s\t%s\t%s\t%s" % (esc(sheet.name), ref, kind, text)
 
 
-def main():
-    with open(sys.argv[1], encoding="utf-8") as listing:
-        paths = [line.rstrip("\n") for line in listing if line.strip()]
-    out = sys.stdout
-    for path in paths:
-        out.write("F\t%s\n" % path)
-        try:
-            lines = list((read_xls if path.lower().endswith(".xls") else read_xlsx)(path))
-        except Exception as e:  # a file the reference cannot read is a finding of its own
-            out.write("X\t%s\t%s\n" % (path, esc(str(e))))
-            continue
-        for line in lines:
-            out.write(line + "\n")
-
-
 if __name__ == "__main__":
-    main()
+    print_readings(lambda path: (read_xls if path.lower().endswith(".xls") else read_xlsx)(path))
