@@ -234,6 +234,11 @@ void TXlsFile::SetStyle(std::u16string_view name, const TVevFormat& format) {
   style.IsStyle = true;
   const int32_t xf = globals.AddStyleFormat(std::make_unique<TXFRecord>(style, false, globals, true));
   globals.Styles->SetStyle(name, xf);
+  // A built-in style given a format of the caller's is a changed built-in style, which files keep
+  // whether or not a cell uses it; Normal is always kept.
+  if (TStyleRecord* set = globals.Styles->Find(TStyleRecord::ValidateName(name, true));
+      set && set->IsBuiltInStyle() && set->BuiltInId != 0)
+    set->CustomBuiltIn = true;
 }
 
 void TXlsFile::RenameStyle(std::u16string_view oldName, std::u16string_view newName) {

@@ -136,6 +136,7 @@ TEST(XlsxStylesWriter, StylesInUseKeepTheirLinksThroughReadAndSave) {
   SetStyleWithFormat(xls, u"Marked", u"0.00");  // user-defined, on a cell
   SetStyleWithFormat(xls, u"Good", u"0.000");   // built-in, on a cell
   SetStyleWithFormat(xls, u"Neutral", u"0.0%"); // built-in, on a row
+  SetStyleWithFormat(xls, u"Bad", u"0.0000");   // built-in, changed, unused
   xls.SetCellValue(1, 1, 1, TCellValue(u"Item"), CellFormatOnStyle(xls, u"Marked", u"0.00"));
   xls.SetCellValue(1, 1, 2, TCellValue(u"Amount"), CellFormatOnStyle(xls, u"Good", u"0.000"));
   // An outline level a cell uses, on the style format the new workbook gave it.
@@ -156,7 +157,7 @@ TEST(XlsxStylesWriter, StylesInUseKeepTheirLinksThroughReadAndSave) {
   sheet.EnsureTables().AddAndRegister(std::move(table));
   model.Globals->Styles->Find(u"Percent")->CustomBuiltIn = true;
 
-  const std::vector<std::string> expected{"Comma", "Good",    "Marked",     "Mine",
+  const std::vector<std::string> expected{"Bad",     "Comma",  "Good",    "Marked",    "Mine",
                                           "Neutral", "Normal", "Percent", "RowLevel_3"};
   const auto check = [&](TXlsFile& back) {
     EXPECT_EQ(back.GetFormat(back.GetCellFormat(1, 1)).Parent, u"Marked");
@@ -165,7 +166,7 @@ TEST(XlsxStylesWriter, StylesInUseKeepTheirLinksThroughReadAndSave) {
     EXPECT_EQ(back.GetFormat(back.GetRowFormat(4)).Parent, u"Neutral");
     EXPECT_EQ(back.GetFormat(back.GetCellFormat(2, 1)).Get_NotNullParentStyle(), u"Normal");
     for (const auto& [name, format] : std::vector<std::pair<std::u16string, std::u16string>>{
-             {u"Mine", u"0.0"}, {u"Marked", u"0.00"}, {u"Good", u"0.000"}, {u"Neutral", u"0.0%"}})
+             {u"Mine", u"0.0"}, {u"Marked", u"0.00"}, {u"Good", u"0.000"}, {u"Neutral", u"0.0%"}, {u"Bad", u"0.0000"}})
       EXPECT_EQ(back.GetStyle(name, false).Format, format) << morvaine::runtime::Utf16ToUtf8(name);
     EXPECT_EQ(back.GetStyle(u"Good", false).FillPattern.FgColor, xls.GetStyle(u"Good", false).FillPattern.FgColor);
     EXPECT_EQ(back.GetStyle(u"Comma", false).Format, xls.GetStyle(u"Comma", false).Format);
