@@ -29,6 +29,15 @@ THyperLink Url(std::u16string text, std::u16string hint = u"") {
 }
 
 // Each link as "range text", 1-based, in list order.
+// Saves xls in the format and opens the saved bytes in read.
+void ReadBack(TXlsFile& xls, TFileFormats format, TXlsFile& read) {
+  morvaine::runtime::TMemoryStream stream;
+  xls.Save(stream, format);
+  stream.SetPosition(0);
+  read.XlsxReader = &BuiltInXlsxReader();
+  read.Open(stream);
+}
+
 std::vector<std::string> Links(TXlsFile& xls) {
   std::vector<std::string> out;
   for (int32_t i = 1; i <= xls.Get_HyperLinkCount(); ++i) {
@@ -135,12 +144,8 @@ TEST(XlsFileHyperlinks, SurviveBothFormats) {
   for (int32_t i = 0; i < 4; ++i) xls.AddHyperLink(TXlsCellRange(i + 1, 1, i + 1, 2), links[i]);
   for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
     SCOPED_TRACE(static_cast<int>(format));
-    morvaine::runtime::TMemoryStream stream;
-    xls.Save(stream, format);
-    stream.SetPosition(0);
     TXlsFile read;
-    read.XlsxReader = &BuiltInXlsxReader();
-    read.Open(stream);
+    ReadBack(xls, format, read);
     ASSERT_EQ(read.Get_HyperLinkCount(), 4);
     for (int32_t i = 0; i < 4; ++i) {
       EXPECT_EQ(*read.GetHyperLink(i + 1), links[i]) << i;
@@ -172,12 +177,8 @@ TEST(XlsFileHyperlinks, AnXlsSaveNamesLinksWithTheTextTheirCellShows) {
   const std::u16string written[] = {u"Example", u"12.50", u"", u"Mine", u"first"};
   for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
     SCOPED_TRACE(static_cast<int>(format));
-    morvaine::runtime::TMemoryStream stream;
-    xls.Save(stream, format);
-    stream.SetPosition(0);
     TXlsFile read;
-    read.XlsxReader = &BuiltInXlsxReader();
-    read.Open(stream);
+    ReadBack(xls, format, read);
     ASSERT_EQ(read.Get_HyperLinkCount(), 5);
     for (int32_t i = 1; i <= 5; ++i) {
       EXPECT_EQ(read.GetHyperLink(i)->Description, format == TFileFormats::Xls || i == 4 ? written[i - 1] : u"") << i;
